@@ -1,0 +1,42 @@
+# Shared by the README's commands: installs what a fresh Debian machine lacks,
+# and runs Windows programs under a private, persistent Wine server.
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+export WINEPREFIX="$repo/build/wineprefix"
+export WINEDEBUG=-all
+
+needed_packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
+                 libbenchmark-dev wine wine64 g++-mingw-w64-x86-64-posix)
+
+install_missing_packages() {
+    local missing=()
+    for package in "${needed_packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    local sudo=
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}
+
+# A persistent server keeps each test program from paying for a server start;
+# wineboot brings up the prefix's helpers before ctest holds any pipe.
+start_wine() {
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    wineboot -i </dev/null >/dev/null 2>&1
+    trap stop_wine EXIT
+}
+
+stop_wine() {
+    wineserver -k 2>/dev/null || true
+}
+
+build_preset() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1"
+}
