@@ -1,7 +1,65 @@
+// The library's exported entry points and its DLL entry point.
 #include "core/host.h"
+#include "core/plugin.h"
+#include "core/shielded.h"
+#include "core/startup.h"
+#include "core/teardown.h"
+
+#include <algorithm>
+#include <cstring>
+#include <windows.h>
+
+namespace {
+
+using ampleform::PluginInfo;
+
+// Copies text NUL-terminated into a field of capacity bytes, cut to fit.
+template <std::size_t Capacity>
+void put_text(char (&field)[Capacity], const char* text) {
+    const std::size_t length = std::min(std::strlen(text), Capacity - 1);
+    std::memcpy(field, text, length);
+    field[length] = '\0';
+}
+
+} // namespace
 
 extern "C" {
-int kindler_addon_info(ampleform::PluginInfo*) { return 0; }
-int kindler_addon_init(const ampleform::HostApi*) { return 0; }
-void kindler_addon_shutdown() {}
+
+int kindler_addon_info(PluginInfo* info) {
+    if (info == nullptr)
+        return 0;
+    info->field_4 = 1;
+    info->field_8 = 1;
+    put_text(info->id, "ampleform");
+    put_text(info->name, "Ampleform");
+    put_text(info->version, "0.27.2");
+    return 0;
 }
+
+int kindler_addon_init(const ampleform::HostApi* api) {
+    return ampleform::shielded(ampleform::kNoDataFolder,
+                               [api] { return ampleform::start_plugin(api); });
+}
+
+void kindler_addon_shutdown() {
+    ampleform::shielded([] {
+        const std::uint32_t milliseconds = ampleform::teardown();
+        ampleform::log_message("switched off in %lu ms", static_cast<unsigned long>(milliseconds));
+        ampleform::host::detach();
+    });
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    // At process exit (reserved not null) the game is going away with us:
+    // nothing is left to give back.
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        ampleform::shielded([] {
+            ampleform::plugin().unloading = true;
+            ampleform::host::detach();
+            ampleform::teardown();
+        });
+    }
+    return TRUE;
+}
+
+} // extern "C"

@@ -12,7 +12,9 @@ namespace {
 void* g_ctx = nullptr;
 std::atomic<const HostApi*> g_api{nullptr};
 
-const HostApi* api() { return g_api.load(std::memory_order_acquire); }
+const HostApi* api() {
+    return g_api.load(std::memory_order_acquire);
+}
 
 } // namespace
 
@@ -21,9 +23,13 @@ void attach(const HostApi* table) {
     g_api.store(table, std::memory_order_release);
 }
 
-void detach() { g_api.store(nullptr, std::memory_order_release); }
+void detach() {
+    g_api.store(nullptr, std::memory_order_release);
+}
 
-bool attached() { return api() != nullptr; }
+bool attached() {
+    return api() != nullptr;
+}
 
 PageId create_page(const char* title) {
     const HostApi* table = api();
@@ -39,9 +45,9 @@ RowId add_button(PageId page, const char* label, const char* tip, ButtonCallback
 RowId add_toggle(PageId page, const char* label, const char* tip, bool initial,
                  ToggleCallback callback, void* callback_ctx) {
     const HostApi* table = api();
-    return table ? table->add_toggle(g_ctx, page, label, tip, initial ? 1 : 0, callback,
-                                     callback_ctx)
-                 : -1;
+    return table
+               ? table->add_toggle(g_ctx, page, label, tip, initial ? 1 : 0, callback, callback_ctx)
+               : -1;
 }
 
 RowId add_choice(PageId page, const char* label, const char* tip, const char* const* items,

@@ -2,15 +2,15 @@
 // the data folder, and leaves every other operation unset.
 #pragma once
 
+#include "core/host.h"
+
 #include <string>
 #include <vector>
-
-#include "core/host.h"
 
 namespace ampleform::testing {
 
 class RecordingHost {
-public:
+  public:
     RecordingHost() {
         table_.size = kMinHostApiSize;
         table_.ctx = this;
@@ -29,7 +29,7 @@ public:
     std::vector<std::string> log;
     std::vector<std::string> notices;
 
-private:
+  private:
     HostApi table_{};
 };
 

@@ -1,8 +1,7 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "support/recording_host.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 namespace ampleform {
 namespace {
@@ -27,9 +26,7 @@ TEST(LogHelpers, FormatWithPrintfRules) {
 }
 
 TEST(LogHelpers, TextWithoutAHostTableIsDropped) {
-    {
-        testing::RecordingHost host;
-    }
+    { testing::RecordingHost host; }
     log_message("dropped %d", 1);
     notice_message("dropped %d", 2);
     testing::RecordingHost later;

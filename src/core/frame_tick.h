@@ -1,0 +1,26 @@
+// The per-frame callback: the plug-in's main loop, run by the host on the
+// game's script thread once per frame.
+#pragma once
+
+#include "core/shared_value.h"
+
+#include <cstdint>
+
+namespace ampleform {
+
+struct TickState {
+    // Seconds summed from the host's frame times; every schedule runs on it.
+    double clock = 0;
+    // The thread of the latest tick: only it may call the game.
+    Shared<std::uint32_t> thread_id{0};
+    // System milliseconds at the start of the latest tick, to tell a stall.
+    Shared<std::uint64_t> last_tick_ms{0};
+    double next_state_write = 0;
+};
+
+TickState& tick_state();
+
+// The frame callback registered with the host.
+void on_frame(void* callback_ctx, double seconds);
+
+} // namespace ampleform

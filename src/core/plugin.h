@@ -1,0 +1,33 @@
+// The plug-in's process-wide state that the core and the subsystems share.
+#pragma once
+
+#include "core/host_api.h"
+#include "core/shared_value.h"
+#include "core/switches.h"
+#include "stages/stage_model.h"
+
+#include <string>
+
+namespace ampleform {
+
+struct MenuPages {
+    PageId main = -1;
+    PageId tools = -1;
+    RowId preview_stage = -1;
+};
+
+struct Plugin {
+    StageModel stages;
+    Switches switches;
+    MenuPages pages;
+    // The host's data folder, ending in a path separator; file names are appended.
+    std::string data_folder;
+    // Set once start-up has registered everything; the teardown clears it first.
+    Shared<bool> started{false};
+    // Set when the library is being unloaded by the loader.
+    Shared<bool> unloading{false};
+};
+
+Plugin& plugin();
+
+} // namespace ampleform

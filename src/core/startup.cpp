@@ -1,0 +1,67 @@
+#include "core/startup.h"
+
+#include "clothes/clothes_page.h"
+#include "core/frame_tick.h"
+#include "core/host.h"
+#include "core/main_page.h"
+#include "core/plugin.h"
+#include "core/shielded.h"
+#include "core/state_store.h"
+#include "core/tools_page.h"
+#include "shapes/body_shapes_page.h"
+
+namespace ampleform {
+namespace {
+
+constexpr unsigned kDataFolderCapacity = 512;
+constexpr int kSwitchOffEvent = 5;
+
+// The host's event kind 5 takes the plug-in's changes off the screen.
+void on_switch_off_event(void*) {
+    shielded([] {
+        plugin().switches.enabled = false;
+        plugin().stages.set_preview(false);
+    });
+}
+
+bool take_data_folder(std::string& folder) {
+    char buffer[kDataFolderCapacity] = {};
+    if (!host::get_data_folder(buffer, kDataFolderCapacity))
+        return false;
+    buffer[kDataFolderCapacity - 1] = '\0'; // a host that fills the buffer still ends here
+    folder = buffer;
+    return true;
+}
+
+} // namespace
+
+int start_plugin(const HostApi* api) {
+    if (api == nullptr || api->size < kMinHostApiSize)
+        return kHostTableTooSmall;
+    host::attach(api);
+
+    Plugin& state = plugin();
+    if (!take_data_folder(state.data_folder))
+        return kNoDataFolder;
+
+    load_stage_state(state.stages, state.data_folder);
+    state.stages.fill_reference_bodies();
+
+    state.pages.main = host::create_page("Ampleform");
+    state.pages.tools = host::create_page("Ampleform Tools");
+    add_main_state_and_switch_rows();
+    build_body_shapes_pages(state.pages.main);
+    add_clothes_fit_now_row();
+    build_clothes_page(state.pages.main);
+    add_tools_link();
+    build_tools_page();
+
+    host::add_event_callback(kSwitchOffEvent, on_switch_off_event);
+    host::add_frame_callback(on_frame);
+    state.started = true;
+
+    log_message("Ampleform 0.27.2 started (data: %s)", state.data_folder.c_str());
+    return kStarted;
+}
+
+} // namespace ampleform

@@ -1,0 +1,40 @@
+#include "core/state_store.h"
+
+#include "persist/state_file.h"
+
+namespace ampleform {
+namespace {
+
+StoredState stored_state_of(const StageModel& stages) {
+    StoredState stored;
+    stored.find_hint = stages.search_hint;
+    for (int slot = 0; slot < kCharacterCount; ++slot) {
+        const StageRecord& record = stages.records[slot];
+        stored.characters[slot] = {record.vanilla, record.extra, record.muscle};
+    }
+    return stored;
+}
+
+} // namespace
+
+void load_stage_state(StageModel& stages, const std::string& data_folder) {
+    StoredState stored = stored_state_of(stages);
+    read_state_file(data_folder, stored);
+    stages.search_hint = stored.find_hint;
+    for (int slot = 0; slot < kCharacterCount; ++slot) {
+        StageRecord& record = stages.records[slot];
+        record.vanilla = stored.characters[slot].vanilla;
+        record.extra = stored.characters[slot].extra;
+        record.muscle = stored.characters[slot].muscle;
+    }
+}
+
+void save_stage_state(StageModel& stages, const std::string& data_folder) {
+    // Cleared before the copy, so a change made while the file is written is
+    // written again next time rather than lost.
+    stages.dirty = false;
+    if (!write_state_file(data_folder, stored_state_of(stages)))
+        stages.dirty = true;
+}
+
+} // namespace ampleform

@@ -1,0 +1,103 @@
+#include "persist/state_file.h"
+
+#include "persist/settings_reader.h"
+#include "stages/stage_names.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+namespace ampleform {
+namespace {
+
+constexpr const char* kFileName = "state.ini";
+constexpr const char* kHeader =
+    "# Ampleform state. vanilla: the game's fat level (0 Low .. 3 Max). "
+    "extra: stages added on top.";
+constexpr const char* kHintKey = "find.hint";
+
+struct Field {
+    const char* key_suffix;
+    std::int32_t StoredCharacter::*member;
+    std::int32_t low;
+    std::int32_t high;
+};
+constexpr std::array<Field, 3> kFields{{
+    {".vanilla", &StoredCharacter::vanilla, -1, 3},
+    {".extra", &StoredCharacter::extra, -3, 13},
+    {".muscle", &StoredCharacter::muscle, 0, 4},
+}};
+
+// printf "%llX": upper-case hexadecimal, no prefix, no leading zeros.
+std::string upper_hex(std::uint64_t value) {
+    std::array<char, 16> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
+    std::string text(digits.data(), end);
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    return text;
+}
+
+std::string character_key(int slot, const Field& field) {
+    std::string key = character_word(slot);
+    key += field.key_suffix;
+    return key;
+}
+
+void append_line(std::string& text, std::string_view line) {
+    text += line;
+    text += "\r\n";
+}
+
+void append_setting(std::string& text, std::string_view key, std::string_view value) {
+    text += key;
+    text += '=';
+    append_line(text, value);
+}
+
+} // namespace
+
+void read_state_file(const std::string& data_folder, StoredState& state) {
+    const SettingsMap settings = read_settings_file(data_folder + kFileName);
+    if (const auto hint = settings.find(kHintKey); hint != settings.end()) {
+        state.find_hint = parse_hex(hint->second);
+    }
+    for (int slot = 0; slot < kCharacterCount; ++slot) {
+        for (const Field& field : kFields) {
+            const auto found = settings.find(character_key(slot, field));
+            if (found != settings.end()) {
+                state.characters[slot].*field.member = static_cast<std::int32_t>(
+                    std::clamp<std::int64_t>(parse_decimal(found->second), field.low, field.high));
+            }
+        }
+    }
+}
+
+std::string state_file_text(const StoredState& state) {
+    std::string text;
+    append_line(text, kHeader);
+    append_setting(text, kHintKey, upper_hex(state.find_hint));
+    for (int slot = 0; slot < kCharacterCount; ++slot) {
+        for (const Field& field : kFields) {
+            append_setting(text, character_key(slot, field),
+                           std::to_string(state.characters[slot].*field.member));
+        }
+    }
+    return text;
+}
+
+bool write_state_file(const std::string& data_folder, const StoredState& state) {
+    const std::string text = state_file_text(state);
+    std::FILE* file = std::fopen((data_folder + kFileName).c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    // A full disk may only show when the buffer is flushed on closing.
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+} // namespace ampleform

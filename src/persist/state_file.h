@@ -1,0 +1,32 @@
+// state.ini: what the plug-in knows of each character across game sessions,
+// and where the fitness script's record was found last time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace ampleform {
+
+struct StoredCharacter {
+    std::int32_t vanilla = -1; // the game's fat level as last learnt, -1 when not known
+    std::int32_t extra = 0;    // stages added on top of it
+    std::int32_t muscle = 0;
+};
+
+struct StoredState {
+    std::uint64_t find_hint = 0;                 // 0: no hint
+    std::array<StoredCharacter, 2> characters{}; // Jason, then Lucia
+};
+
+// Reads data_folder + "state.ini" (data_folder ends in a separator). Fields
+// whose keys are missing keep their values; numbers are clamped to their ranges.
+void read_state_file(const std::string& data_folder, StoredState& state);
+
+// The file's bytes: eight lines, each ending in "\r\n".
+std::string state_file_text(const StoredState& state);
+
+// Replaces the file in place; true only when all of it was written and closed.
+bool write_state_file(const std::string& data_folder, const StoredState& state);
+
+} // namespace ampleform

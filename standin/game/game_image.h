@@ -1,0 +1,51 @@
+// The stand-in game's main image: one reservation the size of build 1.0.2.1's
+// image, with the PE header fields the plug-in's binding reads. Routines and
+// data are added at their game offsets with commit and write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <windows.h>
+
+namespace standin {
+
+inline constexpr std::uint32_t kImageSize = 0x0B06D000;
+inline constexpr std::uint32_t kBuildTimeDateStamp = 0x6AF783D4;
+
+// The header fields that identify a build; change them to play another one.
+struct ImageHeader {
+    std::uint32_t pe_offset = 0x80; // e_lfanew, written at game+0x3C
+    std::uint32_t time_date_stamp = kBuildTimeDateStamp;
+    std::uint32_t size_of_image = kImageSize;
+};
+
+class GameImage {
+  public:
+    explicit GameImage(const ImageHeader& header = {});
+    ~GameImage();
+    GameImage(const GameImage&) = delete;
+    GameImage& operator=(const GameImage&) = delete;
+
+    std::byte* base() const { return base_; }
+    std::byte* at(std::uint64_t offset) const { return base_ + offset; }
+
+    // Commits [offset, offset + size) with the given page protection.
+    void commit(std::uint64_t offset, std::size_t size, DWORD protect);
+    // Copies bytes to game+offset. Pages not yet committed are committed
+    // read-write; committed pages keep their protection (code pages stay
+    // executable), and the instruction cache is flushed.
+    void write(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+
+    template <typename T>
+    void write_value(std::uint64_t offset, const T& value) {
+        write(offset, std::span(reinterpret_cast<const std::uint8_t*>(&value), sizeof value));
+    }
+
+  private:
+    void write_header(const ImageHeader& header);
+
+    std::byte* base_ = nullptr;
+};
+
+} // namespace standin
