@@ -1,5 +1,5 @@
 #include "persist/settings_reader.h"
-#include "unit/persist/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

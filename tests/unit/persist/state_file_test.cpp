@@ -1,5 +1,5 @@
 #include "persist/state_file.h"
-#include "unit/persist/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <cstdint>
 #include <filesystem>

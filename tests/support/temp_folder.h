@@ -16,7 +16,7 @@ class TempFolder {
         std::random_device random;
         do {
             path_ = std::filesystem::temp_directory_path() /
-                    ("ampleform_persist_" + std::to_string(random()));
+                    ("ampleform_test_" + std::to_string(random()));
         } while (!std::filesystem::create_directory(path_));
     }
     ~TempFolder() {
