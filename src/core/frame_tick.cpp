@@ -1,11 +1,20 @@
 #include "core/frame_tick.h"
 
+#include <cmath>
+
+#include "core/host.h"
 #include "core/plugin.h"
 #include "core/shielded.h"
 #include "core/state_store.h"
+#include "game/binding.h"
+#include "game/natives.h"
+#include "peds/adopt_body.h"
+#include "peds/body_controls.h"
+#include "peds/body_writes.h"
+#include "peds/setter_hook.h"
 #include "platform/system.h"
-
-#include <cmath>
+#include "shapes/bodies.h"
+#include "shapes/stage_body_values.h"
 
 namespace ampleform {
 namespace {
@@ -13,32 +22,142 @@ namespace {
 TickState g_tick;
 
 constexpr double kStateWriteInterval = 2.0;
+constexpr double kBodyCheckDelay = 1.5;
+
+const ControlSetter kGameSetter = [](std::uintptr_t block, ControlId id, float value) {
+    return set_control(block, id, value);
+};
+
+void advance_clock(TickState& tick, double seconds) {
+    tick.thread_id = platform::current_thread_id();
+    tick.last_tick_ms = platform::tick_count_ms();
+    // A frame time that is not a finite, non-negative number would stop every
+    // schedule for the rest of the session; such a frame takes no time.
+    if (std::isfinite(seconds) && seconds > 0)
+        tick.clock += seconds;
+}
+
+void write_state_when_due(TickState& tick, Plugin& state) {
+    if (state.stages.dirty && tick.clock >= tick.next_state_write) {
+        save_stage_state(state.stages, state.data_folder);
+        tick.next_state_write = tick.clock + kStateWriteInterval;
+    }
+}
+
+void install_hooks_once(TickState& tick) {
+    if (tick.hooks_installed)
+        return;
+    tick.hooks_installed = true;
+    install_setter_hook();
+}
+
+// A new ped or a new character is played: the old record goes to the past
+// records, where its body is found again if it comes back.
+void follow_played_ped(TickState& tick, Plugin& state, int slot, std::uintptr_t ped) {
+    PedRecord& played = tick.played;
+    if (ped == played.ped && slot == state.stages.played_slot)
+        return;
+    if (played.ped != 0 && played.ped == ped)
+        give_body_back(played, find_body_block(ped), kGameSetter);
+    if (ped != 0 && ped != tick.last_ped_seen) {
+        tick.ped_change_ms = platform::tick_count_ms();
+        tick.ped_seen = true;
+        tick.last_ped_seen = ped;
+    }
+    if (played.ped != 0 && !played.written.empty()) {
+        tick.past.push_back(std::move(played));
+        while (tick.past.size() > kPastRecordLimit)
+            tick.past.pop_front();
+    }
+    played = PedRecord{};
+    played.ped = ped;
+    played.model = ped != 0 ? model_pointer(ped) : 0;
+    state.stages.played_slot = slot;
+}
+
+void run_body_check_when_due(TickState& tick, Plugin& state, int slot) {
+    if (tick.body_check_due <= 0 || tick.clock < tick.body_check_due)
+        return;
+    tick.body_check_due = -1;
+    const StageRecord& record = state.stages.records[slot];
+    if (record.vanilla == kUnknown)
+        return;
+    const int level = body_level_of(tick.played.own, record.reference);
+    if (level != kUnknown && level != record.vanilla)
+        state.stages.learn_vanilla(slot, level, LevelSource::body_check);
+}
+
+void shape_played_ped(TickState& tick, Plugin& state, int slot) {
+    PedRecord& played = tick.played;
+    played.block = find_body_block(played.ped);
+    ControlValues current;
+    if (played.block == 0 || !read_controls(played.block, current))
+        return;
+
+    if (played.own.empty() && adopt_body(played, tick.past, slot, state.stages, current))
+        log_message("%s: the body was ours already", character_name(slot));
+
+    PedRecord* const records[] = {&played};
+    const bool reported = setter_hook_in_place() && take_setter_reports(records);
+    if (check_game_writes(played, current, tick.clock) || reported)
+        tick.body_check_due = tick.clock + kBodyCheckDelay;
+    run_body_check_when_due(tick, state, slot);
+
+    if (!state.switches.enabled) {
+        give_body_back(played, played.block, kGameSetter);
+        tick.past.clear();
+        return;
+    }
+
+    const int stage = state.stages.shown_stage(slot);
+    const StageRecord& record = state.stages.records[slot];
+    const ControlValues values = stage_body_values(stage, played.own, 0.0f, record.vanilla,
+                                                   record.reference, *max_body_of(slot));
+    apply_body_values(played, played.block, current, values, kGameSetter);
+
+    if (!fault_flag())
+        state.stages.log_stage_if_changed(slot, stage);
+}
 
 void frame_tick(double seconds) {
     TickState& tick = g_tick;
     Plugin& state = plugin();
 
-    tick.thread_id = platform::current_thread_id();
-    tick.last_tick_ms = platform::tick_count_ms();
+    advance_clock(tick, seconds);
+    write_state_when_due(tick, state);
+    if (!bind_game_image())
+        return;
+    install_hooks_once(tick);
 
-    // A frame time that is not a finite, non-negative number would stop every
-    // schedule for the rest of the session; such a frame takes no time.
-    if (std::isfinite(seconds) && seconds > 0)
-        tick.clock += seconds;
+    PedHandle handle;
+    const int slot = find_played_character(tick.clock, handle);
+    const std::uintptr_t ped = slot != kNoCharacter ? ped_address(handle) : 0;
+    follow_played_ped(tick, state, slot, ped);
 
-    if (state.stages.dirty && tick.clock >= tick.next_state_write) {
-        save_stage_state(state.stages, state.data_folder);
-        tick.next_state_write = tick.clock + kStateWriteInterval;
+    if (ped == 0) {
+        PedRecord* const records[] = {&tick.played};
+        if (setter_hook_in_place())
+            take_setter_reports(records);
+    } else {
+        shape_played_ped(tick, state, slot);
     }
 
-    // Not bound to the game image: no game work this frame.
+    // Whichever game call faulted this frame, the plug-in is off from here on,
+    // and the hooks keep what was published last.
+    if (fault_flag()) {
+        log_message("a game call faulted: Ampleform is off until restart");
+        notice_message("Ampleform: a game call failed, switched off (Taproot.log)");
+        return;
+    }
+    if (setter_hook_in_place()) {
+        const PedRecord* const records[] = {&tick.played};
+        publish_body_table(state.switches.enabled, records);
+    }
 }
 
 } // namespace
 
-TickState& tick_state() {
-    return g_tick;
-}
+TickState& tick_state() { return g_tick; }
 
 void on_frame(void*, double seconds) {
     shielded([seconds] { frame_tick(seconds); });

@@ -2,11 +2,15 @@
 // game's script thread once per frame.
 #pragma once
 
-#include "core/shared_value.h"
-
 #include <cstdint>
+#include <deque>
+
+#include "core/shared_value.h"
+#include "peds/ped_record.h"
 
 namespace ampleform {
+
+inline constexpr std::size_t kPastRecordLimit = 16;
 
 struct TickState {
     // Seconds summed from the host's frame times; every schedule runs on it.
@@ -16,6 +20,17 @@ struct TickState {
     // System milliseconds at the start of the latest tick, to tell a stall.
     Shared<std::uint64_t> last_tick_ms{0};
     double next_state_write = 0;
+
+    // The ped being played, and peds followed before (oldest first), where a
+    // body shaped earlier is found again.
+    PedRecord played;
+    std::deque<PedRecord> past;
+    std::uintptr_t last_ped_seen = 0;
+    bool ped_seen = false;
+    std::uint64_t ped_change_ms = 0;
+
+    double body_check_due = -1;
+    bool hooks_installed = false;
 };
 
 TickState& tick_state();

@@ -8,6 +8,7 @@
 #include "core/shielded.h"
 #include "core/state_store.h"
 #include "core/tools_page.h"
+#include "shapes/bodies.h"
 #include "shapes/body_shapes_page.h"
 
 namespace ampleform {
@@ -44,6 +45,7 @@ int start_plugin(const HostApi* api) {
     if (!take_data_folder(state.data_folder))
         return kNoDataFolder;
 
+    load_bodies(state.data_folder, state.switches);
     load_stage_state(state.stages, state.data_folder);
     state.stages.fill_reference_bodies();
 

@@ -1,10 +1,40 @@
 #include "core/teardown.h"
 
+#include "core/frame_tick.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
+#include "core/unhook.h"
+#include "game/binding.h"
+#include "game/guarded_call.h"
+#include "peds/body_controls.h"
+#include "peds/body_writes.h"
+#include "peds/setter_hook.h"
 #include "platform/system.h"
+#include "shapes/bodies.h"
 
 namespace ampleform {
+namespace {
+
+// Only the tick's thread may call the game, and only while the game is bound
+// and no call has faulted.
+void give_bodies_back(TickState& tick) {
+    if (bind_state() != 1 || fault_flag() ||
+        platform::current_thread_id() != tick.thread_id.load())
+        return;
+    if (tick.played.ped != 0)
+        give_body_back(tick.played, find_body_block(tick.played.ped),
+                       [](std::uintptr_t block, ControlId id, float value) {
+                           return set_control(block, id, value);
+                       });
+}
+
+void save_pending_bodies(const std::string& data_folder) {
+    for (int slot = 0; slot < kCharacterCount; ++slot)
+        if (character_body(slot).save_pending)
+            save_body(slot, data_folder);
+}
+
+} // namespace
 
 std::uint32_t teardown() {
     Plugin& state = plugin();
@@ -12,9 +42,16 @@ std::uint32_t teardown() {
         return 0;
     state.started = false;
     const std::uint64_t began = platform::tick_count_ms();
+    TickState& tick = tick_state();
+
+    if (!remove_setter_hook())
+        pin_this_copy("the body setter hook is still in use");
+    give_bodies_back(tick);
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);
+    save_pending_bodies(state.data_folder);
+    tick.hooks_installed = false;
 
     return static_cast<std::uint32_t>(platform::tick_count_ms() - began);
 }

@@ -3,6 +3,7 @@
 #include "core/host.h"
 #include "core/plugin.h"
 #include "core/shielded.h"
+#include "shapes/bodies.h"
 
 namespace ampleform {
 namespace {
@@ -54,6 +55,7 @@ void build_tools_page() {
 }
 
 void reload_settings_files() {
+    load_bodies(plugin().data_folder, plugin().switches);
     plugin().switches.note_change();
     notice_message("Ampleform: settings files reloaded");
 }

@@ -12,4 +12,8 @@ std::uint32_t current_thread_id() {
     return GetCurrentThreadId();
 }
 
+void sleep_ms(unsigned milliseconds) {
+    Sleep(milliseconds);
+}
+
 } // namespace ampleform::platform

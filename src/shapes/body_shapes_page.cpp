@@ -1,7 +1,7 @@
 #include "shapes/body_shapes_page.h"
 
 #include "core/host.h"
-#include "shapes/slider_groups.h"
+#include "shapes/slider_catalogue.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #include "game_image.h"
 
-#include <algorithm>
-#include <cstring>
+#include "memory_write.h"
+
 #include <stdexcept>
 
 namespace standin {
@@ -12,16 +12,6 @@ constexpr std::uint64_t kPeOffsetField = 0x3C;
 constexpr std::uint64_t kTimeDateStampField = 8;
 constexpr std::uint64_t kSizeOfImageField = 0x50;
 
-bool is_writable(DWORD protect) {
-    return (protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE |
-                       PAGE_EXECUTE_WRITECOPY)) != 0;
-}
-
-bool is_executable(DWORD protect) {
-    return (protect & (PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
-                       PAGE_EXECUTE_WRITECOPY)) != 0;
-}
-
 } // namespace
 
 GameImage::GameImage(const ImageHeader& header) {
@@ -31,9 +21,12 @@ GameImage::GameImage(const ImageHeader& header) {
     }
     commit(0, kPageSize, PAGE_READONLY);
     write_header(header);
+    commit(kUnwindDataOffset, kUnwindDataSize, PAGE_READONLY);
+    code_ = std::make_unique<CodeArea>(base_, kImageSize, kUnwindDataOffset, kUnwindDataSize);
 }
 
 GameImage::~GameImage() {
+    code_.reset();
     VirtualFree(base_, 0, MEM_RELEASE);
 }
 
@@ -43,34 +36,8 @@ void GameImage::commit(std::uint64_t offset, std::size_t size, DWORD protect) {
     }
 }
 
-// Page by page, since a write may span pages of different protections.
 void GameImage::write(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-    std::uint64_t done = 0;
-    while (done < bytes.size()) {
-        const std::uint64_t position = offset + done;
-        const std::uint64_t page_end = (position / kPageSize + 1) * kPageSize;
-        const std::uint64_t count =
-            std::min<std::uint64_t>(bytes.size() - done, page_end - position);
-        MEMORY_BASIC_INFORMATION region{};
-        VirtualQuery(at(position), &region, sizeof region);
-        if (region.State != MEM_COMMIT) {
-            commit(position, count, PAGE_READWRITE);
-            region.Protect = PAGE_READWRITE;
-        }
-        DWORD old = region.Protect;
-        const bool lift = !is_writable(region.Protect);
-        if (lift) {
-            VirtualProtect(at(position), count,
-                           is_executable(region.Protect) ? PAGE_EXECUTE_READWRITE : PAGE_READWRITE,
-                           &old);
-        }
-        std::memcpy(at(position), bytes.data() + done, count);
-        if (lift) {
-            VirtualProtect(at(position), count, old, &old);
-        }
-        done += count;
-    }
-    FlushInstructionCache(GetCurrentProcess(), at(offset), bytes.size());
+    write_memory(at(offset), bytes, PageUse::data);
 }
 
 // A header offset outside the image leaves only e_lfanew written, as an image

@@ -1,10 +1,14 @@
 // The stand-in game's main image: one reservation the size of build 1.0.2.1's
-// image, with the PE header fields the plug-in's binding reads. Routines and
-// data are added at their game offsets with commit and write.
+// image, with the PE header fields the plug-in's binding reads. Routines are
+// placed at their game offsets with place, data with commit and write.
 #pragma once
+
+#include "code_area.h"
+#include "code_builder.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <windows.h>
 
@@ -12,6 +16,11 @@ namespace standin {
 
 inline constexpr std::uint32_t kImageSize = 0x0B06D000;
 inline constexpr std::uint32_t kBuildTimeDateStamp = 0x6AF783D4;
+// Where the image keeps the unwind data of its routines, as a real image keeps
+// it in a section of its own: past any header a test may move (e_lfanew up to
+// 0x1000 and just beyond).
+inline constexpr std::uint64_t kUnwindDataOffset = 0x2000;
+inline constexpr std::size_t kUnwindDataSize = 0x2000;
 
 // The header fields that identify a build; change them to play another one.
 struct ImageHeader {
@@ -29,6 +38,9 @@ class GameImage {
 
     std::byte* base() const { return base_; }
     std::byte* at(std::uint64_t offset) const { return base_ + offset; }
+    std::uintptr_t address(std::uint64_t offset) const {
+        return reinterpret_cast<std::uintptr_t>(at(offset));
+    }
 
     // Commits [offset, offset + size) with the given page protection.
     void commit(std::uint64_t offset, std::size_t size, DWORD protect);
@@ -41,11 +53,15 @@ class GameImage {
     void write_value(std::uint64_t offset, const T& value) {
         write(offset, std::span(reinterpret_cast<const std::uint8_t*>(&value), sizeof value));
     }
+    // Writes a routine built for an origin inside the image (pages committed
+    // executable) and registers the unwind data of its functions.
+    void place(const CodeBuilder& code) { code_->place(code); }
 
   private:
     void write_header(const ImageHeader& header);
 
     std::byte* base_ = nullptr;
+    std::unique_ptr<CodeArea> code_; // unregistered before the reservation goes
 };
 
 } // namespace standin

@@ -75,6 +75,7 @@ TEST_F(StateFileTest, FileThatCannotBeWrittenIsTriedAgainSilently) {
     start();
     std::filesystem::remove(data.path() / "state.ini");
     std::filesystem::create_directory(data.path() / "state.ini");
+    host.run_frames(1, kFrame);
     const auto log_before = host.log_texts();
 
     host.press(kTools, "Gain One Stage");

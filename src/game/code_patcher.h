@@ -1,0 +1,51 @@
+// The one way the plug-in writes into game code, the byte forms of the jumps
+// it writes, the plain stubs that run a patched routine's first bytes, and the
+// environment-variable markers by which a later copy of the plug-in in the
+// same process finds the blocks an earlier one made.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace ampleform {
+
+// Writes length bytes at site while every other thread of the process is
+// suspended; false, with the site untouched, when a thread stands inside
+// [site, site + length), the threads can't be listed or the protection can't
+// be changed. Never retries: callers make their fixed number of attempts.
+bool patch_code(std::uintptr_t site, const std::uint8_t* bytes, std::size_t length);
+
+// FF 25 00 00 00 00 and the target: an indirect jump through the 8 bytes after it.
+constexpr std::array<std::uint8_t, 14> absolute_jump(std::uintptr_t target) {
+    std::array<std::uint8_t, 14> jump{0xFF, 0x25};
+    for (std::size_t i = 0; i < 8; ++i)
+        jump[6 + i] = static_cast<std::uint8_t>(target >> (8 * i));
+    return jump;
+}
+
+// 48 B8, the target, FF E0: load the target into rax and jump to it.
+constexpr std::array<std::uint8_t, 12> register_jump(std::uintptr_t target) {
+    std::array<std::uint8_t, 12> jump{0x48, 0xB8};
+    for (std::size_t i = 0; i < 8; ++i)
+        jump[2 + i] = static_cast<std::uint8_t>(target >> (8 * i));
+    jump[10] = 0xFF;
+    jump[11] = 0xE0;
+    return jump;
+}
+
+inline constexpr std::size_t kPlainStubSize = 64;
+
+// A 64-byte block of executable memory holding the length bytes and an
+// absolute jump to site + length, so that calling it runs the unpatched
+// routine. 0 when the bytes don't fit (more than 50) or no memory was had.
+// The block is never freed.
+std::uintptr_t make_plain_stub(std::uintptr_t site, const std::uint8_t* bytes, std::size_t length);
+
+// Sets the process environment variable name to address in "%llx" form.
+void publish_marker(const char* name, std::uintptr_t address);
+// The address in variable name; 0 when it is missing or isn't a hexadecimal
+// number of at most 39 characters. The block it names is not checked here.
+std::uintptr_t find_marker(const char* name);
+
+} // namespace ampleform

@@ -1,0 +1,117 @@
+#include "peds/body_controls.h"
+
+#include <cmath>
+
+#include "game/binding.h"
+#include "game/guarded_call.h"
+#include "game/guarded_memory.h"
+#include "game/offsets.h"
+#include "game/natives.h"
+#include "peds/setter_hook.h"
+#include "platform/thread_flag.h"
+#include "shapes/slider_catalogue.h"
+
+namespace ampleform {
+namespace {
+
+constexpr std::uint32_t kFloatControlTag = 0x2DEEFADD;
+constexpr std::uint32_t kMaxControlEntries = 50000;
+constexpr std::uint8_t kEmptyComponentSlot = 0x1E;
+constexpr std::uint8_t kNoBlockSlot = 0xFF;
+
+platform::ThreadFlag g_own_call;
+
+// The object's component of type t, or 0.
+std::uintptr_t component(std::uintptr_t object, std::uint8_t type) {
+    for (int i = 0; i < 6; ++i) {
+        std::uint8_t slot = 0;
+        if (!read_value(object + 0x18 + 6 * type + i, slot))
+            return 0;
+        if (slot == kEmptyComponentSlot)
+            continue;
+        std::uintptr_t found = 0;
+        return read_pointer(object + 0xA0 + 8 * slot, found) ? found : 0;
+    }
+    return 0;
+}
+
+struct SetterCall {
+    SetterRoutine routine;
+    std::uintptr_t block;
+    ControlId id;
+    float value;
+};
+
+// Owns nothing: a fault skips its frame.
+void call_setter(void* data) {
+    auto* call = static_cast<SetterCall*>(data);
+    call->routine(call->block, call->id, call->value, 0);
+}
+
+} // namespace
+
+std::uintptr_t find_body_block(std::uintptr_t ped) {
+    std::uint32_t entity_value = 0;
+    if (!read_value(ped + 0x9C, entity_value) || entity_value == 0)
+        return 0;
+    const std::uintptr_t entity = entity_lookup(entity_value);
+    if (entity <= 0x10000)
+        return 0;
+    std::uint8_t type1 = 0, type2 = 0, block_type = 0;
+    if (!read_value(game_address(kComponentType1), type1) ||
+        !read_value(game_address(kComponentType2), type2) ||
+        !read_value(game_address(kBlockSlot), block_type))
+        return 0;
+
+    const std::uintptr_t first = component(entity, type1);
+    std::uintptr_t owner = 0;
+    if (first == 0 || !read_pointer(first + 8, owner))
+        return 0;
+    const std::uintptr_t second = component(owner, type2);
+    std::uintptr_t slots = 0;
+    if (second == 0 || !read_pointer(second + 0x18, slots))
+        return 0;
+    std::uint8_t slot = 0;
+    if (!read_value(slots + 0xC0 + block_type, slot) || slot == kNoBlockSlot)
+        return 0;
+    std::uintptr_t block = 0;
+    return read_pointer(slots + 0x10 + 8 * slot, block) ? block : 0;
+}
+
+bool read_controls(std::uintptr_t block, ControlValues& values) {
+    values.clear();
+    std::uintptr_t table = 0, array = 0;
+    std::uint32_t count = 0;
+    if (!read_pointer(block + 0x20, table) || !read_value(block + 0x50, count) ||
+        count < 1 || count > kMaxControlEntries || !read_pointer(block + 0x68, array))
+        return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        struct {
+            std::uint32_t id;
+            std::uint32_t tag;
+            std::uint16_t unread;
+            std::uint16_t index;
+        } entry;
+        static_assert(sizeof entry == 12);
+        if (!safe_read(table + 12 * i, &entry, sizeof entry))
+            break;
+        if (entry.tag != kFloatControlTag || slider_of_control(entry.id) == nullptr)
+            continue;
+        float value = 0;
+        if (read_value(array + 4 * std::uintptr_t{entry.index}, value) && std::isfinite(value))
+            values[entry.id] = value;
+    }
+    return !values.empty();
+}
+
+bool set_control(std::uintptr_t block, ControlId id, float value) {
+    SetterCall call{setter_routine(), block, id, value};
+    g_own_call.set(true);
+    const bool called = run_guarded(call_setter, &call, true);
+    g_own_call.set(false);
+    return called;
+}
+
+bool in_own_setter_call() { return g_own_call.is_set(); }
+
+} // namespace ampleform

@@ -1,0 +1,22 @@
+// A ped's body control block in game memory: finding it, reading the controls
+// the plug-in knows, and writing one through the game's own setter.
+#pragma once
+
+#include <cstdint>
+
+#include "shapes/control_values.h"
+
+namespace ampleform {
+
+// The block reached from the ped through the game's component tables, or 0.
+std::uintptr_t find_body_block(std::uintptr_t ped);
+// The slider table's float controls the block holds with finite values; true
+// when there is at least one.
+bool read_controls(std::uintptr_t block, ControlValues& values);
+// One call of the game's setter, marked as the plug-in's own so the setter
+// hook lets it through; false when the call faulted.
+bool set_control(std::uintptr_t block, ControlId id, float value);
+// Whether the current thread is inside one of the plug-in's own setter calls.
+bool in_own_setter_call();
+
+} // namespace ampleform

@@ -1,0 +1,28 @@
+// The plug-in's bookkeeping for one ped it shapes: what the game itself gave
+// the body, what the plug-in wrote, and which controls the game insists on.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "shapes/control_values.h"
+
+namespace ampleform {
+
+struct Strike {
+    int count = 0;
+    double window_start = 0;
+};
+
+struct PedRecord {
+    std::uintptr_t ped = 0;
+    std::uintptr_t model = 0;
+    std::uintptr_t block = 0;
+    ControlValues own;
+    ControlValues written;
+    std::set<ControlId> left_to_game;
+    std::map<ControlId, Strike> strikes;
+};
+
+} // namespace ampleform

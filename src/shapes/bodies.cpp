@@ -1,0 +1,144 @@
+#include "shapes/bodies.h"
+
+#include "core/host.h"
+#include "shapes/base_body.h"
+#include "shapes/data_path.h"
+#include "shapes/shape_file.h"
+#include "shapes/stage_weights.h"
+#include "stages/stage_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace ampleform {
+namespace {
+
+std::string saved_body_name(int slot) {
+    return std::string("presets\\") + character_word(slot) + "_14.ini";
+}
+
+std::string older_body_name(int slot) {
+    return std::string(character_word(slot)) + "_fat_max.ini";
+}
+
+const char* default_body_name(int slot) {
+    return slot == kJason ? "jason_default.ini" : "lucia_apple.ini";
+}
+
+bool write_whole_file(const std::string& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// Fails quietly, as when the folder is there already.
+void make_folder(const std::string& path) {
+    try {
+        std::error_code ignored;
+        std::filesystem::create_directory(path, ignored);
+    } catch (...) {
+        // a path the system cannot name: the file write after it fails as well
+    }
+}
+
+// Moves the file over the target, replacing a target that exists.
+bool replace_file(const std::string& from, const std::string& to) {
+    try {
+        std::error_code error;
+        std::filesystem::rename(from, to, error);
+        return !error;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Older body files could put a first control up to 3; these stay at 1.5.
+void cap_older_body(BodyShape& shape, int slot) {
+    for (const SliderRow& row : slider_rows()) {
+        const auto held = shape.find(row.key);
+        if (held != shape.end())
+            held->second =
+                std::min(held->second, std::round((1.5f - base_value(slot, row.first)) * 100.0f));
+    }
+}
+
+struct FoundBody {
+    BodyShape shape;
+    const char* origin = "default";
+};
+
+FoundBody find_body(int slot, const std::string& data_folder) {
+    LoadedBody saved = load_body_file(data_path(data_folder, saved_body_name(slot)), slot);
+    if (saved.ok)
+        return {std::move(saved.shape), "own"};
+    LoadedBody older = load_body_file(data_path(data_folder, older_body_name(slot)), slot);
+    if (older.ok) {
+        cap_older_body(older.shape, slot);
+        return {std::move(older.shape)};
+    }
+    const std::string default_name = std::string("defaults\\") + default_body_name(slot);
+    LoadedBody fallback = load_body_file(data_path(data_folder, default_name), slot);
+    if (!fallback.ok)
+        log_message("shape file missing: defaults\\%s", default_body_name(slot));
+    return {std::move(fallback.shape)};
+}
+
+void log_loaded_body(int slot, const char* origin) {
+    const std::shared_ptr<const MaxBody> body = max_body_of(slot);
+    log_message("%s's body at Max, %s: shoulder width %.2f cm, arms out %.1f deg, arm gap %.0f / "
+                "%.0f, belly physics %.0f%%, weight %.0f lb",
+                character_name(slot), origin, body->shoulder_width, body->arms_out,
+                body->arm_gap_no_muscle, body->arm_gap_with_muscle, body->belly_swing,
+                body->weight);
+}
+
+} // namespace
+
+CharacterBody& character_body(int slot) {
+    static std::array<CharacterBody, kCharacterCount> bodies;
+    return bodies[slot == kJason ? kJason : kLucia];
+}
+
+std::shared_ptr<const MaxBody> max_body_of(int slot) {
+    return character_body(slot).max_body.load();
+}
+
+void update_max_body(int slot) {
+    CharacterBody& body = character_body(slot);
+    body.max_body.store(std::make_shared<const MaxBody>(derive_max_body(slot, body.shape)));
+}
+
+bool save_body(int slot, const std::string& data_folder) {
+    make_folder(data_path(data_folder, "presets"));
+    const std::string path = data_path(data_folder, saved_body_name(slot));
+    const std::string temporary = path + ".new";
+    CharacterBody& body = character_body(slot);
+    const bool saved = write_whole_file(temporary, write_body_file(slot, body.shape)) &&
+                       replace_file(temporary, path);
+    body.save_pending = false;
+    if (saved)
+        log_message("%s's body saved", character_name(slot));
+    else
+        log_message("%s's body could not be saved", character_name(slot));
+    return saved;
+}
+
+void load_bodies(const std::string& data_folder, Switches& switches) {
+    for (int slot = 0; slot < kCharacterCount; ++slot) {
+        FoundBody found = find_body(slot, data_folder);
+        CharacterBody& body = character_body(slot);
+        body.shape = std::move(found.shape);
+        update_max_body(slot);
+        body.save_pending = false;
+        if (!body.shape.empty())
+            log_loaded_body(slot, found.origin);
+    }
+    update_stage_weight_factors(switches);
+}
+
+} // namespace ampleform

@@ -1,0 +1,134 @@
+#include "shapes/shape_file.h"
+
+#include "persist/settings_reader.h"
+#include "shapes/base_body.h"
+#include "stages/stage_names.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace ampleform {
+namespace {
+
+// The lines of one character in a settings map: its word, a full stop, the key.
+class CharacterLines {
+  public:
+    CharacterLines(const SettingsMap& settings, int slot)
+        : settings_(settings), prefix_(std::string(character_word(slot)) + ".") {}
+
+    const std::string* find(std::string_view key) const {
+        const auto found = settings_.find(prefix_ + std::string(key));
+        return found != settings_.end() ? &found->second : nullptr;
+    }
+
+  private:
+    const SettingsMap& settings_;
+    std::string prefix_;
+};
+
+// A value within [low, high]; NaN and infinite values are not taken at all.
+void store_within(BodyShape& shape, const std::string* text, const char* key, float low,
+                  float high) {
+    if (text == nullptr)
+        return;
+    const float value = parse_real(*text);
+    if (std::isfinite(value))
+        shape[key] = std::clamp(value, low, high);
+}
+
+bool takes_never_pushed_marker(const RangeRow& row) {
+    return row.default_value == kNeverPushedMarker;
+}
+
+// Files from before the arm gaps had "fit.hips_gap": -16 and -41 meant off.
+void read_old_gap_keys(BodyShape& shape, const CharacterLines& lines) {
+    if (shape.contains("fit.arm_gap") || shape.contains("fit.arm_gap_no_muscle"))
+        return;
+    for (const std::string suffix : {"", "_no_muscle"}) {
+        const std::string* text = lines.find("fit.hips_gap" + suffix);
+        if (text == nullptr)
+            continue;
+        const float old_gap = parse_real(*text);
+        shape["fit.arm_gap" + suffix] =
+            old_gap == -16.0f || old_gap == -41.0f ? kNeverPushedMarker : 0.0f;
+    }
+}
+
+constexpr std::size_t kLineBuffer = 96;
+
+void append_comment(std::string& text, const char* comment) {
+    text += comment;
+    text += "\r\n";
+}
+
+void append_value(std::string& text, const BodyShape& shape, const char* word, const char* key) {
+    const auto held = shape.find(key);
+    if (held == shape.end())
+        return;
+    char line[kLineBuffer];
+    std::snprintf(line, sizeof line, "%s.%s=%g\r\n", word, key, static_cast<double>(held->second));
+    text += line;
+}
+
+} // namespace
+
+LoadedBody load_body_file(const std::string& path, int slot, std::string* name_out) {
+    bool opened = false;
+    const SettingsMap settings = read_settings_file(path, &opened);
+    const CharacterLines lines(settings, slot);
+    LoadedBody loaded;
+    for (const SliderRow& row : slider_rows())
+        store_within(loaded.shape, lines.find(row.key), row.key,
+                     static_cast<float>(lowest_body_value(slot, row)), kHighestBodyValue);
+    for (const RangeRow& row : range_rows()) {
+        const std::string* text = lines.find(row.key);
+        if (text != nullptr && takes_never_pushed_marker(row) &&
+            parse_real(*text) == kNeverPushedMarker)
+            loaded.shape[row.key] = kNeverPushedMarker;
+        else
+            store_within(loaded.shape, text, row.key, row.file_min, row.file_max);
+    }
+    read_old_gap_keys(loaded.shape, lines);
+    if (name_out != nullptr) {
+        const auto name = settings.find("name");
+        *name_out = name != settings.end() ? name->second : std::string();
+    }
+    loaded.ok = opened && !loaded.shape.empty();
+    return loaded;
+}
+
+std::string write_body_file(int slot, const BodyShape& shape) {
+    const char* word = character_word(slot);
+    std::string text = "# Ampleform: the body of ";
+    text += character_name(slot);
+    text += " at Max. Written by Body Shapes in the addon's menu.\r\n";
+    append_comment(text, "# After a change by hand: Tools > Reload Settings Files.");
+    append_comment(text, "# Body, percent, on top of the character's own.");
+    for (const SliderRow& row : slider_rows())
+        append_value(text, shape, word, row.key);
+    append_comment(text, "# Face fat, percent: cheeks, jaw (jowls), chin (double chin). 0 is "
+                         "none, up to 200.");
+    for (const char* key : {"face.cheeks", "face.jaw", "face.chin", "fit.shoulder_w"})
+        append_value(text, shape, word, key);
+    append_comment(text, "# How much further than usual the arms hang away from the body, in "
+                         "degrees (0 to 30). It is a minimum: arms the game holds further out "
+                         "stay there. 0: as in the game.");
+    append_value(text, shape, word, "fit.arms_out");
+    append_comment(text, "# Keeps the arms out of hips, butt and thighs: an arm that comes closer "
+                         "to the skin than this is pushed out softly. In centimetres,");
+    append_comment(text, "# -10 to 15. 0: they touch. Higher: more room between them. Below 0: "
+                         "the arm may sink in first. -11, or no row: nothing is pushed.");
+    append_comment(text,
+                   "# arm_gap: Muscle at Medium or higher. arm_gap_no_muscle: Muscle at Low.");
+    for (const char* key : {"fit.arm_gap", "fit.arm_gap_no_muscle"})
+        append_value(text, shape, word, key);
+    append_comment(text,
+                   "# How the belly swings (percent), and the weight in the pause menu (pounds).");
+    for (const char* key :
+         {"physics.belly", "physics.belly_soft", "physics.belly_rest", "stats.weight"})
+        append_value(text, shape, word, key);
+    return text;
+}
+
+} // namespace ampleform

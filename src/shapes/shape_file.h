@@ -1,0 +1,24 @@
+// Shape files: a character's body at Max as lines of character word, setting
+// key and value ("jason.body.belly_fat=80"), written in CRLF text and read
+// back within each setting's limits.
+#pragma once
+
+#include "shapes/slider_catalogue.h"
+
+#include <string>
+
+namespace ampleform {
+
+struct LoadedBody {
+    BodyShape shape;
+    bool ok = false; // the file opened and held at least one value for the character
+};
+
+// Reads the character's lines of the file. name_out, when given, receives the
+// file's name= value (empty when it has none).
+LoadedBody load_body_file(const std::string& path, int slot, std::string* name_out = nullptr);
+
+// The exact bytes of the character's shape file.
+std::string write_body_file(int slot, const BodyShape& shape);
+
+} // namespace ampleform

@@ -1,0 +1,67 @@
+#include "shapes/stage_body_values.h"
+
+#include "shapes/body_value_rules.h"
+#include "shapes/slider_catalogue.h"
+#include "stages/stage_names.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ampleform {
+namespace {
+
+constexpr float kSameValue = 0.0001f;
+
+float value_or(const ControlValues& values, ControlId id, float fallback) {
+    const auto found = values.find(id);
+    return found != values.end() ? found->second : fallback;
+}
+
+// The game's own body of a level, on the controls the ped has.
+ControlValues level_body(const ControlValues& own, const ControlValues& level) {
+    ControlValues values;
+    for (const auto& [control, value] : level)
+        if (own.contains(control))
+            values[control] = clamp_body_value(value);
+    return values;
+}
+
+} // namespace
+
+ControlValues stage_body_values(int stage, const ControlValues& own, float hold_in, int vanilla,
+                                const ReferenceBodies& reference, const MaxBody& max_body) {
+    if (stage < 0)
+        return {};
+    if (stage <= kMax)
+        return stage == vanilla ? ControlValues{} : level_body(own, reference[stage]);
+    if (!max_body.loaded)
+        return {};
+
+    const ControlValues& game_max = reference[kMax];
+    const float fraction = stage_fraction(stage);
+    ControlValues values;
+    for (const auto& [control, own_value] : own) {
+        const SliderRow* row = slider_of_control(control);
+        float value = 0;
+        if (row != nullptr && row->kind == SliderKind::muscle) {
+            const float added = value_or(max_body.muscle_additions, control, 0.0f) * fraction;
+            if (added == 0.0f)
+                continue;
+            value = own_value + added;
+        } else {
+            const float start = value_or(game_max, control, own_value);
+            const float target = value_or(max_body.values_at_max, control, start);
+            value = start + (target - start) * fraction;
+            if (control == kLoveHandlesControl && hold_in > 0.0f && value > start) {
+                const float grown = clamp_body_value(value);
+                value = grown + (start - grown) * std::min(hold_in, 1.0f);
+            }
+        }
+        value = clamp_body_value(value);
+        if (std::fabs(value - own_value) > kSameValue)
+            values[control] = value;
+    }
+    return values;
+}
+
+} // namespace ampleform

@@ -1,0 +1,40 @@
+#include "game.h"
+
+#include "taproot_game.h"
+
+namespace standin {
+namespace {
+
+constexpr std::size_t kSetterPrologue = 16;
+
+bool in_setter_prologue(std::uint64_t offset) {
+    return offset >= kBodySetterOffset && offset < kBodySetterOffset + kSetterPrologue;
+}
+
+} // namespace
+
+Game::Game(const ImageHeader& header)
+    : image_(header), world_(image_, heap_), ped_routines_(image_, heap_, world_, switches_),
+      setter_(image_, heap_, switches_), natives_(world_), sites_(image_),
+      threads_(image_, heap_, world_, setter_) {
+    const TaprootGame game{image_.base(), &Natives::dispatch, &natives_};
+    taproot_standin_connect(&game);
+}
+
+Game::~Game() {
+    taproot_standin_connect(nullptr);
+}
+
+void Game::change_site_byte(std::uint64_t offset) {
+    if (in_setter_prologue(offset)) {
+        threads_.set_setter_runs(false);
+    }
+    sites_.change_byte(offset);
+}
+
+void Game::restore_sites() {
+    sites_.restore();
+    threads_.set_setter_runs(true);
+}
+
+} // namespace standin

@@ -1,0 +1,111 @@
+// The stand-in game: build 1.0.2.1's image with the routines the plug-in
+// binds to and calls, the world of peds and bodies in game memory, the natives
+// served through the Taproot bridge, the game's threads that apply bodies
+// through the setter, and switches for faults on purpose. One Game at a time
+// is connected to the bridge; destroying it stops its threads, takes its unwind
+// data away, disconnects the bridge and releases its memory.
+#pragma once
+
+#include "game_heap.h"
+#include "game_image.h"
+#include "game_threads.h"
+#include "natives.h"
+#include "ped_routines.h"
+#include "routine_switches.h"
+#include "setter_routines.h"
+#include "site_faults.h"
+#include "world.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace standin {
+
+class Game {
+  public:
+    explicit Game(const ImageHeader& header = {});
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    GameImage& image() { return image_; }
+    const GameImage& image() const { return image_; }
+    std::uintptr_t address(std::uint64_t offset) const { return image_.address(offset); }
+
+    // --- the world ---
+    PedId add_ped(const PedSetup& setup = {}) { return world_.add_ped(setup); }
+    void remove_ped(PedId ped) { world_.remove_ped(ped); }
+    PedView ped(PedId ped) const { return world_.ped(ped); }
+    void set_ped_model(PedId ped, std::uint32_t model_hash) { world_.set_model(ped, model_hash); }
+    // kNoPed: nobody is played.
+    void set_played(PedId ped) { world_.set_played(ped); }
+    // slot 0 Jason, 1 Lucia; kNoPed: the character has no ped.
+    void set_character_ped(int slot, PedId ped) { world_.set_character_ped(slot, ped); }
+    std::optional<float> ped_body_value(PedId ped, std::uint32_t id) const {
+        return world_.body_value(ped, id);
+    }
+    void write_body_value(PedId ped, std::uint32_t id, float value) {
+        world_.write_body_value(ped, id, value);
+    }
+    void set_own_body_value(PedId ped, std::uint32_t id, float value,
+                            std::optional<ApplySite> site = {}) {
+        world_.set_own_body_value(ped, id, value, site);
+    }
+    std::map<std::uint32_t, float> own_body_values(PedId ped) const {
+        return world_.own_body_values(ped);
+    }
+
+    // --- the game's threads ---
+    void run_frame() { threads_.run_frame(); }
+    void start_setter_storm(int threads = 8) { threads_.start_setter_storm(threads); }
+    void stop_setter_storm() { threads_.stop_setter_storm(); }
+    std::uint64_t storm_calls() const { return setter_.storm_calls(); }
+    // Every call that reached the setter's code, storms' aside.
+    std::vector<SetterCall> setter_calls() const { return setter_.calls(); }
+    void clear_setter_calls() { setter_.clear_calls(); }
+
+    // --- natives ---
+    std::vector<NativeCall> native_calls() const { return natives_.calls(); }
+    void clear_native_calls() { natives_.clear_calls(); }
+    void set_game_time(std::uint32_t seconds) { natives_.set_game_time(seconds); }
+
+    // --- faults on purpose ---
+    // While a byte of the setter is changed the game's threads leave it alone.
+    void change_site_byte(std::uint64_t offset);
+    // Another mod's hook over the setter's first 16 bytes; its stub runs them
+    // and goes on at game+0x4F95320, so the game keeps working.
+    void hook_setter_elsewhere() { sites_.hook_elsewhere(kBodySetterOffset, 16); }
+    void restore_sites();
+    void hold_thread_in_setter(std::size_t offset = 4) { threads_.hold_thread_in_setter(offset); }
+    void release_held_thread() { threads_.release_held_thread(); }
+    // A faulting routine reads or writes an unmapped page; the setter faults
+    // only for calls from outside the game's threads.
+    void set_routine_faults(Routine routine, bool faults) {
+        switches_.set_faults(routine, faults);
+    }
+    void break_chain(PedId ped, ChainLink link, Trap trap) { world_.break_chain(ped, link, trap); }
+    void cut_control_table(PedId ped, std::size_t readable_entries) {
+        world_.cut_control_table(ped, readable_entries);
+    }
+    void empty_component_slots(PedId ped) { world_.empty_component_slots(ped); }
+    void empty_block_slot(PedId ped) { world_.empty_block_slot(ped); }
+    void mend_chain(PedId ped) { world_.mend_chain(ped); }
+    // Runs inside each routine's C++ part; set while no routine runs.
+    void set_routine_probe(std::function<void()> probe) { switches_.set_probe(std::move(probe)); }
+
+  private:
+    GameImage image_;
+    GameHeap heap_;
+    RoutineSwitches switches_;
+    World world_;
+    PedRoutines ped_routines_;
+    SetterRoutines setter_;
+    Natives natives_;
+    SiteFaults sites_;
+    GameThreads threads_; // last: its threads stop before anything they use goes
+};
+
+} // namespace standin

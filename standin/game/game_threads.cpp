@@ -1,0 +1,156 @@
+#include "game_threads.h"
+
+#include "body_block.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+namespace standin {
+namespace {
+
+// Where the setter's prologue instructions start.
+constexpr std::array<std::size_t, 9> kPrologueInstructions = {0, 2, 4, 6, 8, 9, 10, 11, 12};
+constexpr std::uint32_t kHeldControl = 0x5C3A91D2;
+constexpr int kHoldAttempts = 10000;
+
+} // namespace
+
+GameThreads::GameThreads(GameImage& image, GameHeap& heap, const World& world,
+                         const SetterRoutines& setter)
+    : image_(image), world_(world), setter_(setter) {
+    // The held thread sets a control of a block of its own.
+    const ControlEntry entry{kHeldControl, kFloatControlTag, 0.0f};
+    held_write_ = {build_body_block(heap, {&entry, 1}), kHeldControl, 0.0f, 0,
+                   ApplySite::own_values};
+    frame_thread_ = std::thread(&GameThreads::frame_loop, this);
+}
+
+GameThreads::~GameThreads() {
+    if (held_ != nullptr) {
+        release_held_thread();
+    }
+    stop_setter_storm();
+    {
+        std::lock_guard lock(frame_mutex_);
+        stopping_ = true;
+    }
+    frame_signal_.notify_all();
+    frame_thread_.join();
+}
+
+void GameThreads::run_frame() {
+    std::unique_lock lock(frame_mutex_);
+    const std::uint64_t frame = ++frames_requested_;
+    frame_signal_.notify_all();
+    frame_signal_.wait(lock, [&] { return frames_done_ >= frame; });
+}
+
+std::uint64_t GameThreads::frames() const {
+    std::lock_guard lock(frame_mutex_);
+    return frames_done_;
+}
+
+void GameThreads::frame_loop() {
+    mark_setter_thread(SetterThread::game);
+    std::unique_lock lock(frame_mutex_);
+    for (;;) {
+        frame_signal_.wait(lock, [&] { return stopping_ || frames_done_ < frames_requested_; });
+        if (stopping_) {
+            return;
+        }
+        lock.unlock();
+        apply_own_values();
+        lock.lock();
+        ++frames_done_;
+        frame_signal_.notify_all();
+    }
+}
+
+void GameThreads::apply_own_values() const {
+    if (!setter_runs_.load()) {
+        return;
+    }
+    for (const BodyWrite& write : world_.own_value_writes()) {
+        setter_.apply(write);
+    }
+}
+
+void GameThreads::start_setter_storm(int threads) {
+    if (storm_running_.exchange(true)) {
+        throw std::logic_error("a storm is running already");
+    }
+    for (int i = 0; i < threads; ++i) {
+        storm_.emplace_back(&GameThreads::storm_loop, this);
+    }
+}
+
+void GameThreads::stop_setter_storm() {
+    storm_running_.store(false);
+    for (std::thread& thread : storm_) {
+        thread.join();
+    }
+    storm_.clear();
+}
+
+void GameThreads::storm_loop() {
+    mark_setter_thread(SetterThread::storm);
+    while (storm_running_.load()) {
+        apply_own_values();
+        std::this_thread::yield();
+    }
+}
+
+void GameThreads::hold_thread_in_setter(std::size_t offset) {
+    if (held_ != nullptr) {
+        throw std::logic_error("a thread is held already");
+    }
+    if (std::ranges::find(kPrologueInstructions, offset) == kPrologueInstructions.end()) {
+        throw std::invalid_argument("no instruction of the prologue starts there");
+    }
+    const std::uint64_t site = kBodySetterOffset + offset;
+    const std::uintptr_t spin_address = image_.address(site);
+    std::array<std::uint8_t, 2> live{};
+    std::memcpy(live.data(), image_.at(site), live.size());
+    const std::uint8_t spin[] = {0xEB, 0xFE}; // jmp $
+    image_.write(site, spin);
+    held_ = CreateThread(nullptr, 0, &GameThreads::held_thread_main, this, 0, nullptr);
+    if (held_ == nullptr) {
+        image_.write(site, live);
+        throw std::runtime_error("cannot start the held thread");
+    }
+    for (int attempt = 0;; ++attempt) {
+        SuspendThread(held_);
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL;
+        if (GetThreadContext(held_, &context) && context.Rip == spin_address) {
+            break;
+        }
+        ResumeThread(held_);
+        if (attempt == kHoldAttempts) {
+            throw std::runtime_error("the held thread never reached the setter");
+        }
+        Sleep(1);
+    }
+    image_.write(site, live);
+}
+
+void GameThreads::release_held_thread() {
+    if (held_ == nullptr) {
+        return;
+    }
+    ResumeThread(held_);
+    WaitForSingleObject(held_, INFINITE);
+    CloseHandle(held_);
+    held_ = nullptr;
+}
+
+DWORD WINAPI GameThreads::held_thread_main(void* self) {
+    mark_setter_thread(SetterThread::game);
+    const auto* threads = static_cast<const GameThreads*>(self);
+    threads->setter_.apply(threads->held_write_);
+    return 0;
+}
+
+} // namespace standin

@@ -1,0 +1,76 @@
+// The game's threads that set body controls: one that applies every ped's own
+// values through the setter each game frame, as many more as a test wants
+// that do so in a loop at once (a storm), and one that can be held inside the
+// setter's first bytes, as a thread preempted in its prologue.
+#pragma once
+
+#include "game_heap.h"
+#include "game_image.h"
+#include "setter_routines.h"
+#include "world.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <windows.h>
+
+namespace standin {
+
+class GameThreads {
+  public:
+    GameThreads(GameImage& image, GameHeap& heap, const World& world,
+                const SetterRoutines& setter);
+    ~GameThreads();
+    GameThreads(const GameThreads&) = delete;
+    GameThreads& operator=(const GameThreads&) = delete;
+
+    // One game frame: the frame thread applies every ped's own values; returns
+    // once it has.
+    void run_frame();
+    std::uint64_t frames() const;
+
+    void start_setter_storm(int threads);
+    void stop_setter_storm();
+
+    // Parks a thread inside the setter at offset bytes past its start (an
+    // instruction start within the 16-byte prologue): the thread runs into
+    // a jump to itself planted there, is suspended on it, and the bytes are
+    // put back, so the site reads as the game's with a thread inside. Nothing
+    // else may call the setter until the thread is there.
+    void hold_thread_in_setter(std::size_t offset);
+    // Lets the held thread finish its call.
+    void release_held_thread();
+
+    // Off while the setter's bytes are another build's: the threads then
+    // leave it alone.
+    void set_setter_runs(bool runs) { setter_runs_.store(runs); }
+
+  private:
+    void frame_loop();
+    void storm_loop();
+    void apply_own_values() const;
+    static DWORD WINAPI held_thread_main(void* self);
+
+    GameImage& image_;
+    const World& world_;
+    const SetterRoutines& setter_;
+    BodyWrite held_write_;
+    std::atomic<bool> setter_runs_{true};
+
+    mutable std::mutex frame_mutex_;
+    std::condition_variable frame_signal_;
+    std::uint64_t frames_requested_ = 0;
+    std::uint64_t frames_done_ = 0;
+    bool stopping_ = false;
+    std::thread frame_thread_;
+
+    std::atomic<bool> storm_running_{false};
+    std::vector<std::thread> storm_;
+
+    HANDLE held_ = nullptr;
+};
+
+} // namespace standin

@@ -1,0 +1,119 @@
+#include "shapes/ready_made_bodies.h"
+#include "stages/stage_names.h"
+#include "support/temp_folder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+namespace ampleform {
+namespace {
+
+struct NameCase {
+    int slot;
+    const char* file;
+    const char* name;
+};
+
+TEST(ReadyMadeName, ComesFromTheFileName) {
+    const NameCase cases[] = {
+        {kLucia, "lucia_apple.ini", "Apple"},
+        {kJason, "jason_fat_max.ini", "Fat Max"},
+        {kJason, "my_big_body.ini", "My Big Body"},
+        {kLucia, "my_big_body.ini", "My Big Body"},
+        {kJason, "lucia_apple.ini", "Lucia Apple"},
+        {kJason, "jason.ini", "Jason"},
+        {kJason, "jason_.ini", ""},
+        {kJason, "jason_jason_x.ini", "Jason X"},
+        {kLucia, "big.round.ini", "Big.round"},
+        {kLucia, "soft  and_round.INI", "Soft  And Round"},
+        {kLucia, "already Upper.ini", "Already Upper"},
+        {kLucia, "_lead.ini", " Lead"},
+        {kLucia, "2nd_try.ini", "2nd Try"},
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(ready_made_name(c.slot, c.file), c.name) << c.file;
+}
+
+std::vector<std::string> names_of(const std::vector<ReadyMadeBody>& bodies) {
+    std::vector<std::string> names;
+    for (const ReadyMadeBody& body : bodies)
+        names.push_back(body.name);
+    std::sort(names.begin(), names.end()); // the folder's own order is the system's
+    return names;
+}
+
+class ReadyMadeBodies : public ::testing::Test {
+  protected:
+    ReadyMadeBodies() { std::filesystem::create_directory(folder.path() / "defaults"); }
+    void write(const std::string& name, const std::string& lines) const {
+        folder.write("defaults/" + name, lines);
+    }
+    std::vector<ReadyMadeBody> list(int slot) const {
+        return list_ready_made_bodies(slot, folder.data_folder());
+    }
+
+    testing::TempFolder folder;
+};
+
+TEST_F(ReadyMadeBodies, AreTheFilesWithLinesForTheCharacter) {
+    write("my_big_body.ini", "jason.body.belly_fat=120\r\nlucia.body.belly_fat=110\r\n");
+    write("round.ini", "name=Round One\r\nlucia.body.hip_fat=50\r\n");
+    write("lucia_apple.ini", "lucia.body.belly_fat=90\r\n");
+    write("jason_fat_max.ini", "jason.body.belly_fat=150\r\n");
+    write("empty_name.ini", "name=\r\njason.stats.weight=300\r\n");
+    write("notes.txt", "jason.body.belly_fat=1\r\n");
+    write("broken.ini", "nothing useful\r\n");
+    std::filesystem::create_directory(folder.path() / "defaults" / "folder.ini");
+
+    EXPECT_EQ(names_of(list(kJason)),
+              (std::vector<std::string>{"Empty Name", "Fat Max", "My Big Body"}));
+    EXPECT_EQ(names_of(list(kLucia)),
+              (std::vector<std::string>{"Apple", "My Big Body", "Round One"}));
+}
+
+TEST_F(ReadyMadeBodies, CarryTheCharactersShape) {
+    write("my_big_body.ini", "jason.body.belly_fat=120\r\nlucia.body.belly_fat=250\r\n");
+    const std::vector<ReadyMadeBody> bodies = list(kLucia);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0].shape, (BodyShape{{"body.belly_fat", 200}}));
+}
+
+TEST_F(ReadyMadeBodies, AtMostSixtyAreListed) {
+    for (int i = 0; i < 70; ++i)
+        write("body_" + std::to_string(100 + i) + ".ini",
+              "lucia.body.belly_fat=" + std::to_string(i) + "\n");
+    const std::vector<ReadyMadeBody> bodies = list(kLucia);
+    ASSERT_EQ(bodies.size(), 60u);
+    const std::vector<std::string> names = names_of(bodies);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 60u) << "each file once";
+}
+
+TEST_F(ReadyMadeBodies, FilesThatDoNotLoadTakeNoPlace) {
+    for (int i = 0; i < 65; ++i)
+        write("jason_" + std::to_string(100 + i) + ".ini", "jason.body.belly_fat=1\n");
+    for (int i = 0; i < 10; ++i)
+        write("lucia_" + std::to_string(100 + i) + ".ini", "lucia.body.belly_fat=1\n");
+    EXPECT_EQ(list(kLucia).size(), 10u);
+    EXPECT_EQ(list(kJason).size(), 60u);
+}
+
+TEST_F(ReadyMadeBodies, LongNamesAreCutToSixty) {
+    const std::string long_name(80, 'n');
+    write("named.ini", "name=" + long_name + "\njason.body.belly_fat=1\n");
+    write(std::string(70, 'f') + ".ini", "jason.body.belly_fat=2\n");
+    std::vector<std::string> names = names_of(list(kJason));
+    EXPECT_EQ(names, (std::vector<std::string>{"F" + std::string(59, 'f'), std::string(60, 'n')}));
+}
+
+TEST(ReadyMadeBodiesFolder, MissingDefaultsFolderGivesNone) {
+    const testing::TempFolder folder;
+    EXPECT_TRUE(list_ready_made_bodies(kJason, folder.data_folder()).empty());
+    folder.write("defaults", "a file, not a folder");
+    EXPECT_TRUE(list_ready_made_bodies(kJason, folder.data_folder()).empty());
+}
+
+} // namespace
+} // namespace ampleform
