@@ -1,7 +1,5 @@
 #include "core/frame_tick.h"
 
-#include <cmath>
-
 #include "core/host.h"
 #include "core/plugin.h"
 #include "core/shielded.h"
@@ -16,6 +14,8 @@
 #include "shapes/bodies.h"
 #include "shapes/stage_body_values.h"
 
+#include <cmath>
+
 namespace ampleform {
 namespace {
 
@@ -23,10 +23,6 @@ TickState g_tick;
 
 constexpr double kStateWriteInterval = 2.0;
 constexpr double kBodyCheckDelay = 1.5;
-
-const ControlSetter kGameSetter = [](std::uintptr_t block, ControlId id, float value) {
-    return set_control(block, id, value);
-};
 
 void advance_clock(TickState& tick, double seconds) {
     tick.thread_id = platform::current_thread_id();
@@ -58,7 +54,7 @@ void follow_played_ped(TickState& tick, Plugin& state, int slot, std::uintptr_t 
     if (ped == played.ped && slot == state.stages.played_slot)
         return;
     if (played.ped != 0 && played.ped == ped)
-        give_body_back(played, find_body_block(ped), kGameSetter);
+        give_body_back(played, find_body_block(ped), game_control_setter());
     if (ped != 0 && ped != tick.last_ped_seen) {
         tick.ped_change_ms = platform::tick_count_ms();
         tick.ped_seen = true;
@@ -104,7 +100,7 @@ void shape_played_ped(TickState& tick, Plugin& state, int slot) {
     run_body_check_when_due(tick, state, slot);
 
     if (!state.switches.enabled) {
-        give_body_back(played, played.block, kGameSetter);
+        give_body_back(played, played.block, game_control_setter());
         tick.past.clear();
         return;
     }
@@ -113,7 +109,7 @@ void shape_played_ped(TickState& tick, Plugin& state, int slot) {
     const StageRecord& record = state.stages.records[slot];
     const ControlValues values = stage_body_values(stage, played.own, 0.0f, record.vanilla,
                                                    record.reference, *max_body_of(slot));
-    apply_body_values(played, played.block, current, values, kGameSetter);
+    apply_body_values(played, played.block, current, values, game_control_setter());
 
     if (!fault_flag())
         state.stages.log_stage_if_changed(slot, stage);
@@ -157,7 +153,9 @@ void frame_tick(double seconds) {
 
 } // namespace
 
-TickState& tick_state() { return g_tick; }
+TickState& tick_state() {
+    return g_tick;
+}
 
 void on_frame(void*, double seconds) {
     shielded([seconds] { frame_tick(seconds); });

@@ -2,11 +2,11 @@
 // game's script thread once per frame.
 #pragma once
 
-#include <cstdint>
-#include <deque>
-
 #include "core/shared_value.h"
 #include "peds/ped_record.h"
+
+#include <cstdint>
+#include <deque>
 
 namespace ampleform {
 

@@ -7,7 +7,7 @@
 namespace ampleform {
 
 class InUse {
-public:
+  public:
     explicit InUse(std::atomic<int>& counter) : counter_(counter) {
         counter_.fetch_add(1, std::memory_order_acq_rel);
     }
@@ -15,7 +15,7 @@ public:
     InUse(const InUse&) = delete;
     InUse& operator=(const InUse&) = delete;
 
-private:
+  private:
     std::atomic<int>& counter_;
 };
 

@@ -2,11 +2,11 @@
 // the library in memory when a game thread may still be running in it.
 #pragma once
 
+#include "core/in_use.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-
-#include "core/in_use.h"
 
 namespace ampleform {
 

@@ -1,10 +1,10 @@
 #include "peds/adopt_body.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "shapes/bodies.h"
 #include "shapes/stage_body_values.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace ampleform {
 namespace {
@@ -38,8 +38,8 @@ bool take_over_past_record(PedRecord& record, std::deque<PedRecord>& past) {
 
 } // namespace
 
-bool adopt_body(PedRecord& record, std::deque<PedRecord>& past, int slot,
-                const StageModel& stages, const ControlValues& current) {
+bool adopt_body(PedRecord& record, std::deque<PedRecord>& past, int slot, const StageModel& stages,
+                const ControlValues& current) {
     if (take_over_past_record(record, past))
         return !record.written.empty();
 
@@ -64,9 +64,8 @@ bool adopt_body(PedRecord& record, std::deque<PedRecord>& past, int slot,
             if (held == own.end() || kind_of(id) != SliderKind::shape)
                 continue;
             const auto addition = max_body->muscle_additions.find(id);
-            held->second = at_max - (addition != max_body->muscle_additions.end()
-                                         ? addition->second
-                                         : 0.0f);
+            held->second =
+                at_max - (addition != max_body->muscle_additions.end() ? addition->second : 0.0f);
         }
     }
 

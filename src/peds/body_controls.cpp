@@ -1,15 +1,15 @@
 #include "peds/body_controls.h"
 
-#include <cmath>
-
 #include "game/binding.h"
 #include "game/guarded_call.h"
 #include "game/guarded_memory.h"
-#include "game/offsets.h"
 #include "game/natives.h"
+#include "game/offsets.h"
 #include "peds/setter_hook.h"
 #include "platform/thread_flag.h"
 #include "shapes/slider_catalogue.h"
+
+#include <cmath>
 
 namespace ampleform {
 namespace {
@@ -82,8 +82,8 @@ bool read_controls(std::uintptr_t block, ControlValues& values) {
     values.clear();
     std::uintptr_t table = 0, array = 0;
     std::uint32_t count = 0;
-    if (!read_pointer(block + 0x20, table) || !read_value(block + 0x50, count) ||
-        count < 1 || count > kMaxControlEntries || !read_pointer(block + 0x68, array))
+    if (!read_pointer(block + 0x20, table) || !read_value(block + 0x50, count) || count < 1 ||
+        count > kMaxControlEntries || !read_pointer(block + 0x68, array))
         return false;
     for (std::uint32_t i = 0; i < count; ++i) {
         struct {
@@ -112,6 +112,13 @@ bool set_control(std::uintptr_t block, ControlId id, float value) {
     return called;
 }
 
-bool in_own_setter_call() { return g_own_call.is_set(); }
+const ControlSetter& game_control_setter() {
+    static const ControlSetter setter = set_control;
+    return setter;
+}
+
+bool in_own_setter_call() {
+    return g_own_call.is_set();
+}
 
 } // namespace ampleform

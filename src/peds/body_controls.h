@@ -2,9 +2,10 @@
 // the plug-in knows, and writing one through the game's own setter.
 #pragma once
 
-#include <cstdint>
-
+#include "peds/body_writes.h"
 #include "shapes/control_values.h"
+
+#include <cstdint>
 
 namespace ampleform {
 
@@ -16,6 +17,8 @@ bool read_controls(std::uintptr_t block, ControlValues& values);
 // One call of the game's setter, marked as the plug-in's own so the setter
 // hook lets it through; false when the call faulted.
 bool set_control(std::uintptr_t block, ControlId id, float value);
+// set_control as the body bookkeeping takes it.
+const ControlSetter& game_control_setter();
 // Whether the current thread is inside one of the plug-in's own setter calls.
 bool in_own_setter_call();
 

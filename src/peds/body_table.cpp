@@ -5,7 +5,8 @@
 namespace ampleform {
 
 BodyTable::Writer::Writer(BodyTable& table)
-    : table_(table), buffer_(static_cast<int>(table.index_.load(std::memory_order_relaxed) & 1) ^ 1) {
+    : table_(table),
+      buffer_(static_cast<int>(table.index_.load(std::memory_order_relaxed) & 1) ^ 1) {
     Buffer& buffer = table_.buffers_[buffer_];
     buffer.sequence.fetch_add(1, std::memory_order_relaxed); // odd: being written
     std::atomic_thread_fence(std::memory_order_release);

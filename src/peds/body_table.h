@@ -5,12 +5,12 @@
 // has begun to refill sees that and takes no value from it.
 #pragma once
 
+#include "peds/ped_record.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <optional>
-
-#include "peds/ped_record.h"
 
 namespace ampleform {
 
@@ -18,10 +18,10 @@ inline constexpr int kBodyTableEntries = 16;
 inline constexpr int kBodyTablePairs = 64;
 
 class BodyTable {
-public:
+  public:
     // Filling the buffer not in force, then publishing it.
     class Writer {
-    public:
+      public:
         explicit Writer(BodyTable& table);
         ~Writer();
         Writer(const Writer&) = delete;
@@ -32,7 +32,7 @@ public:
         // leaving out controls left to the game; at most 64 pairs.
         void add(const PedRecord& record);
 
-    private:
+      private:
         BodyTable& table_;
         int buffer_;
         int used_ = 0;
@@ -42,7 +42,7 @@ public:
     // Lock-free; safe on any thread while the tick publishes.
     std::optional<float> find(std::uintptr_t block, ControlId id) const;
 
-private:
+  private:
     struct Entry {
         std::atomic<std::uintptr_t> block{0};
         std::atomic<std::uint32_t> count{0};

@@ -1,10 +1,10 @@
 #include "peds/body_writes.h"
 
-#include <cmath>
-
 #include "core/host.h"
 #include "shapes/slider_catalogue.h"
 #include "stages/body_check.h"
+
+#include <cmath>
 
 namespace ampleform {
 namespace {

@@ -3,10 +3,10 @@
 // The game's setter is passed in, so this logic runs without the game too.
 #pragma once
 
-#include <functional>
-
 #include "peds/ped_record.h"
 #include "stages/reference_bodies.h"
+
+#include <functional>
 
 namespace ampleform {
 

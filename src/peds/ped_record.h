@@ -2,11 +2,11 @@
 // the body, what the plug-in wrote, and which controls the game insists on.
 #pragma once
 
+#include "shapes/control_values.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
-
-#include "shapes/control_values.h"
 
 namespace ampleform {
 

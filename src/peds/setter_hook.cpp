@@ -1,9 +1,5 @@
 #include "peds/setter_hook.h"
 
-#include <array>
-#include <atomic>
-#include <cmath>
-
 #include "core/host.h"
 #include "core/unhook.h"
 #include "game/binding.h"
@@ -14,6 +10,10 @@
 #include "peds/body_table.h"
 #include "peds/setter_ring.h"
 #include "shapes/slider_catalogue.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
 
 namespace ampleform {
 namespace {
@@ -34,7 +34,9 @@ struct SetterHook {
 
 SetterHook g_hook;
 
-SetterHook& hook() { return g_hook; }
+SetterHook& hook() {
+    return g_hook;
+}
 
 std::uint64_t setter_hook_body(std::uintptr_t block, std::uint32_t id, float value,
                                std::uint64_t fourth) {
@@ -99,7 +101,9 @@ bool install_setter_hook() {
     return in_place;
 }
 
-bool setter_hook_in_place() { return hook().in_place.load(std::memory_order_acquire); }
+bool setter_hook_in_place() {
+    return hook().in_place.load(std::memory_order_acquire);
+}
 
 SetterRoutine setter_routine() {
     return setter_hook_in_place() ? hook().stub.load(std::memory_order_acquire)

@@ -2,10 +2,10 @@
 // writes them, and the game's own values come back to the tick as reports.
 #pragma once
 
+#include "peds/ped_record.h"
+
 #include <cstdint>
 #include <span>
-
-#include "peds/ped_record.h"
 
 namespace ampleform {
 

@@ -11,8 +11,7 @@ bool SetterRing::put(const SetterReport& report) {
             overflow_.fetch_add(1, std::memory_order_relaxed);
             return false;
         }
-    } while (!write_.compare_exchange_weak(slot_number, slot_number + 1,
-                                           std::memory_order_acq_rel,
+    } while (!write_.compare_exchange_weak(slot_number, slot_number + 1, std::memory_order_acq_rel,
                                            std::memory_order_relaxed));
     Slot& slot = slots_[slot_number % kCapacity];
     slot.report = report;

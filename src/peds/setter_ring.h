@@ -4,11 +4,11 @@
 // so the reader never takes a report that a writer is still filling.
 #pragma once
 
+#include "shapes/control_values.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
-
-#include "shapes/control_values.h"
 
 namespace ampleform {
 
@@ -16,12 +16,12 @@ struct SetterReport {
     std::uintptr_t block = 0;
     std::uintptr_t caller = 0; // return address of the game's call
     ControlId id = 0;
-    float value = 0;           // the value the game meant to set
-    bool replaced = false;     // the plug-in's value went in instead
+    float value = 0;       // the value the game meant to set
+    bool replaced = false; // the plug-in's value went in instead
 };
 
 class SetterRing {
-public:
+  public:
     static constexpr std::uint32_t kCapacity = 8192;
 
     // From the hook: false when the ring is full (the report is counted as lost).
@@ -34,7 +34,7 @@ public:
 
     std::uint32_t overflow() const { return overflow_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     struct Slot {
         // slot number + 1 once the report is whole; 0 never matches a slot.
         std::atomic<std::uint32_t> filled{0};

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "platform/module_pin.h"
+
+#include <windows.h>
 
 namespace ampleform::platform {
 

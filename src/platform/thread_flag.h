@@ -6,7 +6,7 @@
 namespace ampleform::platform {
 
 class ThreadFlag {
-public:
+  public:
     ThreadFlag();
     ~ThreadFlag();
     ThreadFlag(const ThreadFlag&) = delete;
@@ -15,7 +15,7 @@ public:
     bool is_set() const;
     void set(bool on);
 
-private:
+  private:
     unsigned long slot_;
 };
 

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "platform/thread_flag.h"
+
+#include <windows.h>
 
 namespace ampleform::platform {
 

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "peds/body_table.h"
 
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "peds/body_table.h"
 
 namespace ampleform {
 namespace {

@@ -1,15 +1,14 @@
-#include <gtest/gtest.h>
-
-#include <vector>
-
 #include "peds/body_writes.h"
 #include "stages/reference_bodies.h"
 #include "support/recording_host.h"
 
+#include <gtest/gtest.h>
+#include <vector>
+
 namespace ampleform {
 namespace {
 
-constexpr ControlId kBellyFat = 0xEFC858C0;    // fat row, second control 0x74A5940E
+constexpr ControlId kBellyFat = 0xEFC858C0; // fat row, second control 0x74A5940E
 constexpr ControlId kBellyFatDown = 0x74A5940E;
 constexpr ControlId kChestMuscle = 0xF8CA1901; // muscle row
 constexpr ControlId kBreastSize = 0x377B0101;  // shape row
@@ -123,9 +122,10 @@ TEST(FatIndex, IsTheMeanOverFatRowsOfFirstMinusSecond) {
     EXPECT_FLOAT_EQ(fat_index({{kBellyFat, 0.5f}, {kBellyFatDown, 0.1f}, {kChestMuscle, 2.0f}}),
                     0.4f);
     EXPECT_FLOAT_EQ(fat_index({{kBellyFat, 0.5f}, {0xFBC18785, 0.1f}}), 0.3f);
-    EXPECT_EQ(fat_controls({{kBellyFat, 0.5f}, {kChestMuscle, 2.0f}, {kBreastSize, 1.0f},
-                            {kBellyFatDown, 0.1f}}),
-              (ControlValues{{kBellyFatDown, 0.1f}, {kBellyFat, 0.5f}}));
+    EXPECT_EQ(
+        fat_controls(
+            {{kBellyFat, 0.5f}, {kChestMuscle, 2.0f}, {kBreastSize, 1.0f}, {kBellyFatDown, 0.1f}}),
+        (ControlValues{{kBellyFatDown, 0.1f}, {kBellyFat, 0.5f}}));
 }
 
 TEST(BodyLevelOf, FindsTheGamesLevelFromTheOwnBody) {

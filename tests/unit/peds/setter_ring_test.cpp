@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "peds/setter_ring.h"
 
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
-
-#include "peds/setter_ring.h"
 
 namespace ampleform {
 namespace {

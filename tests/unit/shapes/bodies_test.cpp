@@ -1,4 +1,4 @@
-#include "fresh_bodies.h"
+#include "support/fresh_bodies.h"
 #include "shapes/bodies.h"
 #include "shapes/shape_file.h"
 #include "shapes/stage_weights.h"

@@ -1,4 +1,4 @@
-#include "fresh_bodies.h"
+#include "support/fresh_bodies.h"
 #include "shapes/stage_weights.h"
 #include "stages/stage_names.h"
 
