@@ -4,6 +4,7 @@
 #include "core/shielded.h"
 #include "core/startup.h"
 #include "core/teardown.h"
+#include "game/fault_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +58,8 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
             ampleform::plugin().unloading = true;
             ampleform::host::detach();
             ampleform::teardown();
+            // The guard's handler lives in this module's code: it goes with it.
+            ampleform::remove_fault_guard();
         });
     }
     return TRUE;

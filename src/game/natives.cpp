@@ -1,7 +1,5 @@
 #include "game/natives.h"
 
-#include <initializer_list>
-
 #include "core/host.h"
 #include "game/binding.h"
 #include "game/guarded_call.h"
@@ -9,6 +7,8 @@
 #include "game/offsets.h"
 #include "game/taproot_bridge.h"
 #include "stages/stage_names.h"
+
+#include <initializer_list>
 
 namespace ampleform {
 namespace {
@@ -114,7 +114,9 @@ std::uintptr_t ped_address(const PedHandle& handle) {
     return lookup_guarded(kHandleToPed, reinterpret_cast<std::uintptr_t>(words));
 }
 
-std::uintptr_t entity_lookup(std::uint32_t value) { return lookup_guarded(kEntityLookup, value); }
+std::uintptr_t entity_lookup(std::uint32_t value) {
+    return lookup_guarded(kEntityLookup, value);
+}
 
 std::uintptr_t model_pointer(std::uintptr_t ped) {
     std::uintptr_t model = 0;

@@ -129,8 +129,8 @@ std::uint32_t non_float_control(Character character) {
 }
 
 bool is_muscle_control(std::uint32_t id) {
-    return std::ranges::any_of(kBodyParts,
-                               [&](const BodyPart& part) { return part.muscle && part.first == id; });
+    return std::ranges::any_of(
+        kBodyParts, [&](const BodyPart& part) { return part.muscle && part.first == id; });
 }
 
 } // namespace standin

@@ -65,9 +65,10 @@ void CodeBuilder::end_function() {
     if (count % 2 != 0) {
         slots.insert(slots.end(), {0, 0});
     }
-    FunctionUnwind function{*function_begin_, code_.size(),
-                            {1, static_cast<std::uint8_t>(prologue_size_),
-                             static_cast<std::uint8_t>(count), 0}};
+    FunctionUnwind function{
+        *function_begin_,
+        code_.size(),
+        {1, static_cast<std::uint8_t>(prologue_size_), static_cast<std::uint8_t>(count), 0}};
     function.unwind_info.insert(function.unwind_info.end(), slots.begin(), slots.end());
     functions_.push_back(std::move(function));
     function_begin_.reset();
@@ -212,8 +213,8 @@ void CodeBuilder::branch(std::initializer_list<std::uint8_t> opcode, Label targe
 }
 
 void CodeBuilder::patch(const Fixup& fixup, std::size_t target) {
-    const auto displacement = static_cast<std::int64_t>(target) -
-                              static_cast<std::int64_t>(fixup.at + fixup.width);
+    const auto displacement =
+        static_cast<std::int64_t>(target) - static_cast<std::int64_t>(fixup.at + fixup.width);
     if (fixup.width == 1 && (displacement < -128 || displacement > 127)) {
         throw std::logic_error("short jump out of reach");
     }

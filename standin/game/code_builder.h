@@ -15,7 +15,22 @@ namespace standin {
 
 // Numbered as in instruction encodings and unwind codes.
 enum class Reg : std::uint8_t {
-    rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi, r8, r9, r10, r11, r12, r13, r14, r15
+    rax,
+    rcx,
+    rdx,
+    rbx,
+    rsp,
+    rbp,
+    rsi,
+    rdi,
+    r8,
+    r9,
+    r10,
+    r11,
+    r12,
+    r13,
+    r14,
+    r15
 };
 
 // One function of a piece of code: its range as offsets into the piece and
@@ -61,19 +76,19 @@ class CodeBuilder {
     void add_rsp(std::uint32_t size);
     void mov(Reg reg, std::uint64_t value); // mov reg, imm64
     void call(Reg reg);
-    void call(Label target);            // call rel32
-    void call(std::uintptr_t target);   // call rel32
-    void jmp(Label target);             // jmp rel8
-    void je(Label target);              // je rel8
+    void call(Label target);                  // call rel32
+    void call(std::uintptr_t target);         // call rel32
+    void jmp(Label target);                   // jmp rel8
+    void je(Label target);                    // je rel8
     void jmp_absolute(std::uintptr_t target); // jmp [rip+0] with the address after it
     void nop() { bytes({0x90}); }
     void ret() { bytes({0xC3}); }
 
   private:
     struct Fixup {
-        std::size_t at;     // where the displacement goes
+        std::size_t at; // where the displacement goes
         std::size_t label;
-        std::size_t width;  // 1 or 4 bytes
+        std::size_t width; // 1 or 4 bytes
     };
     struct UnwindCode {
         std::uint8_t offset; // end of the prologue instruction

@@ -83,9 +83,7 @@ class Game {
     void release_held_thread() { threads_.release_held_thread(); }
     // A faulting routine reads or writes an unmapped page; the setter faults
     // only for calls from outside the game's threads.
-    void set_routine_faults(Routine routine, bool faults) {
-        switches_.set_faults(routine, faults);
-    }
+    void set_routine_faults(Routine routine, bool faults) { switches_.set_faults(routine, faults); }
     void break_chain(PedId ped, ChainLink link, Trap trap) { world_.break_chain(ped, link, trap); }
     void cut_control_table(PedId ped, std::size_t readable_entries) {
         world_.cut_control_table(ped, readable_entries);

@@ -129,6 +129,7 @@ void GameThreads::hold_thread_in_setter(std::size_t offset) {
         }
         ResumeThread(held_);
         if (attempt == kHoldAttempts) {
+            image_.write(site, live); // lets it run through when it gets there
             throw std::runtime_error("the held thread never reached the setter");
         }
         Sleep(1);

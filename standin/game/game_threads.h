@@ -21,8 +21,7 @@ namespace standin {
 
 class GameThreads {
   public:
-    GameThreads(GameImage& image, GameHeap& heap, const World& world,
-                const SetterRoutines& setter);
+    GameThreads(GameImage& image, GameHeap& heap, const World& world, const SetterRoutines& setter);
     ~GameThreads();
     GameThreads(const GameThreads&) = delete;
     GameThreads& operator=(const GameThreads&) = delete;

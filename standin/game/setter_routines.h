@@ -21,7 +21,7 @@ namespace standin {
 
 inline constexpr std::uint64_t kBodySetterOffset = 0x4F95310;
 inline constexpr std::uint64_t kBodySetterGoesOnOffset = 0x4F95320;
-inline constexpr std::uint64_t kOwnValuesCallSite = 0x1184325;   // return address
+inline constexpr std::uint64_t kOwnValuesCallSite = 0x1184325;    // return address
 inline constexpr std::uint64_t kMuscleValuesCallSite = 0x3998155; // return address
 
 using BodySetter = std::uint64_t (*)(std::byte* block, std::uint32_t id, float value,

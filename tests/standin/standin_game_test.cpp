@@ -18,9 +18,9 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <tlhelp32.h>
 #include <vector>
 #include <windows.h>
-#include <tlhelp32.h>
 
 namespace standin {
 namespace {
@@ -75,8 +75,8 @@ std::uintptr_t walk_to_block(const Game& game, std::uintptr_t ped) {
     if (key == 0) {
         return 0;
     }
-    const auto entity = reinterpret_cast<std::uintptr_t>(
-        routine<EntityLookup>(game, kEntityLookupOffset)(key));
+    const auto entity =
+        reinterpret_cast<std::uintptr_t>(routine<EntityLookup>(game, kEntityLookupOffset)(key));
     const auto t1 = read<std::uint8_t>(game.address(0xABC3B18));
     const auto t2 = read<std::uint8_t>(game.address(0x99A9FE8));
     const auto t3 = read<std::uint8_t>(game.address(0xA95DF30));
@@ -280,9 +280,9 @@ class StandinGame : public ::testing::Test {
 TEST(StandinGameCodeBuilder, UnwindInfoListsThePrologueBackwards) {
     CodeBuilder code(0x10000);
     code.begin_function();
-    code.push(Reg::rbx);       // ends at 1
-    code.push(Reg::r12);       // ends at 3
-    code.sub_rsp(0x128);       // ends at 10
+    code.push(Reg::rbx); // ends at 1
+    code.push(Reg::r12); // ends at 3
+    code.sub_rsp(0x128); // ends at 10
     code.end_prologue();
     code.add_rsp(0x128);
     code.pop(Reg::r12);
@@ -320,10 +320,12 @@ TEST_F(StandinGame, RoutinesBeginWithTheBytesOfTheBuild) {
         std::uint64_t offset;
         Bytes required;
     } sites[] = {
-        {0x4D9FA40, {0x48, 0x83, 0xEC, 0x28, 0xE8, 0x17, 0x00, 0x00, 0x00, 0x48, 0x85, 0xC0, 0x74,
-                     0x09, 0x48, 0x8B}},
-        {0x4F95310, {0x41, 0x57, 0x41, 0x56, 0x41, 0x55, 0x41, 0x54, 0x56, 0x57, 0x55, 0x53, 0x48,
-                     0x83, 0xEC, 0x58}},
+        {0x4D9FA40,
+         {0x48, 0x83, 0xEC, 0x28, 0xE8, 0x17, 0x00, 0x00, 0x00, 0x48, 0x85, 0xC0, 0x74, 0x09, 0x48,
+          0x8B}},
+        {0x4F95310,
+         {0x41, 0x57, 0x41, 0x56, 0x41, 0x55, 0x41, 0x54, 0x56, 0x57, 0x55, 0x53, 0x48, 0x83, 0xEC,
+          0x58}},
         {0x526E340, {0x56, 0x48, 0x83, 0xEC, 0x20, 0xE8}},
     };
     for (const auto& site : sites) {
@@ -404,7 +406,8 @@ TEST_F(StandinGame, ChainFromAPedLeadsToTheBlockWithTheCharactersControls) {
         EXPECT_GT(reinterpret_cast<std::uintptr_t>(view.model), 0x10000u);
         EXPECT_EQ(read<std::byte*>(reinterpret_cast<std::uintptr_t>(view.address) + 0x20),
                   view.model);
-        const std::uintptr_t block = walk_to_block(game, reinterpret_cast<std::uintptr_t>(view.address));
+        const std::uintptr_t block =
+            walk_to_block(game, reinterpret_cast<std::uintptr_t>(view.address));
         ASSERT_EQ(block, reinterpret_cast<std::uintptr_t>(view.chain.block));
 
         const auto entries = control_table(block);
@@ -435,10 +438,10 @@ TEST_F(StandinGame, PedWithoutABodyHasNoEntityKey) {
 }
 
 TEST_F(StandinGame, BrokenChainLeadsIntoAnUnmappedOrGuardedPageUntilMended) {
-    const ChainLink links[] = {ChainLink::first_component, ChainLink::second_object,
-                               ChainLink::second_component, ChainLink::block_table,
-                               ChainLink::block, ChainLink::control_table,
-                               ChainLink::value_array};
+    const ChainLink links[] = {
+        ChainLink::first_component, ChainLink::second_object, ChainLink::second_component,
+        ChainLink::block_table,     ChainLink::block,         ChainLink::control_table,
+        ChainLink::value_array};
     const PedView view = game.ped(jason);
     const auto ped = reinterpret_cast<std::uintptr_t>(view.address);
     for (const ChainLink link : links) {
@@ -451,8 +454,8 @@ TEST_F(StandinGame, BrokenChainLeadsIntoAnUnmappedOrGuardedPageUntilMended) {
             } else {
                 EXPECT_NE(region.Protect & PAGE_GUARD, 0u);
             }
-            const bool block_fields = link == ChainLink::control_table ||
-                                      link == ChainLink::value_array;
+            const bool block_fields =
+                link == ChainLink::control_table || link == ChainLink::value_array;
             EXPECT_EQ(game.ped_body_value(jason, kBellyFat).has_value(), !block_fields);
             game.mend_chain(jason);
             EXPECT_EQ(walk_to_block(game, ped), reinterpret_cast<std::uintptr_t>(view.chain.block));
@@ -524,7 +527,8 @@ TEST_F(StandinGame, UnwindingFromInsideARoutineRestoresItsCaller) {
         const MarkedCaller caller(game.address(r.offset));
         std::optional<Walk> walk;
         game.set_routine_probe([&] {
-            walk = walk_up(game, [&](std::uintptr_t rip) { return rip == caller.return_address(); });
+            walk =
+                walk_up(game, [&](std::uintptr_t rip) { return rip == caller.return_address(); });
         });
         r.call(caller);
         game.set_routine_probe({});
@@ -561,12 +565,16 @@ TEST_F(StandinGame, GameFrameAppliesOwnValuesFromTheTwoCallSites) {
     EXPECT_EQ(game.ped_body_value(jason, kBellyFat), 0.9f);
     EXPECT_EQ(game.ped_body_value(lucia, kHipFat), 0.7f);
     const std::map<std::pair<std::byte*, std::uint32_t>, std::uintptr_t> sites = {
-        {{block_of(jason), kBellyFat}, own_site},      {{block_of(jason), kForeignControl}, own_site},
-        {{block_of(jason), kChestMuscle}, muscle_site}, {{block_of(jason), kBiceps}, muscle_site},
-        {{block_of(lucia), kHipFat}, muscle_site},      {{block_of(lucia), kChestMuscle}, muscle_site},
+        {{block_of(jason), kBellyFat}, own_site},
+        {{block_of(jason), kForeignControl}, own_site},
+        {{block_of(jason), kChestMuscle}, muscle_site},
+        {{block_of(jason), kBiceps}, muscle_site},
+        {{block_of(lucia), kHipFat}, muscle_site},
+        {{block_of(lucia), kChestMuscle}, muscle_site},
     };
     const std::vector<SetterCall> calls = game.setter_calls();
-    EXPECT_EQ(calls.size(), game.own_body_values(jason).size() + game.own_body_values(lucia).size());
+    EXPECT_EQ(calls.size(),
+              game.own_body_values(jason).size() + game.own_body_values(lucia).size());
     ASSERT_EQ(unwound_to.size(), calls.size());
     std::size_t sites_seen = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -642,7 +650,9 @@ TEST_F(StandinGame, NativesAnswerThroughTheBridge) {
         {0xE14D40F7F7B2B95D, {played.low, played.high}, {0x11223344, 0}},
         {0x9A7C26AEB0891C98, {0xD058819F}, {lucias_character.low, lucias_character.high}},
         {0x9A7C26AEB0891C98, {0xFFFFFFFFD058819F}, {0, 0}}, // sign-extended: no character
-        {0x9351E011CE38F58E, {lucias_character.low, lucias_character.high}, {played.low, played.high}},
+        {0x9351E011CE38F58E,
+         {lucias_character.low, lucias_character.high},
+         {played.low, played.high}},
         {0x9351E011CE38F58E, {kCharacterHandles[0].low, kCharacterHandles[0].high}, {0, 0}},
         {0xED1BC94D87027417, {}, {1'234'567'890, 0}},
         {0x0123456789ABCDEF, {7}, {0, 0}},
