@@ -127,5 +127,27 @@ TEST_F(BodyTest, SetterStormOnGameThreadsOnlyEverSeesPublishedValues) {
     }
 }
 
+TEST_F(BodyTest, ReloadSettingsFilesTakesABodyChangedByHand) {
+    play_lucia(kHigh, 6);
+    start();
+    frames(2);
+    ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
+    data.write("presets/lucia_14.ini", "lucia.body.belly_fat=40\r\n");
+    host.press(kTools, "Reload Settings Files");
+    frames(1);
+    EXPECT_NEAR(body(kBellyFat), 0.6f, 1e-5) << "halfway to 0.4 + 0.4";
+}
+
+// The game's level, learnt from the body the game gives her when the file was wrong.
+TEST_F(BodyTest, TheBodyCheckLearnsTheGamesLevelFromItsOwnBody) {
+    play_lucia(kHigh, 0);
+    data.write("state.ini", "lucia.vanilla=1\r\n");
+    start();
+    frames(8); // the check runs 1.5 s after the game's writes were seen
+    EXPECT_TRUE(logged("Lucia: the body is vanilla High now (was Medium)"));
+    EXPECT_EQ(text(kMain, "Levels"), "vanilla High, extra +0");
+    EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5);
+}
+
 } // namespace
 } // namespace ampleform::testing
