@@ -55,11 +55,6 @@ void follow_played_ped(TickState& tick, Plugin& state, int slot, std::uintptr_t 
         return;
     if (played.ped != 0 && played.ped == ped)
         give_body_back(played, find_body_block(ped), game_control_setter());
-    if (ped != 0 && ped != tick.last_ped_seen) {
-        tick.ped_change_ms = platform::tick_count_ms();
-        tick.ped_seen = true;
-        tick.last_ped_seen = ped;
-    }
     if (played.ped != 0 && !played.written.empty()) {
         tick.past.push_back(std::move(played));
         while (tick.past.size() > kPastRecordLimit)

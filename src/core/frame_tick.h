@@ -25,9 +25,6 @@ struct TickState {
     // body shaped earlier is found again.
     PedRecord played;
     std::deque<PedRecord> past;
-    std::uintptr_t last_ped_seen = 0;
-    bool ped_seen = false;
-    std::uint64_t ped_change_ms = 0;
 
     double body_check_due = -1;
     bool hooks_installed = false;
