@@ -103,9 +103,8 @@ void bench_search() {
 
     const auto base = reinterpret_cast<std::uintptr_t>(image.base());
     std::uintptr_t found = 0;
-    const double search = fastest(5, [&] {
-        found = ampleform::find_unique_in_image(base, pattern).value_or(0);
-    });
+    const double search =
+        fastest(5, [&] { found = ampleform::find_unique_in_image(base, pattern).value_or(0); });
     const std::uint8_t first = planted[0];
     std::size_t hits = 0;
     const double scan = fastest(5, [&] {

@@ -24,8 +24,8 @@ const char* check_image(std::uintptr_t base) {
     std::uint32_t pe_offset = 0;
     std::uint32_t stamp = 0;
     std::uint32_t size = 0;
-    if (base == 0 || !read_value(base + kPeOffsetField, pe_offset) ||
-        pe_offset < kLowestPeOffset || pe_offset > kHighestPeOffset ||
+    if (base == 0 || !read_value(base + kPeOffsetField, pe_offset) || pe_offset < kLowestPeOffset ||
+        pe_offset > kHighestPeOffset ||
         !read_value(base + pe_offset + kTimeDateStampField, stamp) ||
         !read_value(base + pe_offset + kSizeOfImageField, size))
         return kUnreadable;

@@ -87,10 +87,22 @@ ampleform_guarded_invoke_fault:
 namespace ampleform {
 namespace {
 
-// One per guarded call in progress on a thread, innermost in the thread's slot.
-struct GuardFrame {
-    CONTEXT resume; // Rip stays 0 until the trampoline captured it
-    GuardFrame* outer;
+// A thread's slot holds the resume context of its innermost guarded call in
+// progress. ActiveFrame puts it there and the outer one back however the call
+// ends, an exception passing through included. The slot is reached through
+// opaque calls, so the context is in memory before the handler can look.
+class ActiveFrame {
+  public:
+    ActiveFrame(DWORD slot, CONTEXT& resume) : slot_(slot), outer_(TlsGetValue(slot)) {
+        TlsSetValue(slot_, &resume);
+    }
+    ~ActiveFrame() { TlsSetValue(slot_, outer_); }
+    ActiveFrame(const ActiveFrame&) = delete;
+    ActiveFrame& operator=(const ActiveFrame&) = delete;
+
+  private:
+    DWORD slot_;
+    void* outer_;
 };
 
 SRWLOCK g_install_lock = SRWLOCK_INIT;
@@ -127,15 +139,15 @@ bool is_hardware_fault(DWORD code) {
     }
 }
 
-GuardFrame* active_frame() {
+const CONTEXT* active_resume_context() {
     const DWORD slot = g_slot.load(std::memory_order_acquire);
     if (slot == TLS_OUT_OF_INDEXES)
         return nullptr;
     // TlsGetValue clears the last error, which belongs to the faulting code.
     const DWORD error = GetLastError();
-    auto* frame = static_cast<GuardFrame*>(TlsGetValue(slot));
+    const auto* resume = static_cast<const CONTEXT*>(TlsGetValue(slot));
     SetLastError(error);
-    return frame;
+    return resume;
 }
 
 // The system lifts a page's guard when it reports the violation. The guard is
@@ -178,8 +190,9 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
     const auto copy_fault = reinterpret_cast<DWORD64>(&ampleform_guarded_copy_fault);
     if (context.Rip >= copy_begin && context.Rip < copy_fault) {
         context.Rip = copy_fault;
-    } else if (const GuardFrame* frame = active_frame(); frame && frame->resume.Rip != 0) {
-        resume_after_call(context, frame->resume);
+    } else if (const CONTEXT* resume = active_resume_context(); resume && resume->Rip != 0) {
+        // Rip is 0 until the trampoline has captured the context.
+        resume_after_call(context, *resume);
     } else {
         return EXCEPTION_CONTINUE_SEARCH;
     }
@@ -192,7 +205,8 @@ void install() {
     AcquireSRWLockExclusive(&g_install_lock);
     if (!g_installed.load(std::memory_order_relaxed)) {
         // The slot exists before the handler that reads it.
-        g_slot.store(TlsAlloc(), std::memory_order_release);
+        if (g_slot.load(std::memory_order_relaxed) == TLS_OUT_OF_INDEXES)
+            g_slot.store(TlsAlloc(), std::memory_order_release);
         g_handler = AddVectoredExceptionHandler(1, on_exception);
         g_installed.store(g_handler != nullptr, std::memory_order_release);
     }
@@ -223,16 +237,10 @@ bool guarded_invoke(void (*body)(void* data), void* data) {
     const DWORD slot = g_slot.load(std::memory_order_acquire);
     if (slot == TLS_OUT_OF_INDEXES)
         return false;
-    // The frame reaches the slot through opaque calls, so it is in memory
-    // before the handler can look at it, and the slot is set back only after
-    // the trampoline returned.
-    GuardFrame frame;
-    frame.resume.Rip = 0;
-    frame.outer = static_cast<GuardFrame*>(TlsGetValue(slot));
-    TlsSetValue(slot, &frame);
-    const bool completed = ampleform_guarded_invoke(body, data, &frame.resume) != 0;
-    TlsSetValue(slot, frame.outer);
-    return completed;
+    CONTEXT resume;
+    resume.Rip = 0;
+    const ActiveFrame active(slot, resume);
+    return ampleform_guarded_invoke(body, data, &resume) != 0;
 }
 
 void remove_fault_guard() {

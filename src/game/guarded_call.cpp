@@ -14,7 +14,8 @@ struct OneArgumentCall {
 
 void call_one_argument(void* data) {
     auto* call = static_cast<OneArgumentCall*>(data);
-    call->result = reinterpret_cast<std::uint64_t (*)(std::uintptr_t)>(call->routine)(call->argument);
+    call->result =
+        reinterpret_cast<std::uint64_t (*)(std::uintptr_t)>(call->routine)(call->argument);
 }
 
 } // namespace

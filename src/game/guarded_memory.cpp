@@ -24,7 +24,8 @@ bool is_readable(std::uintptr_t address, std::size_t length) {
         return false;
     if (region.State != MEM_COMMIT || (region.Protect & (PAGE_NOACCESS | PAGE_GUARD)) != 0)
         return false;
-    const auto region_end = reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
+    const auto region_end =
+        reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize;
     return length <= region_end - address;
 }
 

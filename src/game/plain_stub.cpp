@@ -9,8 +9,8 @@ std::uintptr_t make_plain_stub(std::uintptr_t site, const std::uint8_t* bytes, s
     const auto jump_back = absolute_jump(site + length);
     if (bytes == nullptr || length + jump_back.size() > kPlainStubSize)
         return 0;
-    auto* stub = static_cast<std::uint8_t*>(VirtualAlloc(
-        nullptr, kPlainStubSize, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
+    auto* stub = static_cast<std::uint8_t*>(
+        VirtualAlloc(nullptr, kPlainStubSize, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE));
     if (stub == nullptr)
         return 0;
     std::memcpy(stub, bytes, length);

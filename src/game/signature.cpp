@@ -37,8 +37,8 @@ std::optional<std::uintptr_t> find_unique_in_image(std::uintptr_t base, std::str
         MEMORY_BASIC_INFORMATION region{};
         if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region) == 0)
             break;
-        const std::uintptr_t region_end = std::min(
-            reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize, end);
+        const std::uintptr_t region_end =
+            std::min(reinterpret_cast<std::uintptr_t>(region.BaseAddress) + region.RegionSize, end);
         if (region_end <= at)
             break;
         if (holds_code(region)) {

@@ -30,6 +30,7 @@ bool take_over_past_record(PedRecord& record, std::deque<PedRecord>& past) {
         return false;
     record.own = std::move(same_body->own);
     record.written = std::move(same_body->written);
+    record.written_before = std::move(same_body->written_before);
     record.left_to_game = std::move(same_body->left_to_game);
     record.strikes = std::move(same_body->strikes);
     past.erase(same_body);

@@ -41,32 +41,37 @@ void BodyTable::Writer::add(const PedRecord& record) {
 }
 
 std::optional<float> BodyTable::find(std::uintptr_t block, ControlId id) const {
-    const Buffer& buffer = buffers_[index_.load(std::memory_order_acquire) & 1];
-    const std::uint32_t sequence = buffer.sequence.load(std::memory_order_acquire);
-    if (sequence & 1)
-        return std::nullopt;
-    std::optional<float> found;
+    // A buffer the tick began to refill after this thread picked it reads as
+    // changed: then the buffer in force now is read, which the tick leaves alone.
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        const Buffer& buffer = buffers_[index_.load(std::memory_order_acquire) & 1];
+        const std::uint32_t sequence = buffer.sequence.load(std::memory_order_acquire);
+        if (sequence & 1)
+            continue;
+        const std::optional<float> found = find_in(buffer, block, id);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (buffer.sequence.load(std::memory_order_relaxed) == sequence)
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<float> BodyTable::find_in(const Buffer& buffer, std::uintptr_t block, ControlId id) {
     for (const Entry& entry : buffer.entries) {
         const std::uintptr_t entry_block = entry.block.load(std::memory_order_relaxed);
         if (entry_block == 0)
-            break;
+            return std::nullopt;
         if (entry_block != block)
             continue;
+        // The first entry of the block decides.
         const std::uint32_t count =
             std::min<std::uint32_t>(entry.count.load(std::memory_order_relaxed), kBodyTablePairs);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (entry.ids[i].load(std::memory_order_relaxed) == id) {
-                found = entry.values[i].load(std::memory_order_relaxed);
-                break;
-            }
-        }
-        break; // the first entry of the block decides
-    }
-    // Taken only when the tick did not start rewriting the buffer meanwhile.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (buffer.sequence.load(std::memory_order_relaxed) != sequence)
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (entry.ids[i].load(std::memory_order_relaxed) == id)
+                return entry.values[i].load(std::memory_order_relaxed);
         return std::nullopt;
-    return found;
+    }
+    return std::nullopt;
 }
 
 } // namespace ampleform

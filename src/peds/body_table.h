@@ -2,7 +2,7 @@
 // for the setter hook on the game's threads. Two buffers: the tick fills the
 // one not in force and flips the index. Each buffer carries a sequence number
 // (odd while the tick writes it), so a hook that still reads a buffer the tick
-// has begun to refill sees that and takes no value from it.
+// has begun to refill sees that and reads again from the one in force.
 #pragma once
 
 #include "peds/ped_record.h"
@@ -53,6 +53,11 @@ class BodyTable {
         std::atomic<std::uint32_t> sequence{0};
         std::array<Entry, kBodyTableEntries> entries;
     };
+
+    // Enough for a reader overtaken by the tick's publishing a few times over.
+    static constexpr int kReadAttempts = 8;
+
+    static std::optional<float> find_in(const Buffer& buffer, std::uintptr_t block, ControlId id);
 
     std::array<Buffer, 2> buffers_;
     std::atomic<std::uint32_t> index_{0};

@@ -34,6 +34,10 @@ bool check_game_writes(PedRecord& record, const ControlValues& current, double c
         }
         if (std::fabs(written->second - value) <= kSameWrittenValue)
             continue;
+        if (const auto before = record.written_before.find(id);
+            before != record.written_before.end() &&
+            std::fabs(before->second - value) <= kSameWrittenValue)
+            continue;
         // The game overwrote the plug-in's value: it is the game's own value now.
         record.own[id] = value;
         Strike& strike = record.strikes[id];
@@ -58,18 +62,24 @@ void apply_body_values(PedRecord& record, std::uintptr_t block, const ControlVal
         }
         if (const auto own = record.own.find(written->first); own != record.own.end())
             set_control(block, own->first, own->second);
+        record.written_before.erase(written->first);
         written = record.written.erase(written);
     }
     for (const auto& [id, value] : body_values) {
         if (record.left_to_game.contains(id))
             continue;
         const auto now = current.find(id);
-        if (now != current.end() && std::fabs(now->second - value) <= kSameWrittenValue) {
-            record.written[id] = value;
+        const bool in_place =
+            now != current.end() && std::fabs(now->second - value) <= kSameWrittenValue;
+        if (!in_place && !set_control(block, id, value))
             continue;
-        }
-        if (set_control(block, id, value))
+        if (const auto written = record.written.find(id); written != record.written.end()) {
+            if (std::fabs(written->second - value) > kSameWrittenValue)
+                record.written_before[id] = written->second;
+            written->second = value;
+        } else {
             record.written[id] = value;
+        }
     }
 }
 
@@ -80,6 +90,7 @@ void give_body_back(PedRecord& record, std::uintptr_t block, const ControlSetter
                 set_control(block, own->first, own->second);
     }
     record.written.clear();
+    record.written_before.clear();
 }
 
 ControlValues fat_controls(const ControlValues& values) {

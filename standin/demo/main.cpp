@@ -1,14 +1,18 @@
 // ampleform_demo: Ampleform.asi in the stand-in game, as a player would meet
-// it. The prepared data folders are copied into a fresh data folder, the
-// plug-in is loaded and started, the Tools page is used for a while, the
-// plug-in is shut down, and what it showed and wrote is printed.
+// it. The prepared data folders are copied into a fresh data folder, Lucia is
+// played with the body the game gives her at High, the plug-in is loaded and
+// started, shapes her body while the game keeps applying its own, the Tools
+// page is used for a while, the plug-in is shut down, and what it showed and
+// wrote and what became of her body is printed.
 #include "data_folder_copy.h"
-#include "demo_game.h"
+#include "game.h"
 #include "report.h"
 #include "scenario.h"
+#include "shown_body.h"
 #include "taproot_game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -22,6 +26,9 @@ namespace {
 
 constexpr const char* kTools = "Ampleform Tools";
 constexpr const char* kStateFile = "state.ini";
+constexpr int kLuciaSlot = 1;
+constexpr int kHigh = 2; // the game's level for her in the prepared state.ini
+constexpr float kSameValue = 1e-5f;
 
 std::string in_quotes(std::string_view text) {
     return std::string(1, '"').append(text).append(1, '"');
@@ -51,11 +58,29 @@ void pick(Host& host, const char* page, const char* label, const std::string& it
             in_quotes(label) + " cannot be picked");
 }
 
+bool logged_line_starting(const Scenario& scenario, std::string_view start) {
+    return std::ranges::any_of(scenario.now().log,
+                               [&](const std::string& line) { return line.starts_with(start); });
+}
+
+void require_logged(const Scenario& scenario, std::string_view start) {
+    require(logged_line_starting(scenario, start),
+            "the log has no line " + in_quotes(std::string(start) + "..."));
+}
+
+bool same_body(const BodyValues& one, const BodyValues& other) {
+    return one.size() == other.size() && std::ranges::all_of(one, [&](const auto& entry) {
+               const auto found = other.find(entry.first);
+               return found != other.end() && std::fabs(found->second - entry.second) <= kSameValue;
+           });
+}
+
 void print_header(const std::wstring& plugin, const DataFolderCopy& data,
                   const std::vector<std::filesystem::path>& sources) {
     std::cout << "Ampleform in the stand-in game\n"
               << "    plug-in      " << std::filesystem::path(plugin).string() << '\n'
               << "    game image   " << getGameBase() << ", as getGameBase gives it\n"
+              << "    played       Lucia, with the body the game built for her at High\n"
               << "    data folder  " << data.host_form() << '\n'
               << "    copied from ";
     for (const auto& source : sources) {
@@ -66,13 +91,17 @@ void print_header(const std::wstring& plugin, const DataFolderCopy& data,
 
 int play(const std::vector<std::filesystem::path>& sources) {
     const DataFolderCopy data(sources);
-    const DemoGame game; // before the plug-in, which finds the game when it starts
+    Game game; // before the plug-in, which finds the game when it starts
+    const PedId lucia = game.add_ped({kLuciaModelHash, BodyOf::lucia, kHigh});
+    game.set_character_ped(kLuciaSlot, lucia);
+    game.set_played(lucia);
     Host host;
     host.set_data_folder(data.host_form());
     const std::wstring plugin = beside_executable(L"Ampleform.asi");
     print_header(plugin, data, sources);
 
-    Scenario scenario(host, game, data.path(), std::cout);
+    // Each step's checks look at what it changed, once that is printed.
+    Scenario scenario(host, game, lucia, data.path(), std::cout);
     ampleform::PluginInfo identity{};
     scenario.step("load Ampleform.asi and ask for its identity", [&] {
         require(host.load(plugin), "Ampleform.asi does not load as a Kindler plug-in");
@@ -83,23 +112,61 @@ int play(const std::vector<std::filesystem::path>& sources) {
         const int result = host.init();
         require(result == 0, "kindler_addon_init returned " + std::to_string(result));
     });
-    scenario.step("play four frames", [&] { scenario.run_frames(4); });
+    require_logged(scenario, "Lucia's body at Max, default: ");
+
+    scenario.step("play four frames, the game applying its bodies after each",
+                  [&] { scenario.run_frames(4); });
+    require_logged(scenario, "bound to game image ");
+    require_logged(scenario, "body values go in as the game writes them (setter hooked)");
+    require_logged(scenario, "played ped is Lucia");
+    require_logged(scenario, "Lucia: stage ");
+    const BodyValues shaped = scenario.now().body;
+    require(!same_body(shaped, scenario.body_of_game()), "Lucia's body is still the game's own");
+
+    scenario.step("the game applies its bodies four more times, with no frame of the plug-in",
+                  [&] { scenario.run_game_frames(4); });
+    print_body_table("Lucia's body: what the game sets every frame, and what she has now",
+                     scenario.body_of_game(), scenario.now().body, std::cout);
+    require(same_body(scenario.now().body, shaped),
+            "the game's own writes changed Lucia's body: the setter hook did not hold it");
+
     scenario.step("press \"Gain One Stage\" on the Tools page, then play four frames", [&] {
         press(host, kTools, "Gain One Stage");
         scenario.run_frames(4);
     });
-    scenario.step("flip \"Preview\" on at \"High 2\", then play four frames", [&] {
+    const BodyValues one_stage_more = scenario.now().body;
+    require(!same_body(one_stage_more, shaped), "a stage more left Lucia's body as it was");
+
+    scenario.step("flip \"Preview\" on at \"Max\", then play four frames", [&] {
         flip(host, kTools, "Preview", true);
-        pick(host, kTools, "Preview Stage", "High 2");
+        pick(host, kTools, "Preview Stage", "Max");
         scenario.run_frames(4);
     });
+    require(!same_body(scenario.now().body, one_stage_more),
+            "the previewed stage left Lucia's body as it was");
+
+    scenario.step("flip \"Preview\" off, then play four frames", [&] {
+        flip(host, kTools, "Preview", false);
+        scenario.run_frames(4);
+    });
+    require(same_body(scenario.now().body, one_stage_more),
+            "Lucia's body did not go back to her stage after the preview");
+
     scenario.step("play twelve frames, longer than the 2 s between two state writes",
                   [&] { scenario.run_frames(12); });
     const std::vector<ShownPage> pages = scenario.now().pages; // the menu goes with the plug-in
+
     scenario.step("shut it down and unload it", [&] {
         host.shutdown();
         host.unload();
     });
+    require(same_body(scenario.now().body, scenario.body_of_game()),
+            "Lucia did not get the game's own body back");
+
+    scenario.step("the game applies its bodies once more, with the plug-in gone",
+                  [&] { scenario.run_game_frames(1); });
+    require(same_body(scenario.now().body, scenario.body_of_game()),
+            "the game's own writes do not reach Lucia's body");
 
     print_identity(identity, std::cout);
     print_entries("Log, in order", scenario.now().log, std::cout);

@@ -108,4 +108,24 @@ void print_text_file(const std::string& name, const std::map<std::string, std::s
     out << '\n';
 }
 
+void print_body_table(std::string_view title, const BodyValues& of_game, const BodyValues& now,
+                      std::ostream& out) {
+    std::size_t width = std::string_view("slider").size();
+    for (const std::uint32_t id : shown_controls()) {
+        width = std::max(width, slider_label(id).size());
+    }
+    const auto line = [&](const std::string& label, const std::string& control,
+                          const std::string& game, const std::string& held) {
+        out << "        " << std::left << std::setw(static_cast<int>(width) + 2) << label
+            << std::setw(12) << control << std::right << std::setw(10) << game << std::setw(10)
+            << held << '\n';
+    };
+    out << "    " << title << '\n';
+    line("slider", "control", "the game's", "now");
+    for (const std::uint32_t id : shown_controls()) {
+        line(slider_label(id), control_hex(id), value_text(of_game, id), value_text(now, id));
+    }
+    out << '\n';
+}
+
 } // namespace standin::demo

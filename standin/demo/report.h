@@ -1,8 +1,10 @@
 // The demo's closing sections: the plug-in's identity, its log and notices, its
-// pages as last drawn and a file it left in its data folder.
+// pages as last drawn and a file it left in its data folder; and a table of the
+// played ped's shown body controls.
 #pragma once
 
 #include "core/host_api.h"
+#include "shown_body.h"
 #include "snapshot.h"
 
 #include <map>
@@ -22,5 +24,9 @@ void print_pages(const std::vector<ShownPage>& pages, std::ostream& out);
 // their lines in CR LF.
 void print_text_file(const std::string& name, const std::map<std::string, std::string>& files,
                      std::ostream& out);
+// Each shown control with the value the game itself sets and the value the
+// ped's block holds, under the title, indented as a step's changes are.
+void print_body_table(std::string_view title, const BodyValues& of_game, const BodyValues& now,
+                      std::ostream& out);
 
 } // namespace standin::demo

@@ -3,7 +3,7 @@
 // log and notices, its pages, its data folder and the game.
 #pragma once
 
-#include "demo_game.h"
+#include "game.h"
 #include "host.h"
 #include "snapshot.h"
 
@@ -34,22 +34,29 @@ class Scenario {
     // clock lands on whole times.
     static constexpr double kFrameSeconds = 0.25;
 
-    Scenario(Host& host, const DemoGame& game, std::filesystem::path data_folder,
+    Scenario(Host& host, Game& game, PedId played, std::filesystem::path data_folder,
              std::ostream& out);
 
     // Runs the action, then prints what it changed; when the action throws,
     // the changes up to then are printed before the exception goes on.
     void step(std::string_view name, const std::function<void()>& action);
+    // Each frame the plug-in's tick, then the game applying its bodies, as
+    // the game runs its scripts before it draws.
     void run_frames(int count);
+    // The game applying its bodies with no tick in between.
+    void run_game_frames(int count);
 
     // What the plug-in had shown and written when the last step ended.
     const Snapshot& now() const { return now_; }
+    // The values the game itself gives the played ped's shown controls.
+    BodyValues body_of_game() const;
 
   private:
     void report_step();
 
     Host& host_;
-    const DemoGame& game_;
+    Game& game_;
+    PedId played_;
     std::filesystem::path data_folder_;
     std::ostream& out_;
     int steps_ = 0;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <utility>
 
 namespace standin::demo {
 namespace {
@@ -191,21 +193,84 @@ void add_new_entries(std::size_t already, const std::vector<std::string>& entrie
     }
 }
 
-std::vector<std::string> native_names(const std::vector<std::uint64_t>& hashes) {
-    std::vector<std::string> names;
-    for (const std::uint64_t hash : hashes) {
-        char name[24];
-        std::snprintf(name, sizeof name, "0x%016llX", static_cast<unsigned long long>(hash));
-        names.emplace_back(name);
+std::string native_name(std::uint64_t hash) {
+    static const std::map<std::uint64_t, const char*> kNames = {
+        {kPlayedPedNative, "played ped"},         {kPedExistsNative, "ped exists"},
+        {kModelHashNative, "model hash"},         {kCharacterHandleNative, "character handle"},
+        {kCharacterPedNative, "character's ped"}, {kGameTimeNative, "game time"}};
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(hash));
+    const auto name = kNames.find(hash);
+    return name != kNames.end() ? text + std::string(" (") + name->second + ')' : text;
+}
+
+// Who made a call into the setter: the plug-in, from the thread it runs on, or
+// the game from one of its call sites, straight or through the plug-in's hook
+// (which calls on from its own code).
+std::string setter_caller(const Game& game, const SetterCall& call) {
+    if (!call.on_game_thread) {
+        return "by the plug-in";
     }
-    return names;
+    const std::uint64_t offset = call.caller - game.address(0);
+    if (call.caller < game.address(0) || offset >= kImageSize) {
+        return "on the game's threads, through the setter hook";
+    }
+    char text[80];
+    std::snprintf(text, sizeof text, "on the game's threads, from game+%llX%s",
+                  static_cast<unsigned long long>(offset),
+                  offset == kOwnValuesCallSite      ? " (the bodies' own values)"
+                  : offset == kMuscleValuesCallSite ? " (muscle values)"
+                                                    : "");
+    return text;
+}
+
+// The entries from index already on, each once in the order it first came,
+// with how often it came.
+std::vector<std::pair<std::string, int>> counted(std::size_t already,
+                                                 const std::vector<std::string>& entries) {
+    std::vector<std::pair<std::string, int>> counts;
+    for (std::size_t i = already; i < entries.size(); ++i) {
+        const auto known =
+            std::ranges::find(counts, entries[i], &std::pair<std::string, int>::first);
+        if (known != counts.end()) {
+            ++known->second;
+        } else {
+            counts.emplace_back(entries[i], 1);
+        }
+    }
+    return counts;
+}
+
+std::string times(int count) {
+    return std::to_string(count) + (count == 1 ? " time" : " times");
+}
+
+void add_body_changes(const BodyValues& before, const BodyValues& after,
+                      std::vector<std::string>& changes) {
+    for (const std::uint32_t id : shown_controls()) {
+        const std::string old_value = value_text(before, id);
+        const std::string new_value = value_text(after, id);
+        if (old_value != new_value) {
+            changes.push_back("body    " + control_name(id) + ": " + old_value + " -> " +
+                              new_value);
+        }
+    }
 }
 
 } // namespace
 
-Snapshot take_snapshot(Host& host, const fs::path& data_folder, const DemoGame& game) {
-    return {host.log_texts(), host.notices(), draw_pages(host), files_in(data_folder),
-            game.natives_run()};
+Snapshot take_snapshot(Host& host, const fs::path& data_folder, const Game& game, PedId played) {
+    std::vector<std::string> natives;
+    for (const NativeCall& call : game.native_calls()) {
+        natives.push_back(native_name(call.hash));
+    }
+    std::vector<std::string> setter_callers;
+    for (const SetterCall& call : game.setter_calls()) {
+        setter_callers.push_back(setter_caller(game, call));
+    }
+    return {host.log_texts(),      host.notices(),         draw_pages(host),
+            files_in(data_folder), body_now(game, played), std::move(setter_callers),
+            std::move(natives)};
 }
 
 std::vector<std::string> changes_between(const Snapshot& before, const Snapshot& after) {
@@ -214,8 +279,14 @@ std::vector<std::string> changes_between(const Snapshot& before, const Snapshot&
     add_new_entries(before.notices.size(), after.notices, "notice  ", changes);
     add_page_changes(before, after, changes);
     add_file_changes(before, after, changes);
-    add_new_entries(before.natives_run.size(), native_names(after.natives_run), "native  ",
-                    changes);
+    add_body_changes(before.body, after.body, changes);
+    for (const auto& [caller, count] :
+         counted(before.setter_callers.size(), after.setter_callers)) {
+        changes.push_back("setter  called " + times(count) + ' ' + caller);
+    }
+    for (const auto& [native, count] : counted(before.natives_run.size(), after.natives_run)) {
+        changes.push_back("native  " + native + ", run " + times(count));
+    }
     return changes;
 }
 

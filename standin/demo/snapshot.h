@@ -2,8 +2,9 @@
 // user and the game see it, and the changes between two such moments.
 #pragma once
 
-#include "demo_game.h"
+#include "game.h"
 #include "host.h"
+#include "shown_body.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,14 +30,18 @@ struct Snapshot {
     std::vector<std::string> notices;
     std::vector<ShownPage> pages;
     std::map<std::string, std::string> files; // path in the data folder, bytes
-    std::vector<std::uint64_t> natives_run;
+    BodyValues body;                          // the played ped's shown controls
+    std::vector<std::string> setter_callers;  // who made each call into the body setter
+    std::vector<std::string> natives_run;     // each native run, named
 };
 
 // Draws every text row of every page, as the host does when it shows the menu.
-Snapshot take_snapshot(Host& host, const std::filesystem::path& data_folder, const DemoGame& game);
+Snapshot take_snapshot(Host& host, const std::filesystem::path& data_folder, const Game& game,
+                       PedId played);
 
-// One line per change, each led by what changed: log, notice, page, row, file
-// or native.
+// One line per change, each led by what changed: log, notice, page, row, file,
+// body, setter or native (the last two once per caller or native, with how
+// often it came).
 std::vector<std::string> changes_between(const Snapshot& before, const Snapshot& after);
 
 struct FileLine {

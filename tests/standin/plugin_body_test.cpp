@@ -125,6 +125,10 @@ TEST_F(BodyTest, SetterStormOnGameThreadsOnlyEverSeesPublishedValues) {
         EXPECT_GE(std::round(steps), 5) << value;
         EXPECT_LE(std::round(steps), 9) << value;
     }
+    // The game's own value survived all of it, and comes back when asked.
+    host.flip(kMain, "Enabled", false);
+    host.run_frames(1, kFrame);
+    EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5);
 }
 
 TEST_F(BodyTest, ReloadSettingsFilesTakesABodyChangedByHand) {

@@ -1,5 +1,4 @@
 #include "game/binding.h"
-
 #include "game_image.h"
 #include "support/recording_host.h"
 #include "taproot_game.h"
@@ -66,9 +65,9 @@ std::uintptr_t as_built(standin::GameImage& image) {
 }
 
 const BindFailure kBindFailures[] = {
-    {"NoBaseFromTheBridge", {}, [](standin::GameImage&) { return std::uintptr_t{0}; },
-     kUnreadable},
-    {"HeaderReadsFault", {},
+    {"NoBaseFromTheBridge", {}, [](standin::GameImage&) { return std::uintptr_t{0}; }, kUnreadable},
+    {"HeaderReadsFault",
+     {},
      [](standin::GameImage& image) {
          // Reserved but never committed: every read there faults.
          return address_of(image, 0x200000);
@@ -78,28 +77,32 @@ const BindFailure kBindFailures[] = {
     {"HeaderOffset4097", {.pe_offset = 4097}, as_built, kUnreadable},
     {"OtherTimeDateStamp", {.time_date_stamp = 0x6AF783D5}, as_built, kOtherBuild},
     {"OtherSizeOfImage", {.size_of_image = 0x0B06E000}, as_built, kOtherBuild},
-    {"EntityLookupDiffersInItsLastByte", {},
+    {"EntityLookupDiffersInItsLastByte",
+     {},
      [](standin::GameImage& image) {
          write_binding_sites(image);
          change_last_byte(image, kEntityLookupSite);
          return address_of(image);
      },
      kRoutinesMoved},
-    {"BodySetterDiffersInItsLastByte", {},
+    {"BodySetterDiffersInItsLastByte",
+     {},
      [](standin::GameImage& image) {
          write_binding_sites(image);
          change_last_byte(image, kBodySetterSite);
          return address_of(image);
      },
      kRoutinesMoved},
-    {"HandleToPedDiffersInItsLastByte", {},
+    {"HandleToPedDiffersInItsLastByte",
+     {},
      [](standin::GameImage& image) {
          write_binding_sites(image);
          change_last_byte(image, kHandleToPedSite);
          return address_of(image);
      },
      kRoutinesMoved},
-    {"HandleToPedUnreadable", {},
+    {"HandleToPedUnreadable",
+     {},
      [](standin::GameImage& image) {
          write_binding_sites(image);
          VirtualFree(image.at(kHandleToPed), 1, MEM_DECOMMIT);

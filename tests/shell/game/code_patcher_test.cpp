@@ -1,5 +1,4 @@
 #include "game/code_patcher.h"
-
 #include "testbed/executable_memory.h"
 #include "testbed/import_swap.h"
 #include "testbed/spinning_thread.h"
@@ -44,14 +43,13 @@ TEST_P(PatchCodeWithAThread, WritesOnlyWhenTheThreadStandsOutsideTheSite) {
     EXPECT_TRUE(spinner.running());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PatchCodeWithAThread,
-    ::testing::Values(SiteAroundThread{"ThreadOnTheSitesLastByte", 1 - std::ptrdiff_t{kSiteLength},
-                                       false},
-                      SiteAroundThread{"ThreadOnTheSitesFirstByte", 0, false},
-                      SiteAroundThread{"ThreadRightAfterTheSite", -std::ptrdiff_t{kSiteLength},
-                                       true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PatchCodeWithAThread,
+                         ::testing::Values(SiteAroundThread{"ThreadOnTheSitesLastByte",
+                                                            1 - std::ptrdiff_t{kSiteLength}, false},
+                                           SiteAroundThread{"ThreadOnTheSitesFirstByte", 0, false},
+                                           SiteAroundThread{"ThreadRightAfterTheSite",
+                                                            -std::ptrdiff_t{kSiteLength}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PatchCode, SkipsAThreadThatCannotBeSuspended) {
     testing::SpinningThread spinner;

@@ -1,12 +1,12 @@
-#include "game/guarded_call.h"
-
 #include "game/binding.h"
 #include "game/fault_guard.h"
+#include "game/guarded_call.h"
 #include "game/guarded_memory.h"
 #include "testbed/executable_memory.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -237,17 +237,27 @@ TEST(RunGuarded, GivesTheCallerBackItsRegistersAndStackAfterEveryFault) {
     EXPECT_EQ(outcome.completed, 0);
 }
 
-TEST(RunGuarded, RaisesTheProcessFaultFlagOnlyWhenAsked) {
-    // The only test that raises the process's flag, which is never cleared.
-    ASSERT_FALSE(fault_flag());
-    EXPECT_FALSE(run_guarded(fault, nullptr, false));
-    EXPECT_FALSE(fault_flag());
-    testing::ExecutableMemory code;
-    code.write(0, {0x48, 0x8B, 0x01, 0xC3}); // mov rax, [rcx]; ret
-    EXPECT_EQ(call_guarded(code.address(), 0x10), 0u);
-    EXPECT_FALSE(fault_flag());
-    EXPECT_FALSE(run_guarded(fault, nullptr, true));
-    EXPECT_TRUE(fault_flag());
+// The process's fault flag is never cleared, so each case runs in a process of
+// its own and tells what it saw by its exit code.
+int fault_flag_after(bool (*faulting_call)()) {
+    if (fault_flag())
+        return 2;
+    if (faulting_call())
+        return 3;
+    return fault_flag() ? 1 : 0;
+}
+
+TEST(RunGuardedDeathTest, RaisesTheProcessFaultFlagOnlyWhenAsked) {
+    EXPECT_EXIT(std::exit(fault_flag_after([] { return run_guarded(fault, nullptr, true); })),
+                ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(std::exit(fault_flag_after([] { return run_guarded(fault, nullptr, false); })),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(fault_flag_after([] {
+                    testing::ExecutableMemory code;
+                    code.write(0, {0x48, 0x8B, 0x01, 0xC3}); // mov rax, [rcx]; ret
+                    return call_guarded(code.address(), 0x10) != 0;
+                })),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RunGuarded, AFaultInANestedGuardEndsOnlyTheInnerCall) {
@@ -280,6 +290,24 @@ TEST(RunGuarded, LeavesExceptionsTheCalledCodeHandlesItselfToIt) {
     EXPECT_TRUE(caught);
 }
 
+TEST(RunGuarded, PutsTheOuterGuardBackWhenAnExceptionLeavesTheBody) {
+    ProbeHandler probes;
+    bool caught = false;
+    EXPECT_FALSE(run_guarded(
+        [](void* data) {
+            try {
+                run_guarded([](void*) { throw 7; }, nullptr, false);
+            } catch (int) {
+                *static_cast<bool*>(data) = true;
+            }
+            // The outer guard, not the inner one that is gone, takes this fault.
+            shell_test_probe();
+        },
+        &caught, false));
+    EXPECT_TRUE(caught);
+    EXPECT_EQ(probes.seen(), 0);
+}
+
 TEST(FaultGuard, LeavesFaultsOutsideGuardedCallsToTheNextHandler) {
     ProbeHandler probes;
     // The code that faulted finds its last error as it left it.
@@ -297,7 +325,8 @@ TEST(FaultGuard, GuardsOnlyTheThreadMakingTheCall) {
     struct Shared {
         HANDLE inside;
         HANDLE probed;
-    } shared{CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    } shared{CreateEventW(nullptr, TRUE, FALSE, nullptr),
+             CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     HANDLE prober = CreateThread(
         nullptr, 0,
         [](void* data) -> DWORD {

@@ -164,17 +164,17 @@ TEST_P(IsReadable, AsTheRegionHoldingTheAddressSays) {
     EXPECT_EQ(is_readable(pages.address(c.page, c.offset), c.length), c.readable);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IsReadable,
-    ::testing::Values(ReadableCase{"WholeRegion", 0, 0, kPage, true},
-                      ReadableCase{"UpToTheRegionsEnd", 0, kPage - 8, 8, true},
-                      ReadableCase{"PastTheRegionsEndIntoAReadableOne", 0, kPage - 8, 9, false},
-                      ReadableCase{"ReadOnlyRegion", 1, 0, 16, true},
-                      ReadableCase{"ReservedRegion", 2, 0, 16, false},
-                      ReadableCase{"NoAccessRegion", 3, 0, 16, false},
-                      ReadableCase{"GuardedRegion", 4, 0, 16, false},
-                      ReadableCase{"NoLength", 0, 0, 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, IsReadable,
+                         ::testing::Values(ReadableCase{"WholeRegion", 0, 0, kPage, true},
+                                           ReadableCase{"UpToTheRegionsEnd", 0, kPage - 8, 8, true},
+                                           ReadableCase{"PastTheRegionsEndIntoAReadableOne", 0,
+                                                        kPage - 8, 9, false},
+                                           ReadableCase{"ReadOnlyRegion", 1, 0, 16, true},
+                                           ReadableCase{"ReservedRegion", 2, 0, 16, false},
+                                           ReadableCase{"NoAccessRegion", 3, 0, 16, false},
+                                           ReadableCase{"GuardedRegion", 4, 0, 16, false},
+                                           ReadableCase{"NoLength", 0, 0, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IsReadable, NothingAtLowAddresses) {
     EXPECT_FALSE(is_readable(0, 8));
@@ -198,20 +198,20 @@ TEST_P(BytesAreAt, ComparesTheBytesThatRead) {
     std::array<std::uint8_t, 40> expected = memory;
     if (c.change_last_byte && c.length > 0)
         expected[c.length - 1] ^= 0x80;
-    EXPECT_EQ(bytes_are_at(reinterpret_cast<std::uintptr_t>(memory.data()), expected.data(),
-                           c.length),
-              c.same);
+    EXPECT_EQ(
+        bytes_are_at(reinterpret_cast<std::uintptr_t>(memory.data()), expected.data(), c.length),
+        c.same);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BytesAreAt,
-                         ::testing::Values(ComparisonCase{"Same", 16, false, true},
-                                           ComparisonCase{"LastByteDiffers", 16, true, false},
-                                           ComparisonCase{"LongestSame", 32, false, true},
-                                           ComparisonCase{"LongestLastByteDiffers", 32, true, false},
-                                           ComparisonCase{"LongerThanALongestComparison", 33,
-                                                          false, false},
-                                           ComparisonCase{"NoLength", 0, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BytesAreAt,
+    ::testing::Values(ComparisonCase{"Same", 16, false, true},
+                      ComparisonCase{"LastByteDiffers", 16, true, false},
+                      ComparisonCase{"LongestSame", 32, false, true},
+                      ComparisonCase{"LongestLastByteDiffers", 32, true, false},
+                      ComparisonCase{"LongerThanALongestComparison", 33, false, false},
+                      ComparisonCase{"NoLength", 0, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BytesAreAt, UnreadableBytesAreNotTheSame) {
     const std::uint8_t expected[4] = {};

@@ -1,6 +1,5 @@
-#include "game/signature.h"
-
 #include "game/offsets.h"
+#include "game/signature.h"
 #include "game_image.h"
 
 #include <array>

@@ -40,15 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParsePattern,
     ::testing::Values(ParseCase{"48 8B ?? 05", 96, "48 8B ?? 05"},
                       ParseCase{"488B??05", 96, "48 8B ?? 05"},
-                      ParseCase{"  48   8b  ", 96, "48 8B"},
-                      ParseCase{"?A 48", 96, "?? 48"}, ParseCase{"48 ?", 96, "48 ??"},
-                      ParseCase{"01 02 03 04", 2, "01 02"},
+                      ParseCase{"  48   8b  ", 96, "48 8B"}, ParseCase{"?A 48", 96, "?? 48"},
+                      ParseCase{"48 ?", 96, "48 ??"}, ParseCase{"01 02 03 04", 2, "01 02"},
                       // What lies past the last token read is never looked at.
                       ParseCase{"01 02 zz", 2, "01 02"},
                       // A token that is not two hexadecimal digits spoils the pattern.
                       ParseCase{"48 8G", 96, ""}, ParseCase{"48 8", 96, ""},
-                      ParseCase{"48 -1", 96, ""}, ParseCase{"4 8", 96, ""},
-                      ParseCase{"", 96, ""}, ParseCase{"48", 0, ""}));
+                      ParseCase{"48 -1", 96, ""}, ParseCase{"4 8", 96, ""}, ParseCase{"", 96, ""},
+                      ParseCase{"48", 0, ""}));
 
 TEST(ParsePattern, GivesAWildcardTheByteZero) {
     const Pattern pattern = parse_pattern("?? 41", 96);

@@ -70,6 +70,21 @@ TEST(CheckGameWrites, AnOverwriteAfterTheThreeSecondWindowStartsANewCount) {
     EXPECT_FALSE(record.left_to_game.contains(kBellyFat));
 }
 
+// Between a new write and the next published table the setter hook may put
+// the plug-in's previous value in: that is no value of the game's.
+TEST(CheckGameWrites, ThePreviousWrittenValueComingBackIsNotTheGames) {
+    RecordingSetter setter;
+    PedRecord record;
+    record.own = {{kBellyFat, 0.3f}};
+    apply_body_values(record, 0x7000, {{kBellyFat, 0.3f}}, {{kBellyFat, 0.8f}}, setter.setter());
+    apply_body_values(record, 0x7000, {{kBellyFat, 0.8f}}, {{kBellyFat, 0.88f}}, setter.setter());
+    EXPECT_FALSE(check_game_writes(record, {{kBellyFat, 0.8f}}, 1.0));
+    EXPECT_FLOAT_EQ(record.own.at(kBellyFat), 0.3f);
+    EXPECT_TRUE(record.strikes.empty());
+    EXPECT_TRUE(check_game_writes(record, {{kBellyFat, 0.5f}}, 1.0)) << "a value of the game's";
+    EXPECT_FLOAT_EQ(record.own.at(kBellyFat), 0.5f);
+}
+
 TEST(ApplyBodyValues, WritesOnlyWhatDiffersAndPutsBackWhatIsNoLongerHeld) {
     RecordingSetter setter;
     PedRecord record;
