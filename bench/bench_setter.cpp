@@ -144,6 +144,8 @@ void start_plugin(standin::Host& host, standin::Game& game, const std::function<
     };
     if (!logged("body values go in as the game writes them (setter hooked)") ||
         !logged("Lucia: stage High 1 (vanilla 2, extra 6)")) {
+        for (const std::string& line : lines)
+            std::fprintf(stderr, "  log: %s\n", line.c_str());
         fail("the setter is not hooked with Lucia at High 1");
     }
 }

@@ -71,6 +71,34 @@ constexpr const char* kGroupTitles[kGroupCount] = {"Chest", "Belly and Waist",  
                                                    "Legs",  "Arms and Shoulders",   "Back and Neck",
                                                    "Face",  "Pose, Physics, Weight"};
 
+// Every first and second control with its row, sorted by id: the setter hook
+// looks controls up here for every value the game sets, on every thread.
+struct ControlRow {
+    ControlId id;
+    std::uint8_t row;
+};
+
+constexpr std::size_t kControlCount = [] {
+    std::size_t count = 0;
+    for (const SliderRow& row : kSliderRows)
+        count += row.second != 0 ? 2 : 1;
+    return count;
+}();
+
+constexpr std::array<ControlRow, kControlCount> kControlRows = [] {
+    std::array<ControlRow, kControlCount> controls{};
+    std::size_t next = 0;
+    for (std::size_t row = 0; row < kSliderRows.size(); ++row) {
+        const auto index = static_cast<std::uint8_t>(row);
+        controls[next++] = {kSliderRows[row].first, index};
+        if (kSliderRows[row].second != 0)
+            controls[next++] = {kSliderRows[row].second, index};
+    }
+    std::sort(controls.begin(), controls.end(),
+              [](const ControlRow& a, const ControlRow& b) { return a.id < b.id; });
+    return controls;
+}();
+
 const SliderRow* slider_of_key(std::string_view key) {
     const auto row = std::find_if(kSliderRows.begin(), kSliderRows.end(),
                                   [key](const SliderRow& r) { return key == r.key; });
@@ -86,10 +114,11 @@ std::span<const SliderRow> slider_rows() {
 const SliderRow* slider_of_control(ControlId id) {
     if (id == 0)
         return nullptr; // 0 marks a missing second control
-    const auto row = std::find_if(kSliderRows.begin(), kSliderRows.end(), [id](const SliderRow& r) {
-        return r.first == id || r.second == id;
-    });
-    return row == kSliderRows.end() ? nullptr : &*row;
+    const auto control = std::lower_bound(
+        kControlRows.begin(), kControlRows.end(), id,
+        [](const ControlRow& entry, ControlId wanted) { return entry.id < wanted; });
+    return control != kControlRows.end() && control->id == id ? &kSliderRows[control->row]
+                                                              : nullptr;
 }
 
 std::span<const RangeRow> range_rows() {

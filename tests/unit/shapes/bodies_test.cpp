@@ -1,8 +1,8 @@
-#include "support/fresh_bodies.h"
 #include "shapes/bodies.h"
 #include "shapes/shape_file.h"
 #include "shapes/stage_weights.h"
 #include "stages/stage_names.h"
+#include "support/fresh_bodies.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 

@@ -65,6 +65,15 @@ TEST(SliderOfControl, FindsTheRowOfAFirstOrSecondControl) {
     }
 }
 
+TEST(SliderOfControl, FindsEveryRowByEachOfItsControls) {
+    for (const SliderRow& row : slider_rows()) {
+        EXPECT_EQ(slider_of_control(row.first), &row) << row.key;
+        if (row.second != 0) {
+            EXPECT_EQ(slider_of_control(row.second), &row) << row.key;
+        }
+    }
+}
+
 TEST(RangeRows, HoldTheElevenSettingsInOrder) {
     const char* const keys[] = {"face.cheeks",           "face.jaw",      "face.chin",
                                 "fit.shoulder_w",        "fit.arms_out",  "fit.arm_gap",

@@ -1,6 +1,6 @@
-#include "support/fresh_bodies.h"
 #include "shapes/stage_weights.h"
 #include "stages/stage_names.h"
+#include "support/fresh_bodies.h"
 
 #include <gtest/gtest.h>
 
