@@ -12,6 +12,7 @@
 #include "peds/setter_hook.h"
 #include "platform/system.h"
 #include "shapes/bodies.h"
+#include "shapes/body_shapes_page.h"
 #include "shapes/stage_body_values.h"
 
 #include <cmath>
@@ -124,6 +125,7 @@ void frame_tick(double seconds) {
     const int slot = find_played_character(tick.clock, handle);
     const std::uintptr_t ped = slot != kNoCharacter ? ped_address(handle) : 0;
     follow_played_ped(tick, state, slot, ped);
+    body_shapes_tick(ped != 0 ? slot : kNoCharacter, tick.clock);
 
     if (ped == 0) {
         PedRecord* const records[] = {&tick.played};

@@ -50,6 +50,23 @@ RowId add_toggle(PageId page, const char* label, const char* tip, bool initial,
                : -1;
 }
 
+RowId add_int_slider(PageId page, const char* label, const char* tip, int value, int min, int max,
+                     int step, const char* format, IntSliderCallback callback, void* callback_ctx) {
+    const HostApi* table = api();
+    return table ? table->add_int_slider(g_ctx, page, label, tip, value, min, max, step, format,
+                                         callback, callback_ctx)
+                 : -1;
+}
+
+RowId add_float_slider(PageId page, const char* label, const char* tip, float value, float min,
+                       float max, float step, const char* format, FloatSliderCallback callback,
+                       void* callback_ctx) {
+    const HostApi* table = api();
+    return table ? table->add_float_slider(g_ctx, page, label, tip, value, min, max, step, format,
+                                           callback, callback_ctx)
+                 : -1;
+}
+
 RowId add_choice(PageId page, const char* label, const char* tip, const char* const* items,
                  int count, int initial, ChoiceCallback callback, void* callback_ctx) {
     const HostApi* table = api();
@@ -67,6 +84,31 @@ RowId add_text_row(PageId page, const char* label, const char* tip, TextRowCallb
                    void* callback_ctx) {
     const HostApi* table = api();
     return table ? table->add_text_row(g_ctx, page, label, tip, callback, callback_ctx) : -1;
+}
+
+void set_int_value(RowId row, int value) {
+    if (const HostApi* table = api())
+        table->set_int_value(g_ctx, row, value);
+}
+
+void set_float_value(RowId row, float value) {
+    if (const HostApi* table = api())
+        table->set_float_value(g_ctx, row, value);
+}
+
+void clear_page(PageId page) {
+    if (const HostApi* table = api())
+        table->clear_page(g_ctx, page);
+}
+
+void set_row_enabled(RowId row, bool on) {
+    if (const HostApi* table = api())
+        table->set_row_enabled(g_ctx, row, on ? 1 : 0);
+}
+
+int get_menu_state() {
+    const HostApi* table = api();
+    return table ? table->get_menu_state(g_ctx) : 0;
 }
 
 void add_frame_callback(FrameCallback callback) {

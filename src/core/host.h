@@ -19,11 +19,25 @@ RowId add_button(PageId page, const char* label, const char* tip, ButtonCallback
                  void* callback_ctx = nullptr);
 RowId add_toggle(PageId page, const char* label, const char* tip, bool initial,
                  ToggleCallback callback, void* callback_ctx = nullptr);
+RowId add_int_slider(PageId page, const char* label, const char* tip, int value, int min, int max,
+                     int step, const char* format, IntSliderCallback callback,
+                     void* callback_ctx = nullptr);
+RowId add_float_slider(PageId page, const char* label, const char* tip, float value, float min,
+                       float max, float step, const char* format, FloatSliderCallback callback,
+                       void* callback_ctx = nullptr);
 RowId add_choice(PageId page, const char* label, const char* tip, const char* const* items,
                  int count, int initial, ChoiceCallback callback, void* callback_ctx = nullptr);
 RowId add_page_link(PageId page, const char* label, const char* tip, PageId target);
 RowId add_text_row(PageId page, const char* label, const char* tip, TextRowCallback callback,
                    void* callback_ctx = nullptr);
+// Moves a slider to a value the plug-in sets; a host may echo it to the callback.
+void set_int_value(RowId row, int value);
+void set_float_value(RowId row, float value);
+// Removes every row of the page.
+void clear_page(PageId page);
+void set_row_enabled(RowId row, bool on);
+// Bit 0 is set while the host's menu is on screen; 0 while no table is kept.
+int get_menu_state();
 void add_frame_callback(FrameCallback callback);
 void add_event_callback(int kind, EventCallback callback);
 void mark_row(RowId row, int value);

@@ -10,7 +10,7 @@
 #include "peds/body_writes.h"
 #include "peds/setter_hook.h"
 #include "platform/system.h"
-#include "shapes/bodies.h"
+#include "shapes/body_shapes_page.h"
 
 namespace ampleform {
 namespace {
@@ -22,12 +22,6 @@ void give_bodies_back(TickState& tick) {
         return;
     if (tick.played.ped != 0)
         give_body_back(tick.played, find_body_block(tick.played.ped), game_control_setter());
-}
-
-void save_pending_bodies(const std::string& data_folder) {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
-        if (character_body(slot).save_pending)
-            save_body(slot, data_folder);
 }
 
 } // namespace
@@ -46,7 +40,7 @@ std::uint32_t teardown() {
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);
-    save_pending_bodies(state.data_folder);
+    close_editor(); // saves the bodies that wait for it
     tick.hooks_installed = false;
 
     return static_cast<std::uint32_t>(platform::tick_count_ms() - began);

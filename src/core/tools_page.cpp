@@ -3,7 +3,7 @@
 #include "core/host.h"
 #include "core/plugin.h"
 #include "core/shielded.h"
-#include "shapes/bodies.h"
+#include "shapes/body_shapes_page.h"
 
 namespace ampleform {
 namespace {
@@ -55,7 +55,7 @@ void build_tools_page() {
 }
 
 void reload_settings_files() {
-    load_bodies(plugin().data_folder, plugin().switches);
+    reload_body_shapes();
     plugin().switches.note_change();
     notice_message("Ampleform: settings files reloaded");
 }

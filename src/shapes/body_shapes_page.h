@@ -1,12 +1,27 @@
 // The Body Shapes pages, where the user designs each character's body at Max:
-// the editor page, "Load a Default" and one page per slider group.
+// the editor page, "Load a Default" and one page per slider group, with the
+// rows of the character being played.
 #pragma once
 
 #include "core/host_api.h"
 
 namespace ampleform {
 
-// Creates the pages and puts the "Body Shapes" link on the main page.
+// Creates the pages and the editor page's rows, and puts the "Body Shapes"
+// link on the main page. The group pages get their rows from the frame tick.
 void build_body_shapes_pages(PageId main_page);
+
+// The frame tick's duties, every frame after the played character is known
+// (the slot with a played ped, else -1), with the plug-in clock: rebuilds the
+// pages when the character changed, closes the editor once its pages went
+// undrawn, and saves changed bodies when their save is due.
+void body_shapes_tick(int played_slot, double clock);
+
+// Closes the editor and saves every body with unsaved changes.
+void close_editor();
+
+// Closes the editor, loads both bodies from their files again, and has the
+// next frame rebuild the pages for them.
+void reload_body_shapes();
 
 } // namespace ampleform

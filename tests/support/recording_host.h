@@ -1,9 +1,11 @@
-// A host table for the portable tests: records log lines and notices, answers
-// the data folder, and leaves every other operation unset.
+// A host table for the portable tests: records log lines, notices and the
+// values the plug-in moves sliders to, answers the menu state, and leaves
+// every other operation unset.
 #pragma once
 
 #include "core/host.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,14 +22,33 @@ class RecordingHost {
         table_.show_notice = [](void* ctx, const char* text) {
             static_cast<RecordingHost*>(ctx)->notices.emplace_back(text);
         };
+        table_.set_int_value = [](void* ctx, RowId row, std::int32_t value) {
+            static_cast<RecordingHost*>(ctx)->value_sets.push_back({row, double(value), true});
+        };
+        table_.set_float_value = [](void* ctx, RowId row, float value) {
+            static_cast<RecordingHost*>(ctx)->value_sets.push_back({row, double(value), false});
+        };
+        table_.get_menu_state = [](void* ctx) {
+            return static_cast<RecordingHost*>(ctx)->menu_state;
+        };
         host::attach(&table_);
     }
     ~RecordingHost() { host::detach(); }
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
 
+    // One set_int_value or set_float_value call.
+    struct ValueSet {
+        RowId row;
+        double value;
+        bool integer;
+        bool operator==(const ValueSet&) const = default;
+    };
+
     std::vector<std::string> log;
     std::vector<std::string> notices;
+    std::vector<ValueSet> value_sets;
+    std::int32_t menu_state = 0;
 
   private:
     HostApi table_{};

@@ -1,0 +1,190 @@
+#include "shapes/body_shapes_editor.h"
+
+#include "core/host.h"
+#include "core/text_row.h"
+#include "shapes/bodies.h"
+#include "shapes/rows_refresh.h"
+#include "shapes/stage_weights.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ampleform {
+namespace {
+
+using Lock = std::scoped_lock<std::recursive_mutex>;
+
+constexpr double kSaveDelay = 5.0;
+constexpr int kMenuOnScreen = 1;
+constexpr double kUnseenWithMenuOpen = 1.0;
+constexpr double kUnseenWithMenuClosed = 0.3;
+
+constexpr const char* kArmGap = "fit.arm_gap";
+constexpr const char* kArmGapNoMuscle = "fit.arm_gap_no_muscle";
+
+// Halves away from zero; values beyond an int stop at its ends.
+int nearest_int(float value) {
+    constexpr float kLargest = 2147483520.0f; // the largest float below 2^31
+    return static_cast<int>(std::lround(std::clamp(value, -kLargest, kLargest)));
+}
+
+} // namespace
+
+BodyShapesEditor::BodyShapesEditor(StageModel& stages, Switches& switches,
+                                   const std::string& data_folder)
+    : stages_(stages), switches_(switches), data_folder_(data_folder) {}
+
+void BodyShapesEditor::set_character(int slot) {
+    const Lock lock(mutex_);
+    character_ = slot;
+}
+
+void BodyShapesEditor::clear_rows() {
+    const Lock lock(mutex_);
+    slider_rows_.clear();
+    ready_made_.clear();
+}
+
+void BodyShapesEditor::add_slider_row(std::string key, RowId row, bool integer) {
+    const Lock lock(mutex_);
+    slider_rows_.push_back({std::move(key), row, integer});
+}
+
+void BodyShapesEditor::set_ready_made(std::vector<ReadyMadeBody> bodies) {
+    const Lock lock(mutex_);
+    ready_made_ = std::move(bodies);
+}
+
+void BodyShapesEditor::set_clock(double clock) {
+    const Lock lock(mutex_);
+    clock_ = clock;
+}
+
+bool BodyShapesEditor::touch() {
+    const Lock lock(mutex_);
+    const int slot = character_;
+    if (slot < 0 || slot != stages_.played_slot || !max_body_of(slot)->loaded)
+        return false;
+    if (!stages_.editor_open || stages_.editor_character != slot) {
+        undo_snapshot_ = character_body(slot).shape;
+        // The character first: the tick never sees the editor open for another.
+        stages_.editor_character = slot;
+        stages_.editor_open = true;
+        log_message("editor: %s's body opened", character_name(slot));
+        switches_.note_change();
+        refresh_slider_rows();
+    }
+    last_seen_ = clock_;
+    return true;
+}
+
+void BodyShapesEditor::close() {
+    const Lock lock(mutex_);
+    if (stages_.editor_open) {
+        stages_.editor_open = false;
+        log_message("editor: %s's body closed", character_name(edited()));
+        switches_.note_change();
+    }
+    save_pending_bodies();
+}
+
+void BodyShapesEditor::refresh_slider_rows() {
+    const Lock lock(mutex_);
+    const BodyShape& shape = character_body(edited()).shape;
+    const RowsRefresh refreshing;
+    for (const EditorSliderRow& entry : slider_rows_) {
+        const float value = shown_value(shape, entry.key);
+        if (entry.integer)
+            host::set_int_value(entry.row, nearest_int(value));
+        else
+            host::set_float_value(entry.row, value);
+    }
+}
+
+void BodyShapesEditor::slider_changed(std::size_t index, float value) {
+    // The host echoing a move of our own, checked before anything else.
+    if (rows_refreshing())
+        return;
+    const Lock lock(mutex_);
+    if (index >= slider_rows_.size() || !std::isfinite(value) || !touch())
+        return;
+    BodyShape& shape = character_body(edited()).shape;
+    const std::string& key = slider_rows_[index].key;
+    if (key == kArmGap) {
+        // Unset, the gap without muscle reads the gap with muscle; held now,
+        // it keeps the value it showed instead of following the change.
+        shape[kArmGapNoMuscle] = shown_value(shape, kArmGapNoMuscle);
+        shape[kArmGap] = shown_value(shape, kArmGap);
+    }
+    shape[key] = value;
+    apply_change();
+}
+
+void BodyShapesEditor::load_default(std::size_t index) {
+    const Lock lock(mutex_);
+    if (index >= ready_made_.size() || !touch())
+        return;
+    const ReadyMadeBody& body = ready_made_[index];
+    character_body(edited()).shape = body.shape;
+    apply_change();
+    refresh_slider_rows();
+    notice_message("%s loaded", body.name.c_str());
+}
+
+void BodyShapesEditor::undo_changes() {
+    const Lock lock(mutex_);
+    if (!touch())
+        return;
+    character_body(edited()).shape = undo_snapshot_;
+    apply_change();
+    refresh_slider_rows();
+    notice_message("Back to how it was when you opened it");
+}
+
+void BodyShapesEditor::write_body_shown(char* buffer, unsigned capacity) {
+    const Lock lock(mutex_);
+    if (!touch())
+        write_row_text(buffer, capacity, "%s",
+                       character_ < 0 ? "play as Jason or Lucia" : "none: defaults missing");
+    else if (switches_.enabled)
+        write_row_text(buffer, capacity, "%s at %d - %s", character_name(edited()), kStageCount,
+                       stage_name(kMaxStage));
+    else
+        write_row_text(buffer, capacity, "%s", "none: Enabled is off");
+}
+
+void BodyShapesEditor::close_when_unseen() {
+    const Lock lock(mutex_);
+    if (!stages_.editor_open)
+        return;
+    const bool menu_on_screen = (host::get_menu_state() & kMenuOnScreen) != 0;
+    const double limit = menu_on_screen ? kUnseenWithMenuOpen : kUnseenWithMenuClosed;
+    if (clock_ - last_seen_ > limit)
+        close();
+}
+
+void BodyShapesEditor::save_when_due() {
+    const Lock lock(mutex_);
+    const bool pending = character_body(kJason).save_pending || character_body(kLucia).save_pending;
+    if (pending && clock_ >= save_due_)
+        save_pending_bodies();
+}
+
+void BodyShapesEditor::apply_change() {
+    const int slot = edited();
+    update_max_body(slot);
+    CharacterBody& body = character_body(slot);
+    if (!body.save_pending) {
+        body.save_pending = true;
+        save_due_ = clock_ + kSaveDelay;
+    }
+    update_stage_weight_factors(switches_);
+}
+
+void BodyShapesEditor::save_pending_bodies() {
+    for (int slot = 0; slot < kCharacterCount; ++slot)
+        if (character_body(slot).save_pending)
+            save_body(slot, data_folder_);
+}
+
+} // namespace ampleform

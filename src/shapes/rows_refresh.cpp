@@ -1,0 +1,24 @@
+#include "shapes/rows_refresh.h"
+
+#include "core/shared_value.h"
+
+namespace ampleform {
+namespace {
+
+Shared<bool> g_refreshing{false};
+
+} // namespace
+
+bool rows_refreshing() {
+    return g_refreshing;
+}
+
+RowsRefresh::RowsRefresh() {
+    g_refreshing = true;
+}
+
+RowsRefresh::~RowsRefresh() {
+    g_refreshing = false;
+}
+
+} // namespace ampleform
