@@ -5,6 +5,7 @@
 #include "core/startup.h"
 #include "core/teardown.h"
 #include "game/fault_guard.h"
+#include "persist/save_watch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +52,10 @@ void kindler_addon_shutdown() {
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+    // Before the host calls anything, so the saves the game reads while it
+    // starts are seen.
+    if (reason == DLL_PROCESS_ATTACH)
+        ampleform::shielded([] { ampleform::install_save_watch(); });
     // At process exit (reserved not null) the game is going away with us:
     // nothing is left to give back.
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
@@ -58,6 +63,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
             ampleform::plugin().unloading = true;
             ampleform::host::detach();
             ampleform::teardown();
+            ampleform::remove_save_watch();
             // The guard's handler lives in this module's code: it goes with it.
             ampleform::remove_fault_guard();
         });

@@ -10,6 +10,8 @@
 #include "peds/body_controls.h"
 #include "peds/body_writes.h"
 #include "peds/setter_hook.h"
+#include "persist/save_slots.h"
+#include "persist/save_watch.h"
 #include "platform/system.h"
 #include "shapes/bodies.h"
 #include "shapes/body_shapes_page.h"
@@ -56,6 +58,10 @@ void follow_played_ped(TickState& tick, Plugin& state, int slot, std::uintptr_t 
         return;
     if (played.ped != 0 && played.ped == ped)
         give_body_back(played, find_body_block(ped), game_control_setter());
+    if (ped != 0 && ped != tick.last_ped_seen) {
+        note_new_played_ped(platform::tick_count_ms());
+        tick.last_ped_seen = ped;
+    }
     if (played.ped != 0 && !played.written.empty()) {
         tick.past.push_back(std::move(played));
         while (tick.past.size() > kPastRecordLimit)
@@ -119,6 +125,8 @@ void frame_tick(double seconds) {
     write_state_when_due(tick, state);
     if (!bind_game_image())
         return;
+    if (save_watch_active())
+        save_slot_step(tick.clock);
     install_hooks_once(tick);
 
     PedHandle handle;

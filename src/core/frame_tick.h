@@ -25,6 +25,8 @@ struct TickState {
     // body shaped earlier is found again.
     PedRecord played;
     std::deque<PedRecord> past;
+    // The played ped seen last: a new one means the world may have reloaded.
+    std::uintptr_t last_ped_seen = 0;
 
     double body_check_due = -1;
     bool hooks_installed = false;

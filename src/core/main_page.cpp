@@ -4,6 +4,7 @@
 #include "core/plugin.h"
 #include "core/shielded.h"
 #include "core/text_row.h"
+#include "persist/save_slots.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,10 +39,6 @@ void other_character_text(char* buffer, unsigned capacity) {
     const bool known = stages.records[other].vanilla != kUnknown;
     write_row_text(buffer, capacity, "%s: %s", character_name(other),
                    known ? stage_name(stages.stage_of(other)) : "level not known");
-}
-
-void save_text(char* buffer, unsigned capacity) {
-    write_row_text(buffer, capacity, "%s", "none loaded yet");
 }
 
 void game_record_text(char* buffer, unsigned capacity) {
@@ -90,7 +87,7 @@ void add_main_state_and_switch_rows() {
         {"Other Character", "The one you aren't playing: shown at its own stage when it is around.",
          text_row<other_character_text>},
         {"Save", "The save slot loaded: stages are kept per slot when the game saves.",
-         text_row<save_text>},
+         text_row<save_row_text>},
         {"Game Record",
          "The fitness script's own record of each character (found in the background): its fat "
          "level and the change it will make tonight. From High on, a gain is taken as a stage and "

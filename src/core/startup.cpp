@@ -8,6 +8,8 @@
 #include "core/shielded.h"
 #include "core/state_store.h"
 #include "core/tools_page.h"
+#include "persist/save_slots.h"
+#include "persist/save_watch.h"
 #include "shapes/bodies.h"
 #include "shapes/body_shapes_page.h"
 
@@ -34,6 +36,16 @@ bool take_data_folder(std::string& folder) {
     return true;
 }
 
+// The DLL entry point hooked the imports already, unless it could not: then
+// this is a second try.
+void start_save_watch(bool hooked_at_load) {
+    if (install_save_watch())
+        log_message("save watch: %d import(s) of CreateFileW in the layer hooked%s",
+                    hooked_import_count(), hooked_at_load ? " since the plugin was loaded" : "");
+    else
+        log_message("save watch: CreateFileW import not found: stages are not kept per save");
+}
+
 } // namespace
 
 int start_plugin(const HostApi* api) {
@@ -48,6 +60,7 @@ int start_plugin(const HostApi* api) {
     load_bodies(state.data_folder, state.switches);
     load_stage_state(state.stages, state.data_folder);
     state.stages.fill_reference_bodies();
+    load_save_slots();
 
     state.pages.main = host::create_page("Ampleform");
     state.pages.tools = host::create_page("Ampleform Tools");
@@ -60,7 +73,9 @@ int start_plugin(const HostApi* api) {
 
     host::add_event_callback(kSwitchOffEvent, on_switch_off_event);
     host::add_frame_callback(on_frame);
+    const bool hooked_at_load = hooked_import_count() > 0;
     state.started = true;
+    start_save_watch(hooked_at_load);
 
     log_message("Ampleform 0.27.2 started (data: %s)", state.data_folder.c_str());
     return kStarted;

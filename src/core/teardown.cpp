@@ -9,6 +9,8 @@
 #include "peds/body_controls.h"
 #include "peds/body_writes.h"
 #include "peds/setter_hook.h"
+#include "persist/save_slots.h"
+#include "persist/save_watch.h"
 #include "platform/system.h"
 #include "shapes/body_shapes_page.h"
 
@@ -34,6 +36,8 @@ std::uint32_t teardown() {
     const std::uint64_t began = platform::tick_count_ms();
     TickState& tick = tick_state();
 
+    remove_save_watch();
+    end_pending_load();
     if (!remove_setter_hook())
         pin_this_copy("the body setter hook is still in use");
     give_bodies_back(tick);

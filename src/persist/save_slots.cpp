@@ -1,0 +1,37 @@
+#include "persist/save_slots.h"
+
+#include "core/plugin.h"
+#include "core/text_row.h"
+
+namespace ampleform {
+
+SaveSlotTracker& save_slot_tracker() {
+    static SaveSlotTracker tracker(plugin().stages, plugin().data_folder);
+    return tracker;
+}
+
+void load_save_slots() {
+    save_slot_tracker().read_file();
+}
+
+void note_new_played_ped(std::uint64_t now_ms) {
+    save_slot_tracker().note_new_played_ped(now_ms);
+}
+
+bool take_slot_loaded() {
+    return save_slot_tracker().take_slot_loaded();
+}
+
+void end_pending_load() {
+    save_slot_tracker().end_load();
+}
+
+void save_row_text(char* buffer, unsigned capacity) {
+    const int slot = save_slot_tracker().shown_slot();
+    if (slot < 0)
+        write_row_text(buffer, capacity, "%s", "none loaded yet");
+    else
+        write_row_text(buffer, capacity, "slot %d", slot);
+}
+
+} // namespace ampleform

@@ -1,0 +1,108 @@
+#include "core/in_use.h"
+#include "core/unhook.h"
+#include "persist/save_event_list.h"
+#include "persist/save_file_open.h"
+#include "persist/save_slots.h"
+#include "persist/save_watch.h"
+#include "platform/critical_section.h"
+#include "platform/import_slots.h"
+#include "platform/system.h"
+
+#include <atomic>
+#include <vector>
+#include <windows.h>
+
+namespace ampleform {
+namespace {
+
+using CreateFileRoutine = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD,
+                                          DWORD, HANDLE);
+
+struct SaveWatch {
+    platform::CriticalSection lock;
+    SaveEventList events; // guarded by lock
+    std::vector<platform::ImportSlot> hooked;
+    // What the hooked entries held; kept after removal for threads still on their way.
+    std::atomic<CreateFileRoutine> previous{nullptr};
+    std::atomic<int> in_use{0};
+};
+
+constinit SaveWatch g_watch;
+
+void note_file_open(LPCWSTR path, DWORD access, DWORD disposition) {
+    const std::optional<SaveFileOpen> open = save_file_open(path, access, disposition);
+    if (!open)
+        return;
+    const platform::CriticalSectionLock locked(g_watch.lock);
+    g_watch.events.add({open->read, open->slot, platform::tick_count_ms()});
+}
+
+HANDLE WINAPI save_watch_hook(LPCWSTR path, DWORD access, DWORD share,
+                              LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                              HANDLE template_file) {
+    const InUse inside(g_watch.in_use);
+    const HANDLE file = g_watch.previous.load(std::memory_order_acquire)(
+        path, access, share, security, disposition, flags, template_file);
+    if (path != nullptr && file != INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        note_file_open(path, access, disposition);
+        SetLastError(error);
+    }
+    return file;
+}
+
+} // namespace
+
+bool install_save_watch() {
+    SaveWatch& watch = g_watch;
+    if (!watch.hooked.empty())
+        return true;
+    watch.lock.create();
+    const std::uintptr_t kernel32 = platform::system_function(L"kernel32.dll", "CreateFileW");
+    if (kernel32 == 0)
+        return false;
+    const std::uintptr_t kernelbase = platform::system_function(L"kernelbase.dll", "CreateFileW");
+    const auto hook = reinterpret_cast<std::uintptr_t>(&save_watch_hook);
+    for (platform::ImportSlot slot :
+         platform::main_module_imports_holding({kernel32, kernelbase})) {
+        if (watch.previous.load() == nullptr)
+            watch.previous.store(reinterpret_cast<CreateFileRoutine>(*slot),
+                                 std::memory_order_release);
+        if (platform::write_import_slot(slot, hook))
+            watch.hooked.push_back(slot);
+    }
+    return !watch.hooked.empty();
+}
+
+void remove_save_watch() {
+    SaveWatch& watch = g_watch;
+    // A watch removed before (by the teardown, then again at unload) has
+    // been waited for already.
+    if (watch.hooked.empty())
+        return;
+    const auto previous = reinterpret_cast<std::uintptr_t>(watch.previous.load());
+    for (platform::ImportSlot slot : watch.hooked)
+        platform::write_import_slot(slot, previous);
+    watch.hooked.clear();
+    if (!wait_until_drained(watch.in_use))
+        pin_this_copy("a file call is still inside the save hook");
+}
+
+int hooked_import_count() {
+    return static_cast<int>(g_watch.hooked.size());
+}
+
+bool save_watch_active() {
+    return g_watch.lock.exists();
+}
+
+void save_slot_step(double clock) {
+    SaveEventList::Batch batch;
+    {
+        const platform::CriticalSectionLock locked(g_watch.lock);
+        batch = g_watch.events.take();
+    }
+    save_slot_tracker().step(batch.view(), platform::tick_count_ms(), clock);
+}
+
+} // namespace ampleform

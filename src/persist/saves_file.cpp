@@ -1,0 +1,133 @@
+#include "persist/saves_file.h"
+
+#include "persist/settings_reader.h"
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace ampleform {
+namespace {
+
+constexpr const char* kFileName = "saves.ini";
+constexpr const char* kHeader =
+    "# Ampleform per save slot (SARC number): <slot>.<who>=<vanilla level>,<added stages>";
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void skip_spaces(std::string_view& text) {
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+}
+
+// A decimal number as scanf's "%d" takes it from the start of text (white
+// space, one optional sign, at least one digit), and text moved past it.
+// Nothing when there is no digit or the number leaves the 32-bit range.
+std::optional<std::int32_t> take_number(std::string_view& text) {
+    skip_spaces(text);
+    const bool negative = !text.empty() && text.front() == '-';
+    std::string_view digits = text;
+    if (negative || (!digits.empty() && digits.front() == '+'))
+        digits.remove_prefix(1);
+    std::int64_t magnitude = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (error != std::errc{} || (!digits.empty() && digits.front() == '-'))
+        return std::nullopt;
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    return static_cast<std::int32_t>(value);
+}
+
+bool take_char(std::string_view& text, char wanted) {
+    if (text.empty() || text.front() != wanted)
+        return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+// The name after the slot: after white space, the word up to the next white
+// space (scanf's "%s").
+std::string_view take_name(std::string_view text) {
+    skip_spaces(text);
+    std::size_t length = 0;
+    while (length < text.size() && !is_space(text[length]))
+        ++length;
+    return text.substr(0, length);
+}
+
+struct SlotKey {
+    std::int32_t slot;
+    int character;
+};
+
+std::optional<SlotKey> parse_key(std::string_view key) {
+    const std::optional<std::int32_t> slot = take_number(key);
+    if (!slot || *slot < 0 || !take_char(key, '.'))
+        return std::nullopt;
+    const std::string_view name = take_name(key);
+    for (int character = 0; character < kCharacterCount; ++character)
+        if (name == character_word(character))
+            return SlotKey{*slot, character};
+    return std::nullopt;
+}
+
+std::optional<SlotLevels> parse_levels(std::string_view value) {
+    const std::optional<std::int32_t> vanilla = take_number(value);
+    if (!vanilla || !take_char(value, ','))
+        return std::nullopt;
+    const std::optional<std::int32_t> extra = take_number(value);
+    if (!extra)
+        return std::nullopt;
+    return SlotLevels{*vanilla, *extra};
+}
+
+} // namespace
+
+SlotStages read_saves_file(const std::string& data_folder) {
+    SlotStages stages;
+    for (const auto& [key, value] : read_settings_file(data_folder + kFileName)) {
+        const std::optional<SlotKey> slot_key = parse_key(key);
+        const std::optional<SlotLevels> levels = parse_levels(value);
+        if (slot_key && levels)
+            stages[slot_key->character].insert_or_assign(slot_key->slot, *levels);
+    }
+    return stages;
+}
+
+std::string saves_file_text(const SlotStages& stages) {
+    std::string text = kHeader;
+    text += "\r\n";
+    for (int character = 0; character < kCharacterCount; ++character) {
+        for (const auto& [slot, levels] : stages[character]) {
+            text += std::to_string(slot);
+            text += '.';
+            text += character_word(character);
+            text += '=';
+            text += std::to_string(levels.vanilla);
+            text += ',';
+            text += std::to_string(levels.extra);
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+bool write_saves_file(const std::string& data_folder, const SlotStages& stages) {
+    const std::string text = saves_file_text(stages);
+    std::FILE* file = std::fopen((data_folder + kFileName).c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    return written && closed;
+}
+
+} // namespace ampleform

@@ -1,0 +1,34 @@
+// saves.ini: each character's level and extra stages kept with every save
+// slot the game wrote to, so that loading a slot brings its stages back.
+#pragma once
+
+#include "stages/stage_names.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace ampleform {
+
+struct SlotLevels {
+    std::int32_t vanilla = 0;
+    std::int32_t extra = 0;
+};
+
+// For Jason, then Lucia: the stored slots in ascending order, values as read.
+using SlotStages = std::array<std::map<std::int32_t, SlotLevels>, kCharacterCount>;
+
+// Reads data_folder + "saves.ini" (data_folder ends in a separator). Lines
+// that do not parse, slots below 0 and other names are left out; a missing
+// file gives no slots.
+SlotStages read_saves_file(const std::string& data_folder);
+
+// The file's bytes: the header, Jason's slots, then Lucia's, each line ending
+// in "\r\n".
+std::string saves_file_text(const SlotStages& stages);
+
+// Replaces the file in place; false when it could not be written whole.
+bool write_saves_file(const std::string& data_folder, const SlotStages& stages);
+
+} // namespace ampleform
