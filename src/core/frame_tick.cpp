@@ -16,6 +16,8 @@
 #include "shapes/bodies.h"
 #include "shapes/body_shapes_page.h"
 #include "shapes/stage_body_values.h"
+#include "stages/level_report_hook.h"
+#include "stages/record_watcher.h"
 
 #include <cmath>
 
@@ -78,11 +80,22 @@ void run_body_check_when_due(TickState& tick, Plugin& state, int slot) {
         return;
     tick.body_check_due = -1;
     const StageRecord& record = state.stages.records[slot];
-    if (record.vanilla == kUnknown)
+    if (record.vanilla == kUnknown || level_report_hook_in_place())
         return;
     const int level = body_level_of(tick.played.own, record.reference);
     if (level != kUnknown && level != record.vanilla)
         state.stages.learn_vanilla(slot, level, LevelSource::body_check);
+}
+
+// The game's level: its own reports through the hook, and the fitness records.
+void follow_game_level(TickState& tick, int slot) {
+    if (!tick.level_hook_installed) {
+        tick.level_hook_installed = true;
+        install_level_report_hook();
+    }
+    if (level_report_hook_in_place())
+        take_level_reports();
+    watch_records(slot, tick.clock);
 }
 
 void shape_played_ped(TickState& tick, Plugin& state, int slot) {
@@ -133,13 +146,18 @@ void frame_tick(double seconds) {
     const int slot = find_played_character(tick.clock, handle);
     const std::uintptr_t ped = slot != kNoCharacter ? ped_address(handle) : 0;
     follow_played_ped(tick, state, slot, ped);
+    // A save slot loaded: the fitness records of the game before are gone.
+    if (take_slot_loaded())
+        forget_records(tick.clock);
     body_shapes_tick(ped != 0 ? slot : kNoCharacter, tick.clock);
 
     if (ped == 0) {
         PedRecord* const records[] = {&tick.played};
         if (setter_hook_in_place())
             take_setter_reports(records);
+        watch_records(kNoCharacter, tick.clock);
     } else {
+        follow_game_level(tick, slot);
         shape_played_ped(tick, state, slot);
     }
 

@@ -30,6 +30,7 @@ struct TickState {
 
     double body_check_due = -1;
     bool hooks_installed = false;
+    bool level_hook_installed = false;
 };
 
 TickState& tick_state();

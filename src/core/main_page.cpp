@@ -5,6 +5,7 @@
 #include "core/shielded.h"
 #include "core/text_row.h"
 #include "persist/save_slots.h"
+#include "stages/game_record_row.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,10 +40,6 @@ void other_character_text(char* buffer, unsigned capacity) {
     const bool known = stages.records[other].vanilla != kUnknown;
     write_row_text(buffer, capacity, "%s: %s", character_name(other),
                    known ? stage_name(stages.stage_of(other)) : "level not known");
-}
-
-void game_record_text(char* buffer, unsigned capacity) {
-    write_row_text(buffer, capacity, "%s", "Lucia: not found, Jason: not found");
 }
 
 void clothes_fit_now_text(char* buffer, unsigned capacity) {

@@ -13,6 +13,8 @@
 #include "persist/save_watch.h"
 #include "platform/system.h"
 #include "shapes/body_shapes_page.h"
+#include "stages/level_report_hook.h"
+#include "stages/record_watcher.h"
 
 namespace ampleform {
 namespace {
@@ -36,16 +38,20 @@ std::uint32_t teardown() {
     const std::uint64_t began = platform::tick_count_ms();
     TickState& tick = tick_state();
 
+    stop_record_search();
     remove_save_watch();
     end_pending_load();
     if (!remove_setter_hook())
         pin_this_copy("the body setter hook is still in use");
+    if (!remove_level_report_hook())
+        pin_this_copy("the level report hook is still in use");
     give_bodies_back(tick);
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);
     close_editor(); // saves the bodies that wait for it
     tick.hooks_installed = false;
+    tick.level_hook_installed = false;
 
     return static_cast<std::uint32_t>(platform::tick_count_ms() - began);
 }

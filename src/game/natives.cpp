@@ -18,6 +18,7 @@ constexpr std::uint64_t kEntityExists = 0xD1F0E9882BD42914;
 constexpr std::uint64_t kEntityModel = 0xE14D40F7F7B2B95D;
 constexpr std::uint64_t kCharacterHandle = 0x9A7C26AEB0891C98;
 constexpr std::uint64_t kCharacterPedOf = 0x9351E011CE38F58E;
+constexpr std::uint64_t kGameTime = 0xED1BC94D87027417;
 
 constexpr std::uint32_t kIdentityHash[kCharacterCount] = {0x072B3FF4, 0xD058819F};
 constexpr double kPlayedCacheSeconds = 2.0;
@@ -121,6 +122,10 @@ std::uintptr_t entity_lookup(std::uint32_t value) {
 std::uintptr_t model_pointer(std::uintptr_t ped) {
     std::uintptr_t model = 0;
     return read_pointer(ped + 0x20, model) ? model : 0;
+}
+
+std::int32_t game_time_seconds() {
+    return static_cast<std::int32_t>(u32_result(call_native(kGameTime, {})));
 }
 
 } // namespace ampleform

@@ -26,5 +26,7 @@ std::uintptr_t ped_address(const PedHandle& handle);
 std::uintptr_t entity_lookup(std::uint32_t value);
 // The ped's model pointer at ped+0x20, 0 unless above 0x10000.
 std::uintptr_t model_pointer(std::uintptr_t ped);
+// The game's current time in seconds, as its 32 bits read signed.
+std::int32_t game_time_seconds();
 
 } // namespace ampleform

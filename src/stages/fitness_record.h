@@ -1,0 +1,81 @@
+// The fitness script's record of one character as the game keeps it in
+// memory: how it is recognised by its shape, when a known one still counts as
+// the one found, and which level the plug-in takes from it.
+#pragma once
+
+#include "stages/stage_names.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace ampleform {
+
+// The identity word of Jason's record and of Lucia's, by slot.
+inline constexpr std::uint32_t kRecordIdentity[kCharacterCount] = {0x072B3FF4, 0xD058819F};
+
+// Byte offsets of the words from the identity word.
+inline constexpr std::size_t kRecordIndexWord = 4;
+inline constexpr std::size_t kRecordLevelWord = 8;
+inline constexpr std::size_t kRecordChangeWord = 12;
+inline constexpr std::size_t kRecordValueWord = 16; // an f32 the plug-in only checks
+inline constexpr std::size_t kRecordMuscleWord = 20;
+inline constexpr std::size_t kRecordCountWords = 24; // two u32 below 100000
+inline constexpr std::size_t kRecordScoreWords = 32; // five u32 below 1000
+inline constexpr std::size_t kRecordTimeStampWord = 52;
+// The words from the identity through the time stamp.
+inline constexpr std::size_t kRecordShapeWords = 14;
+// The 8 bytes in front of the identity word.
+inline constexpr std::size_t kRecordHeaderSize = 8;
+// Game memory at or below this address is never read, and a pointer read
+// from game memory counts only above it.
+inline constexpr std::uint64_t kLowestGameAddress = 0x10000;
+
+// An index this high says the change tonight comes from today's fitness
+// script; below it the index is level + 4 x muscle.
+inline constexpr std::uint32_t kScriptIndex = 16;
+inline constexpr std::uint32_t kHighestIndex = 20;
+inline constexpr std::uint32_t kHighestMuscle = 4;
+
+// The time stamps a record may carry when a search starts.
+struct SearchWindow {
+    std::uint32_t lowest = 0;
+    std::uint32_t highest = 0;
+};
+
+// From 60 days before the game's time to one day after it; none while the
+// game's time is below 1,000,000,000 (the game has not set its clock yet).
+std::optional<SearchWindow> search_window_at(std::int32_t game_time);
+
+// The slot whose record carries this identity; -1 for neither.
+int slot_of_identity(std::uint32_t identity);
+
+// Whether the 14 words from an identity word on are a record's, time stamp
+// within the window included. words must hold 14 readable u32.
+bool has_record_shape(const std::uint32_t* words, const SearchWindow& window);
+
+// What a read of a known record copies, in memory order from 8 bytes before
+// its identity word: the header and the six words through the muscle level.
+struct RecordRead {
+    std::uint64_t header = 0;
+    std::uint32_t identity = 0;
+    std::uint32_t index = 0;
+    std::uint32_t level = 0;
+    std::int32_t change = 0;
+    std::uint32_t value = 0;
+    std::uint32_t muscle = 0;
+};
+static_assert(sizeof(RecordRead) == kRecordHeaderSize + 6 * sizeof(std::uint32_t));
+
+// A known record still counts as the one found: its header is the one kept,
+// its identity the slot's and its level, muscle, index and change in range.
+bool still_the_record(const RecordRead& read, int slot, std::uint64_t kept_header);
+
+// The level the plug-in takes from a record: a gain or a loss to Low is taken
+// in advance; a loss from High or Max is not (the night may hold the level).
+int taken_level(int level, int change);
+
+// The index a record carries without a change from today's script.
+std::uint32_t settled_index(int level, int muscle);
+
+} // namespace ampleform

@@ -1,0 +1,26 @@
+// The game's stat routine, hooked through the thunk that leads to it, so
+// that the plug-in hears every fat level the game sets and takes the night's
+// decision at the moment the fitness script applies the change.
+#pragma once
+
+#include <cstdint>
+
+namespace ampleform {
+
+// The game's routine: owner hash, stat hash, new value, a 64-bit fourth
+// argument passed on unchanged.
+using StatRoutine = std::uint64_t (*)(std::uint32_t owner, std::uint32_t stat, std::uint32_t value,
+                                      std::uint64_t fourth);
+
+// Once per process on the first frame with a played ped; logs "fat level
+// report hooked (game+%X)" or why the game's level can't be held at High.
+bool install_level_report_hook();
+bool level_report_hook_in_place();
+// The tick's drain: learns the levels the game reported since the last one.
+void take_level_reports();
+// Teardown: writes the thunk's bytes back and waits for threads still
+// inside; false when the hook could not be removed safely (this copy must
+// stay loaded).
+bool remove_level_report_hook();
+
+} // namespace ampleform

@@ -1,0 +1,136 @@
+#include "fitness_records.h"
+
+#include "game_heap.h"
+
+#include <stdexcept>
+#include <windows.h>
+
+namespace standin {
+namespace {
+
+// The words the plug-in only checks, as the script keeps them: a body fat
+// percentage, steps and calories today, five scores.
+constexpr float kBodyFatPercent = 23.5f;
+constexpr std::uint32_t kStepsToday = 8214;
+constexpr std::uint32_t kCaloriesToday = 2140;
+constexpr std::uint32_t kScores[5] = {310, 75, 12, 999, 0};
+constexpr std::size_t kValueWord = 16;
+constexpr std::size_t kCountWords = 24;
+constexpr std::size_t kScoreWords = 32;
+constexpr std::uint32_t kTodayIndex = 16;
+
+void check_slot(int slot) {
+    if (slot != 0 && slot != 1) {
+        throw std::invalid_argument("slot 0 is Jason, 1 Lucia");
+    }
+}
+
+} // namespace
+
+FitnessRecords::FitnessRecords(std::uint32_t time_stamp, std::uintptr_t at)
+    : memory_(static_cast<std::byte*>(VirtualAlloc(reinterpret_cast<void*>(at), kSize,
+                                                   MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))),
+      time_stamp_(time_stamp) {
+    if (memory_ == nullptr) {
+        throw std::runtime_error("cannot allocate the fitness records");
+    }
+}
+
+FitnessRecords::~FitnessRecords() {
+    VirtualFree(memory_, 0, MEM_RELEASE);
+}
+
+void FitnessRecords::place(int slot, const Fitness& fitness, const RecordPlace& where) {
+    check_slot(slot);
+    if (where.record % 4 != 0 || where.owner % 8 != 0 || where.record < kRecordHeader ||
+        where.record + kRecordSize > kSize || where.owner < where.identity_before ||
+        where.owner + 8 > kSize || (where.identity_before != 68 && where.identity_before != 76)) {
+        throw std::invalid_argument("no room for a record there");
+    }
+    take_away(slot);
+    places_[slot] = where;
+    placed_[slot] = true;
+
+    std::byte* record = memory_ + where.record;
+    // Every record the game makes has a header of its own.
+    ++generation_;
+    put(record - kRecordHeader, 0x5EC0000000000000 | generation_ << 8 | std::uint64_t(slot));
+    put(record, kRecordIdentities[slot]);
+    put(record + kRecordLevel, static_cast<std::uint32_t>(fitness.level));
+    put(record + kRecordChange, static_cast<std::int32_t>(fitness.change));
+    put(record + kValueWord, kBodyFatPercent);
+    put(record + kRecordMuscle, static_cast<std::uint32_t>(fitness.muscle));
+    put(record + kCountWords, kStepsToday);
+    put(record + kCountWords + 4, kCaloriesToday);
+    for (std::size_t i = 0; i < std::size(kScores); ++i) {
+        put(record + kScoreWords + 4 * i, kScores[i]);
+    }
+    put(record + kRecordTimeStamp, time_stamp_);
+    write_index(slot, fitness.set_today);
+
+    std::byte* owner = memory_ + where.owner;
+    put(owner - where.identity_before, kRecordIdentities[slot]);
+    put(owner, reinterpret_cast<std::uintptr_t>(record - kRecordHeader));
+}
+
+void FitnessRecords::take_away(int slot) {
+    check_slot(slot);
+    if (!placed_[slot]) {
+        return;
+    }
+    const RecordPlace& where = places_[slot];
+    std::byte* record = memory_ + where.record;
+    put(record - kRecordHeader, std::uint64_t{0});
+    put(record, std::uint32_t{0});
+    put(memory_ + where.owner, std::uintptr_t{0});
+    placed_[slot] = false;
+}
+
+std::uintptr_t FitnessRecords::address(int slot) const {
+    check_slot(slot);
+    return placed_[slot] ? base() + places_[slot].record : 0;
+}
+
+Fitness FitnessRecords::read(int slot) const {
+    Fitness fitness;
+    fitness.level = static_cast<int>(get<std::uint32_t>(word(slot, kRecordLevel)));
+    fitness.muscle = static_cast<int>(get<std::uint32_t>(word(slot, kRecordMuscle)));
+    fitness.change = get<std::int32_t>(word(slot, kRecordChange));
+    fitness.set_today = index(slot) >= kTodayIndex;
+    return fitness;
+}
+
+std::uint32_t FitnessRecords::index(int slot) const {
+    return get<std::uint32_t>(word(slot, kRecordIndex));
+}
+
+void FitnessRecords::set_change_tonight(int slot, int change) {
+    put(word(slot, kRecordChange), static_cast<std::int32_t>(change));
+    write_index(slot, true);
+}
+
+void FitnessRecords::write_level(int slot, int level) {
+    put(word(slot, kRecordLevel), static_cast<std::uint32_t>(level));
+}
+
+void FitnessRecords::settle(int slot, int level) {
+    write_level(slot, level);
+    put(word(slot, kRecordChange), std::int32_t{0});
+    write_index(slot, false);
+}
+
+std::byte* FitnessRecords::word(int slot, std::size_t offset) const {
+    check_slot(slot);
+    if (!placed_[slot]) {
+        throw std::logic_error("the slot has no record");
+    }
+    return memory_ + places_[slot].record + offset;
+}
+
+void FitnessRecords::write_index(int slot, bool set_today) {
+    const auto muscle = get<std::uint32_t>(word(slot, kRecordMuscle));
+    const auto level = get<std::uint32_t>(word(slot, kRecordLevel));
+    put(word(slot, kRecordIndex), set_today ? kTodayIndex + muscle : level + 4 * muscle);
+}
+
+} // namespace standin

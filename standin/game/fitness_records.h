@@ -1,0 +1,91 @@
+// The fitness script's records of Jason and Lucia in the game's writable
+// memory: an 8-byte header, the record's words, and an owner structure that
+// holds the header's address with the record's identity 68 or 76 bytes before
+// that pointer. The script sets the change tonight during the day; the game's
+// night applies it and writes back the level it ended with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace standin {
+
+// The identity word of Jason's record and of Lucia's, by slot.
+inline constexpr std::uint32_t kRecordIdentities[2] = {0x072B3FF4, 0xD058819F};
+
+// Byte offsets from the identity word.
+inline constexpr std::size_t kRecordIndex = 4;
+inline constexpr std::size_t kRecordLevel = 8;
+inline constexpr std::size_t kRecordChange = 12;
+inline constexpr std::size_t kRecordMuscle = 20;
+inline constexpr std::size_t kRecordTimeStamp = 52;
+inline constexpr std::size_t kRecordSize = 56;
+inline constexpr std::size_t kRecordHeader = 8;
+
+// What a character's record says.
+struct Fitness {
+    int level = 0;  // 0 Low .. 3 Max
+    int muscle = 0; // 0 .. 4
+    int change = 0; // the change tonight: -1, 0 or +1
+    // Whether today's script set the change (the index then reads 16 and up);
+    // otherwise the index is level + 4 x muscle, as a save leaves it.
+    bool set_today = false;
+};
+
+// Where a record and its owner lie in the records' memory.
+struct RecordPlace {
+    std::size_t record = 0;             // offset of the identity word, a multiple of 4
+    std::size_t owner = 0;              // offset of the owner's pointer, a multiple of 8
+    std::uint32_t identity_before = 68; // where the owner keeps the identity: 68 or 76
+};
+
+class FitnessRecords {
+  public:
+    // The chunk border the record search reads across: Lucia's record lies
+    // over it by default.
+    static constexpr std::size_t kChunkBorder = 0x800000;
+    static constexpr std::size_t kSize = 2 * kChunkBorder;
+    static constexpr RecordPlace kDefaultPlaces[2] = {{0x1000, 0x400000, 68},
+                                                      {kChunkBorder - 16, 0x400100, 76}};
+
+    // time_stamp: the time the records were last written, in the game's
+    // seconds; at: where the records' memory is to lie (a multiple of 64 KB),
+    // anywhere when 0. Throws when that memory is not to be had.
+    explicit FitnessRecords(std::uint32_t time_stamp = 1'700'000'000 - 3600, std::uintptr_t at = 0);
+    ~FitnessRecords();
+    FitnessRecords(const FitnessRecords&) = delete;
+    FitnessRecords& operator=(const FitnessRecords&) = delete;
+
+    // Writes the slot's record and its owner; a record the slot had elsewhere
+    // is taken away first, as a load does.
+    void place(int slot, const Fitness& fitness, const RecordPlace& place);
+    void place(int slot, const Fitness& fitness) { place(slot, fitness, kDefaultPlaces[slot]); }
+    // The record is gone: its header and identity are cleared, its owner
+    // forgets it.
+    void take_away(int slot);
+
+    // The identity word's address; 0 while the slot has no record.
+    std::uintptr_t address(int slot) const;
+    std::uintptr_t base() const { return reinterpret_cast<std::uintptr_t>(memory_); }
+    Fitness read(int slot) const;
+    std::uint32_t index(int slot) const;
+
+    // The day's fitness script: the change the night will bring.
+    void set_change_tonight(int slot, int change);
+    // The game's own writes at night.
+    void write_level(int slot, int level);
+    // The change is made: the record holds the level the game ended with.
+    void settle(int slot, int level);
+
+  private:
+    std::byte* word(int slot, std::size_t offset) const;
+    void write_index(int slot, bool set_today);
+
+    std::byte* memory_;
+    RecordPlace places_[2] = {};
+    bool placed_[2] = {};
+    std::uint32_t time_stamp_;
+    std::uint64_t generation_ = 0;
+};
+
+} // namespace standin

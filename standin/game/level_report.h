@@ -1,0 +1,63 @@
+// The game's stat routine at game+0x3336210 and the thunk at game+0x447CC90
+// the game calls it through (a relative jump, then breakpoint filler). The
+// routine's C++ part keeps every stat the game sets: the game's own truth of
+// a character's fat level, whatever its records say.
+#pragma once
+
+#include "game_image.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace standin {
+
+inline constexpr std::uint64_t kLevelReportThunkOffset = 0x447CC90;
+inline constexpr std::uint64_t kLevelReportRoutineOffset = 0x3336210;
+inline constexpr std::uint32_t kFatLevelStat = 0x9C0E774C;
+// The stamina stat, set through the same routine; not a level.
+inline constexpr std::uint32_t kStaminaStat = 0x3B7A0E21;
+// The owner hashes of Jason's and Lucia's stats, by slot.
+inline constexpr std::uint32_t kStatOwners[2] = {0x25350E5C, 0xB3634B85};
+
+using StatRoutine = std::uint64_t (*)(std::uint32_t owner, std::uint32_t stat, std::uint32_t value,
+                                      std::uint64_t fourth);
+
+// One call as it reached the routine: what the game was told.
+struct StatCall {
+    std::uint32_t owner;
+    std::uint32_t stat;
+    std::uint32_t value;
+    std::uint64_t fourth;
+};
+
+class LevelReport {
+  public:
+    // The routine returns this when it stored the value.
+    static constexpr std::uint64_t kStored = 0x5747;
+
+    explicit LevelReport(GameImage& image);
+    LevelReport(const LevelReport&) = delete;
+    LevelReport& operator=(const LevelReport&) = delete;
+
+    // The game setting a stat, through the thunk as its code does.
+    std::uint64_t set_stat(std::uint32_t owner, std::uint32_t stat, std::uint32_t value,
+                           std::uint64_t fourth) const;
+    std::optional<std::uint32_t> stat(std::uint32_t owner, std::uint32_t stat) const;
+    std::vector<StatCall> calls() const;
+    void clear_calls();
+
+  private:
+    static std::uint64_t store(std::uint32_t owner, std::uint32_t stat, std::uint32_t value,
+                               std::uint64_t fourth, LevelReport* self);
+
+    StatRoutine thunk_;
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> stats_;
+    std::vector<StatCall> calls_;
+};
+
+} // namespace standin

@@ -1,0 +1,201 @@
+#include "decoy_memory.h"
+#include "fitness_records.h"
+#include "stages/record_search.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <windows.h>
+
+namespace ampleform {
+namespace {
+
+constexpr std::uint32_t kNow = 1'700'000'000;
+const SearchWindow kWindow = *search_window_at(kNow);
+
+AddressRange range_of(const standin::FitnessRecords& records) {
+    return {records.base(), records.base() + standin::FitnessRecords::kSize};
+}
+
+std::uint64_t header_at(std::uintptr_t record) {
+    std::uint64_t header;
+    std::memcpy(&header, reinterpret_cast<const void*>(record - kRecordHeaderSize), sizeof header);
+    return header;
+}
+
+// Records above the lowest hint searched around, as a game's heap lies.
+std::unique_ptr<standin::FitnessRecords> records_above(std::uintptr_t lowest) {
+    for (std::uintptr_t at = lowest; at < lowest + 0x1000000000; at += 0x10000000) {
+        try {
+            return std::make_unique<standin::FitnessRecords>(kNow - 3600, at);
+        } catch (const std::runtime_error&) {
+        }
+    }
+    return nullptr;
+}
+
+struct Search {
+    SearchResults results;
+    std::uint64_t candidates = 0;
+};
+
+Search search_range(const AddressRange& range, bool stop_requested = false) {
+    const std::atomic<bool> stop{stop_requested};
+    RecordSearch search(kWindow, stop);
+    EXPECT_TRUE(search.ready());
+    Search done;
+    done.candidates = search.run(range, done.results);
+    return done;
+}
+
+// Where each owner keeps the identity, for Jason and for Lucia.
+struct OwnerDistances {
+    std::uint32_t jason, lucia;
+};
+
+class RecordSearchOwners : public ::testing::TestWithParam<OwnerDistances> {};
+
+TEST_P(RecordSearchOwners, FindBothRecordsWithTheirHeaders) {
+    standin::FitnessRecords records;
+    auto jason = standin::FitnessRecords::kDefaultPlaces[kJason];
+    auto lucia = standin::FitnessRecords::kDefaultPlaces[kLucia];
+    jason.identity_before = GetParam().jason;
+    lucia.identity_before = GetParam().lucia;
+    records.place(kJason, {kHigh, 1, 0, false}, jason);
+    records.place(kLucia, {kMax, 2, 0, false}, lucia); // across the chunk border
+
+    const Search done = search_range(range_of(records));
+    EXPECT_EQ(done.candidates, 2u);
+    EXPECT_EQ(done.results.found[kJason].address, records.address(kJason));
+    EXPECT_EQ(done.results.found[kJason].header, header_at(records.address(kJason)));
+    EXPECT_EQ(done.results.found[kLucia].address, records.address(kLucia));
+    EXPECT_EQ(done.results.found[kLucia].header, header_at(records.address(kLucia)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, RecordSearchOwners,
+                         ::testing::Values(OwnerDistances{68, 76}, OwnerDistances{76, 68}),
+                         [](const auto& info) {
+                             return "Jason" + std::to_string(info.param.jason) + "Lucia" +
+                                    std::to_string(info.param.lucia);
+                         });
+
+TEST(RecordSearch, TakesNoRecordWhoseOwnerIsNotInTheRange) {
+    standin::FitnessRecords records;
+    records.place(kLucia, {kHigh, 0, 0, false}); // owner at 0x400100, record at 0x7FFFF0
+    const Search done = search_range({records.base() + 0x500000, records.base() + 0x900000});
+    EXPECT_EQ(done.candidates, 1u);
+    EXPECT_EQ(done.results.found[kLucia].address, 0u);
+}
+
+TEST(RecordSearch, TakesNoRecordWhoseHeaderNobodyPointsAt) {
+    standin::FitnessRecords records;
+    records.place(kJason, {kHigh, 0, 0, false});
+    records.place(kLucia, {kHigh, 0, 0, false});
+    records.take_away(kLucia);
+    standin::put_unowned_record(reinterpret_cast<std::byte*>(records.base() + 0x2000), kLucia,
+                                kNow - 10);
+    const Search done = search_range(range_of(records));
+    EXPECT_EQ(done.candidates, 2u);
+    EXPECT_NE(done.results.found[kJason].address, 0u);
+    EXPECT_EQ(done.results.found[kLucia].address, 0u);
+}
+
+TEST(RecordSearch, FindsNothingOnceAStopIsRequested) {
+    standin::FitnessRecords records;
+    records.place(kLucia, {kHigh, 0, 0, false});
+    const Search done = search_range(range_of(records), true);
+    EXPECT_EQ(done.candidates, 0u);
+    EXPECT_EQ(done.results.found[kLucia].address, 0u);
+}
+
+// Candidates in regions of their own ahead of the records: the search takes
+// no region once it holds 64.
+class CandidateLimit : public ::testing::TestWithParam<int> {};
+
+TEST_P(CandidateLimit, StopsTakingRegionsAt64Candidates) {
+    constexpr std::size_t kPage = 0x1000;
+    constexpr std::size_t kPages = 16; // 64 KB: one reservation's step
+    const int ahead = GetParam();
+    const auto high_records = records_above(0x300000000);
+    ASSERT_TRUE(high_records);
+    standin::FitnessRecords& records = *high_records;
+    records.place(kLucia, {kHigh, 0, 0, false});
+    // The candidates right below the records, eight pages of them, each
+    // followed by a read-only page so that each is a region of its own.
+    std::byte* block = nullptr;
+    for (std::uintptr_t below = kPages * kPage; !block && below < 0x1000000;
+         below += kPages * kPage)
+        block = static_cast<std::byte*>(
+            VirtualAlloc(reinterpret_cast<void*>(records.base() - below), kPages * kPage,
+                         MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < ahead; ++i)
+        standin::put_unowned_record(block + (i % 8) * 2 * kPage + (i / 8) * 0x80, kJason,
+                                    kNow - 10);
+    for (std::size_t page = 1; page < kPages; page += 2) {
+        DWORD old;
+        VirtualProtect(block + page * kPage, kPage, PAGE_READONLY, &old);
+    }
+
+    const Search done = search_range(
+        {reinterpret_cast<std::uintptr_t>(block), records.base() + standin::FitnessRecords::kSize});
+    VirtualFree(block, 0, MEM_RELEASE);
+    if (ahead >= 64) {
+        EXPECT_EQ(done.candidates, static_cast<std::uint64_t>(ahead));
+        EXPECT_EQ(done.results.found[kLucia].address, 0u);
+    } else {
+        EXPECT_EQ(done.candidates, static_cast<std::uint64_t>(ahead) + 1);
+        EXPECT_EQ(done.results.found[kLucia].address, records.address(kLucia));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ahead, CandidateLimit, ::testing::Values(63, 64));
+
+TEST(SearchForRecords, LooksAroundTheHintFirst) {
+    const auto records = records_above(0x200000000);
+    ASSERT_TRUE(records);
+    records->place(kJason, {kLow, 0, 0, false});
+    records->place(kLucia, {kHigh, 0, 0, false});
+    const std::atomic<bool> stop{false};
+    const SearchResults results =
+        search_for_records({kLucia, records->address(kLucia), kWindow}, stop);
+    EXPECT_TRUE(results.from_hint);
+    EXPECT_EQ(results.candidates, 2u);
+    EXPECT_EQ(results.found[kLucia].address, records->address(kLucia));
+    EXPECT_EQ(results.found[kJason].address, records->address(kJason));
+}
+
+TEST(SearchForRecords, SearchesAllMemoryWhenTheHintDoesNotLeadToTheRecord) {
+    standin::FitnessRecords records;
+    records.place(kLucia, {kHigh, 0, 0, false});
+    const std::atomic<bool> stop{false};
+    // No hint, a hint too low to search around, and one far from the record.
+    for (const std::uint64_t hint : {std::uint64_t{0}, std::uint64_t{0x1000FFFF},
+                                     std::uint64_t{records.base()} + 0x40000000}) {
+        SCOPED_TRACE(hint);
+        const SearchResults results = search_for_records({kLucia, hint, kWindow}, stop);
+        EXPECT_FALSE(results.from_hint);
+        EXPECT_EQ(results.found[kLucia].address, records.address(kLucia));
+    }
+}
+
+TEST(SearchForRecords, SearchesAllMemoryWhenTheHintFindsOnlyTheOtherRecord) {
+    const auto records = records_above(0x200000000);
+    ASSERT_TRUE(records);
+    records->place(kJason, {kLow, 0, 0, false});
+    // Lucia's a gigabyte away, out of reach of the search around the hint.
+    const auto far_records = records_above(records->base() + 0x40000000);
+    ASSERT_TRUE(far_records);
+    far_records->place(kLucia, {kHigh, 0, 0, false});
+
+    const std::atomic<bool> stop{false};
+    const SearchResults results =
+        search_for_records({kLucia, records->address(kJason), kWindow}, stop);
+    EXPECT_FALSE(results.from_hint);
+    EXPECT_EQ(results.found[kLucia].address, far_records->address(kLucia));
+    EXPECT_EQ(results.found[kJason].address, records->address(kJason)) << "found again";
+}
+
+} // namespace
+} // namespace ampleform

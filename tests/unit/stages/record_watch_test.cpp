@@ -1,0 +1,347 @@
+#include "stages/record_watch.h"
+#include "support/recording_host.h"
+#include "unit/stages/record_fakes.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace ampleform {
+namespace {
+
+using testing::FakeGameMemory;
+using testing::FakeSearcher;
+using testing::RecordState;
+
+class RecordWatchTest : public ::testing::Test {
+  protected:
+    RecordWatchTest() { watch.use_memory(memory); }
+
+    std::uintptr_t place(int slot, const RecordState& state) {
+        return testing::place_record(memory, watch, slot, state);
+    }
+    void tick(int slot, double clock, bool enabled = true) {
+        watch.watch(slot, clock, stages, enabled, nights, searcher);
+    }
+    std::int32_t word(int slot, std::size_t offset) const {
+        return memory.get<std::int32_t>(watch.records[slot].address + offset);
+    }
+    bool logged(const std::string& line) const {
+        return std::ranges::find(host.log, line) != host.log.end();
+    }
+    long count_logged(const std::string& line) const { return std::ranges::count(host.log, line); }
+
+    // Ticks four times a second from clock until a search starts; the clock
+    // it started at, or -1 when none did by until.
+    double run_until_search(double clock, double until, int slot = kLucia) {
+        const std::size_t before = searcher.started.size();
+        for (; clock <= until; clock += 0.25) {
+            tick(slot, clock);
+            if (searcher.started.size() > before)
+                return clock;
+        }
+        return -1;
+    }
+    // A search ends, having found what results say.
+    void end_search(const SearchResults& results = {}) {
+        watch.search.looking = false;
+        watch.search.publish(results);
+    }
+
+    testing::RecordingHost host;
+    FakeGameMemory memory;
+    FakeSearcher searcher;
+    StageModel stages;
+    NightQueue nights;
+    RecordWatch watch;
+};
+
+// The level the plug-in takes from a record that today's script set: gains
+// and a loss to Low are taken in advance, nothing is written.
+TEST_F(RecordWatchTest, LearnsTheLevelTheNightWillBring) {
+    struct Case {
+        int level, change, learnt;
+        const char* line;
+    };
+    const Case cases[] = {
+        {kHigh, +1, kMax, "Lucia: the game's fat level is Max (was ? here)"},
+        {kMax, +1, kMax, "Lucia: the game's fat level is Max (was ? here)"},
+        {kMedium, -1, kLow, "Lucia: the game's fat level is Low (was ? here)"},
+        {kHigh, -1, kHigh, "Lucia: the game's fat level is High (was ? here)"},
+        {kMax, -1, kMax, "Lucia: the game's fat level is Max (was ? here)"},
+        {kLow, 0, kLow, "Lucia: the game's fat level is Low (was ? here)"},
+    };
+    double clock = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        stages.records[kLucia].vanilla = kUnknown;
+        host.log.clear();
+        place(kLucia, {c.level, c.change, 0, true});
+        tick(kLucia, clock++, false);
+        EXPECT_EQ(stages.records[kLucia].vanilla, c.learnt);
+        EXPECT_EQ(host.log, std::vector<std::string>{c.line});
+        EXPECT_EQ(word(kLucia, kRecordLevelWord), c.level) << "the record is left as it is";
+        EXPECT_EQ(word(kLucia, kRecordChangeWord), c.change);
+    }
+}
+
+TEST_F(RecordWatchTest, TakesBackAStepLeftWaitingInASave) {
+    place(kLucia, {kMedium, -1, 1, false}); // index 5: not today's
+    tick(kLucia, 0);
+    EXPECT_EQ(word(kLucia, kRecordChangeWord), 0);
+    EXPECT_EQ(word(kLucia, kRecordLevelWord), kLow);
+    EXPECT_EQ(word(kLucia, kRecordIndexWord), 4) << "Low with muscle 1";
+    EXPECT_EQ(host.log, (std::vector<std::string>{
+                            "Lucia: muscle level 1 (was 0 here)",
+                            "Lucia: a step left waiting in the save taken back (level Low)",
+                            "Lucia: the game's fat level is Low (was ? here)"}));
+    EXPECT_TRUE(stages.dirty);
+}
+
+TEST_F(RecordWatchTest, AStepTakenBackToMaxIsThenStagedDown) {
+    place(kJason, {kHigh, +1, 0, false});
+    tick(kJason, 0);
+    EXPECT_TRUE(logged("Jason: a step left waiting in the save taken back (level Max)"));
+    EXPECT_EQ(stages.records[kJason].vanilla, kMax);
+    EXPECT_EQ(word(kJason, kRecordLevelWord), kMax);
+    EXPECT_EQ(word(kJason, kRecordChangeWord), -1);
+    EXPECT_TRUE(stages.staged_step_down[kJason]);
+}
+
+TEST_F(RecordWatchTest, ATakeBackStopsAtTheFirstWriteThatFails) {
+    const std::uintptr_t record = place(kLucia, {kHigh, +1, 2, false});
+    memory.fail_writes_at(record + kRecordLevelWord);
+    tick(kLucia, 0);
+    EXPECT_EQ(word(kLucia, kRecordChangeWord), 0) << "written before the level";
+    EXPECT_EQ(word(kLucia, kRecordLevelWord), kHigh);
+    EXPECT_EQ(word(kLucia, kRecordIndexWord), 10) << "not reached";
+    EXPECT_FALSE(logged("Lucia: a step left waiting in the save taken back (level Max)"));
+    EXPECT_EQ(stages.records[kLucia].vanilla, kMax) << "the level is taken all the same";
+    EXPECT_FALSE(stages.staged_step_down[kLucia]) << "the record did not reach Max";
+}
+
+TEST_F(RecordWatchTest, StagesTheStepDownAtMaxOnce) {
+    place(kLucia, {kMax, 0, 0, false});
+    tick(kLucia, 0);
+    EXPECT_EQ(word(kLucia, kRecordChangeWord), -1);
+    EXPECT_TRUE(stages.staged_step_down[kLucia]);
+    const std::string staged =
+        "Lucia: at the game's Max: a step down to High is staged for the next night (the stage "
+        "stays)";
+    EXPECT_TRUE(logged(staged));
+
+    tick(kLucia, 1);
+    tick(kLucia, 2);
+    EXPECT_EQ(count_logged(staged), 1);
+    EXPECT_EQ(word(kLucia, kRecordChangeWord), -1) << "a staged step is not taken back";
+    EXPECT_EQ(word(kLucia, kRecordLevelWord), kMax);
+
+    // The flag still set (no night yet), and the change gone again.
+    memory.put(watch.records[kLucia].address + kRecordChangeWord, 0);
+    tick(kLucia, 3);
+    EXPECT_EQ(word(kLucia, kRecordChangeWord), 0) << "the flag keeps it from being staged twice";
+    EXPECT_EQ(count_logged(staged), 1);
+}
+
+TEST_F(RecordWatchTest, StagesNothingWhileSwitchedOffOrWhenTheWriteFails) {
+    const std::uintptr_t record = place(kLucia, {kMax, 0, 0, false});
+    tick(kLucia, 0, false);
+    EXPECT_EQ(word(kLucia, kRecordChangeWord), 0);
+    EXPECT_FALSE(stages.staged_step_down[kLucia]);
+
+    memory.fail_writes_at(record + kRecordChangeWord);
+    tick(kLucia, 1, true);
+    EXPECT_FALSE(stages.staged_step_down[kLucia]);
+    EXPECT_EQ(stages.records[kLucia].vanilla, kMax);
+}
+
+TEST_F(RecordWatchTest, ARecordGoneIsLoggedOnceAndSearchedForAgain) {
+    const std::uintptr_t record = place(kLucia, {kHigh, 0, 0, false});
+    tick(kLucia, 0);
+    EXPECT_TRUE(searcher.started.empty());
+    memory.put(record - kRecordHeaderSize, std::uint64_t{0x99}); // another record's header now
+    tick(kLucia, 1);
+    const std::string gone = "Lucia: fitness record gone (a load?): looking again";
+    EXPECT_EQ(count_logged(gone), 1);
+    EXPECT_EQ(watch.records[kLucia].address, 0u);
+    ASSERT_EQ(searcher.started.size(), 1u);
+    EXPECT_EQ(searcher.started[0].slot, kLucia);
+    tick(kLucia, 2);
+    EXPECT_EQ(count_logged(gone), 1);
+}
+
+TEST_F(RecordWatchTest, ARecordThatCannotBeReadIsGone) {
+    const std::uintptr_t record = place(kJason, {kHigh, 0, 0, false});
+    place(kLucia, {kHigh, 0, 0, false});
+    memory.fail_reads_at(record + kRecordMuscleWord);
+    tick(kLucia, 0);
+    EXPECT_TRUE(logged("Jason: fitness record gone (a load?): looking again"));
+    EXPECT_TRUE(searcher.started.empty()) << "only a missing record of the played one is searched";
+}
+
+TEST_F(RecordWatchTest, ReadsTheRecordsOnceASecond) {
+    const std::uintptr_t record = place(kLucia, {kHigh, 0, 1, false});
+    tick(kLucia, 0);
+    EXPECT_EQ(stages.records[kLucia].muscle, 1);
+    memory.put(record + kRecordMuscleWord, std::uint32_t{2});
+    tick(kLucia, 0.5);
+    EXPECT_EQ(stages.records[kLucia].muscle, 1);
+    tick(kLucia, 1.0);
+    EXPECT_EQ(stages.records[kLucia].muscle, 2);
+    EXPECT_TRUE(logged("Lucia: muscle level 2 (was 1 here)"));
+}
+
+TEST_F(RecordWatchTest, WithNobodyPlayedReadsNothingButTakesNightsAndResults) {
+    place(kLucia, {kHigh, 0, 3, false});
+    ASSERT_TRUE(nights.push({kLucia, +1, kHigh, kHigh, false}));
+    stages.records[kLucia].vanilla = kHigh;
+    stages.records[kLucia].extra = 4;
+    SearchResults results;
+    results.found[kJason] = {memory.at(0x400), 0x1234};
+    results.candidates = 3;
+    results.milliseconds = 1240;
+    watch.search.publish(results);
+
+    tick(kNoCharacter, 0);
+    EXPECT_EQ(host.log,
+              (std::vector<std::string>{
+                  "Lucia: the game went High -> Max at night: held at High, extra +1 -> 5",
+                  "fitness records: Lucia not found, Jason found (3 candidates, 1.2 s, all "
+                  "memory searched)"}));
+    EXPECT_EQ(stages.records[kLucia].muscle, 0) << "the record was not read";
+    EXPECT_EQ(watch.records[kJason].address, memory.at(0x400));
+    EXPECT_TRUE(searcher.started.empty());
+}
+
+TEST_F(RecordWatchTest, AFoundRecordBecomesTheHint) {
+    stages.search_hint = 0x5000'0000;
+    ASSERT_GE(run_until_search(0, 0), 0);
+    SearchResults results;
+    results.found[kLucia] = {memory.at(0x800), 0x4444};
+    results.candidates = 12;
+    results.milliseconds = 400;
+    results.from_hint = true;
+    end_search(results);
+    stages.dirty = false;
+    tick(kLucia, 0.25);
+    EXPECT_TRUE(logged("fitness records: Lucia found, Jason not found (12 candidates, 0.4 s, "
+                       "where it was last time)"));
+    EXPECT_EQ(stages.search_hint, memory.at(0x800));
+    EXPECT_TRUE(stages.dirty);
+    EXPECT_EQ(watch.records[kLucia].header, 0x4444u);
+
+    watch.forget(0.5);
+    ASSERT_GE(run_until_search(0.5, 10), 0);
+    end_search(results);
+    stages.dirty = false;
+    tick(kLucia, 10.25);
+    EXPECT_FALSE(stages.dirty) << "found where the hint already says";
+}
+
+// A search starts at the first read (once a second) after its back-off.
+TEST_F(RecordWatchTest, ASearchThatFindsNothingBacksOff) {
+    double started = run_until_search(0, 0);
+    ASSERT_EQ(started, 0);
+    std::vector<double> waits;
+    for (int search = 0; search < 6; ++search) {
+        end_search();
+        const double next = run_until_search(started + 0.25, started + 700);
+        ASSERT_GT(next, 0) << search;
+        waits.push_back(next - started);
+        started = next;
+    }
+    EXPECT_EQ(waits, (std::vector<double>{31, 61, 121, 301, 601, 601}));
+    EXPECT_EQ(search_retry_delay(0), 30);
+    EXPECT_EQ(search_retry_delay(4), 600);
+    EXPECT_EQ(search_retry_delay(40), 600);
+}
+
+TEST_F(RecordWatchTest, AnotherCharacterPlayedIsSearchedForWithinFourSeconds) {
+    ASSERT_EQ(run_until_search(0, 0, kLucia), 0);
+    end_search();
+    tick(kLucia, 0.25); // nothing found: the next search for Lucia is 30 s on
+    EXPECT_EQ(run_until_search(5, 20, kJason), 9);
+    ASSERT_EQ(searcher.started.size(), 2u);
+    EXPECT_EQ(searcher.started[1].slot, kJason);
+    end_search();
+    tick(kJason, 9.25);
+    EXPECT_EQ(run_until_search(9.5, 100, kJason), 40) << "the back-off began again";
+}
+
+TEST_F(RecordWatchTest, ARunningSearchIsNotStartedAgain) {
+    searcher.busy = true;
+    EXPECT_LT(run_until_search(0, 4.75), 0);
+    searcher.busy = false;
+    watch.search.looking = true;
+    EXPECT_LT(run_until_search(5, 9.75), 0);
+    watch.search.looking = false;
+    EXPECT_EQ(run_until_search(10, 20), 10);
+}
+
+TEST_F(RecordWatchTest, AGameTimeBeforeItsClockIsSetWaitsForTheNextAttempt) {
+    searcher.time = 999'999'999;
+    EXPECT_LT(run_until_search(0, 59), 0);
+    searcher.time = 1'700'000'000;
+    EXPECT_EQ(run_until_search(59, 100), 60);
+}
+
+TEST_F(RecordWatchTest, ASearchIsStartedWithTheHintAndTheWindowOfTheGamesTime) {
+    stages.search_hint = 0x1234'5678;
+    searcher.time = 1'800'000'000;
+    ASSERT_EQ(run_until_search(0, 0), 0);
+    const SearchRequest& request = searcher.started.front();
+    EXPECT_EQ(request.slot, kLucia);
+    EXPECT_EQ(request.hint, 0x1234'5678u);
+    EXPECT_EQ(request.window.lowest, 1'800'000'000u - 5'184'000u);
+    EXPECT_EQ(request.window.highest, 1'800'000'000u + 86'400u);
+}
+
+TEST_F(RecordWatchTest, ALoadedSaveForgetsBothRecordsAndSearchesEightSecondsOn) {
+    ASSERT_EQ(run_until_search(0, 0), 0);
+    SearchResults results;
+    for (const int slot : {kJason, kLucia})
+        results.found[slot] = {place(slot, {kHigh, 0, 0, false}), testing::header_of(slot)};
+    watch.forget(0);
+    end_search(results);
+    tick(kLucia, 0.25);
+    tick(kLucia, 1);
+    ASSERT_EQ(stages.records[kLucia].vanilla, kHigh);
+    watch.forget(100);
+    EXPECT_EQ(watch.records[kLucia].address, 0u);
+    EXPECT_EQ(watch.records[kJason].address, 0u);
+    EXPECT_EQ(run_until_search(100, 200), 108);
+}
+
+TEST(HintSearchRange, Covers256MegabytesEitherSideOfTheRoundedHint) {
+    EXPECT_FALSE(hint_search_range(0));
+    EXPECT_FALSE(hint_search_range(0x1000FFFF));
+    const auto lowest = hint_search_range(0x10010000);
+    ASSERT_TRUE(lowest);
+    EXPECT_EQ(lowest->begin, 0x10000u);
+    EXPECT_EQ(lowest->end, 0x20010000u);
+    const auto around = hint_search_range(0x7FF6'1234'5678);
+    ASSERT_TRUE(around);
+    EXPECT_EQ(around->begin, 0x7FF6'0234'0000u);
+    EXPECT_EQ(around->end, 0x7FF6'2234'0000u);
+}
+
+TEST(SearchExchange, HandsResultsOverOnceAndNothingAfterAStop) {
+    SearchExchange exchange;
+    SearchResults results;
+    results.candidates = 7;
+    exchange.publish(results);
+    SearchResults taken;
+    ASSERT_TRUE(exchange.take(taken));
+    EXPECT_EQ(taken.candidates, 7u);
+    EXPECT_FALSE(exchange.take(taken));
+
+    exchange.stop_requested = true;
+    exchange.publish(results);
+    EXPECT_FALSE(exchange.take(taken));
+    exchange.stop_requested = false;
+    exchange.publish(results);
+    exchange.discard();
+    EXPECT_FALSE(exchange.take(taken));
+}
+
+} // namespace
+} // namespace ampleform
