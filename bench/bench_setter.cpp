@@ -3,6 +3,7 @@
 // "High 1", so the plug-in holds her block in its body table, and the setter
 // called at game+0x4F95310 for a control the plug-in holds on her body, for a
 // slider's control it leaves alone and for a control no slider drives.
+#include "bench_timing.h"
 #include "game.h"
 #include "host.h"
 #include "support/temp_folder.h"
@@ -47,16 +48,7 @@ constexpr Control kControls[] = {
     {"0x5C3A91D2, no slider's", 0x5C3A91D2, false},
 };
 
-double now_seconds() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency;
-}
+using ampleform::bench::now_seconds;
 
 volatile std::uint64_t g_sink;
 

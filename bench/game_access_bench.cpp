@@ -2,6 +2,7 @@
 // same memory: an 8-byte guarded read against a memcpy call, a recovered fault,
 // and the signature search of a stand-in image against memchr for the
 // signature's first byte.
+#include "bench_timing.h"
 #include "game/guarded_memory.h"
 #include "game/signature.h"
 #include "game_image.h"
@@ -15,28 +16,9 @@
 
 namespace {
 
-double now_seconds() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency;
-}
+using ampleform::bench::now_seconds;
 
-// The fastest of a few rounds, in seconds per round.
-template <typename Run>
-double fastest(int rounds, Run&& run) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const double begin = now_seconds();
-        run();
-        best = std::min(best, now_seconds() - begin);
-    }
-    return best;
-}
+using ampleform::bench::fastest;
 
 // Called through a pointer the compiler can't see through, so it stays a call.
 void* (*volatile g_memcpy)(void*, const void*, std::size_t) = std::memcpy;

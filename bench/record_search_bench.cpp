@@ -1,6 +1,7 @@
 // Figures for the fitness record search, in the stand-in's memory with a
 // gigabyte and more of decoys: the full search of all writable memory against
 // memchr over the same regions, and the time to a hit through the hint.
+#include "bench_timing.h"
 #include "decoy_memory.h"
 #include "fitness_records.h"
 #include "stages/record_search.h"
@@ -20,28 +21,9 @@ using namespace ampleform;
 constexpr std::uint32_t kGameTime = 1'700'000'000;
 constexpr int kRounds = 3;
 
-double now_seconds() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / frequency;
-}
+using ampleform::bench::now_seconds;
 
-// The fastest of a few rounds, in seconds per round.
-template <typename Run>
-double fastest(int rounds, Run&& run) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const double begin = now_seconds();
-        run();
-        best = std::min(best, now_seconds() - begin);
-    }
-    return best;
-}
+using ampleform::bench::fastest;
 
 volatile std::size_t g_sink;
 
