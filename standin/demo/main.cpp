@@ -2,16 +2,23 @@
 // it. The prepared data folders are copied into a fresh data folder, Lucia is
 // played with the body the game gives her at High, the plug-in is loaded and
 // started, shapes her body while the game keeps applying its own, the Tools
-// page is used for a while, the plug-in is shut down, and what it showed and
-// wrote and what became of her body is printed.
+// page is used for a while, the fitness records are found, the game saves into
+// a slot, a night with a gain passes and the slot is loaded again, the plug-in
+// is shut down, and what it showed and wrote and what became of her body is
+// printed.
 #include "data_folder_copy.h"
+#include "fitness_records.h"
 #include "game.h"
+#include "game_night.h"
+#include "game_saves.h"
+#include "level_report.h"
 #include "report.h"
 #include "scenario.h"
 #include "shown_body.h"
 #include "taproot_game.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -19,15 +26,22 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace standin::demo {
 namespace {
 
+constexpr const char* kMain = "Ampleform";
 constexpr const char* kTools = "Ampleform Tools";
 constexpr const char* kStateFile = "state.ini";
+constexpr const char* kSavesFile = "saves.ini";
+constexpr int kJasonSlot = 0;
 constexpr int kLuciaSlot = 1;
+constexpr int kMedium = 1;
 constexpr int kHigh = 2; // the game's level for her in the prepared state.ini
+constexpr int kSaveSlot = 3;
+constexpr std::uint32_t kRowCapacity = 256;
 constexpr float kSameValue = 1e-5f;
 
 std::string in_quotes(std::string_view text) {
@@ -58,6 +72,16 @@ void pick(Host& host, const char* page, const char* label, const std::string& it
             in_quotes(label) + " cannot be picked");
 }
 
+std::string row_text(Host& host, const char* page, const char* label) {
+    const auto drawn = host.draw_text(page, label, kRowCapacity);
+    require(drawn.has_value(), in_quotes(page) + " has no " + in_quotes(label) + " text row");
+    return drawn->text;
+}
+
+bool row_shows(Host& host, const char* page, const char* label, std::string_view part) {
+    return row_text(host, page, label).find(part) != std::string::npos;
+}
+
 bool logged_line_starting(const Scenario& scenario, std::string_view start) {
     return std::ranges::any_of(scenario.now().log,
                                [&](const std::string& line) { return line.starts_with(start); });
@@ -73,6 +97,98 @@ bool same_body(const BodyValues& one, const BodyValues& other) {
                const auto found = other.find(entry.first);
                return found != other.end() && std::fabs(found->second - entry.second) <= kSameValue;
            });
+}
+
+// The game's side of a day, a night and a load: its fitness records, the
+// level report it sets her fat level through, its night and its saves.
+struct GameDays {
+    explicit GameDays(Game& game) : report(game.image()), night(records, report), saves(game) {}
+
+    LevelReport report; // its thunk in place before the plug-in checks it
+    FitnessRecords records;
+    GameNight night;
+    GameSaves saves; // its save thread opens files through the import the plug-in hooks
+};
+
+// The records appear, a save is written, a night brings a gain at High and the
+// save is loaded again; ends with the new ped the load brought played in her
+// place.
+void play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, PedId lucia,
+                                    GameDays& days) {
+    scenario.step("the fitness script writes its records; play until the next search finds them",
+                  [&] {
+                      days.records.place(kJasonSlot, {kMedium, 2, 0, false});
+                      days.records.place(kLuciaSlot, {kHigh, 1, 0, false});
+                      // A search runs on a thread of its own, in real time, and the one
+                      // after a search that found none is due 30 s on; the one still
+                      // running may have begun before the records were there.
+                      constexpr int kMostFrames = 400;
+                      constexpr int kMostWaits = 6000; // of 10 ms
+                      int frames = 0;
+                      int waits = 0;
+                      while (!row_text(host, kMain, "Game Record").starts_with("Lucia: High") &&
+                             frames < kMostFrames && waits < kMostWaits) {
+                          if (row_shows(host, kMain, "Game Record", "looking")) {
+                              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                              ++waits;
+                          } else {
+                              scenario.run_frames(1);
+                              ++frames;
+                          }
+                      }
+                  });
+    require_logged(scenario, "fitness records: Lucia found, ");
+    require(row_text(host, kMain, "Game Record").starts_with("Lucia: High"),
+            "the Game Record row does not show Lucia's record");
+
+    scenario.step("the game saves into slot 3, then play four frames", [&] {
+        days.saves.save(kSaveSlot);
+        scenario.run_frames(4);
+    });
+    require_logged(scenario, "save slot 3 written: stages kept with it");
+    print_text_file(kSavesFile, scenario.now().files, std::cout);
+    const std::string levels_saved = row_text(host, kMain, "Levels");
+    const BodyValues body_saved = scenario.now().body;
+
+    scenario.step("the day's fitness script sets Lucia's change tonight to +1, then play four "
+                  "frames",
+                  [&] {
+                      days.records.set_change_tonight(kLuciaSlot, +1);
+                      scenario.run_frames(4);
+                  });
+    require(row_shows(host, kMain, "Game Record", "(+1 tonight)"),
+            "the Game Record row does not show the change tonight");
+
+    scenario.step("the night, on the game's thread, then play four frames", [&] {
+        days.night.run();
+        scenario.run_frames(4);
+    });
+    require_logged(scenario,
+                   "Lucia: the game went High -> Max at night: held at High, extra +1 -> ");
+    require(days.report.stat(kStatOwners[kLuciaSlot], kFatLevelStat) == kHigh,
+            "the game's own level for Lucia is not High after the night");
+    require(!same_body(scenario.now().body, body_saved), "the night left Lucia's body as it was");
+
+    scenario.step("the game loads slot 3: a lone read, a quiet moment, then play four frames", [&] {
+        days.saves.load(kSaveSlot);
+        // A read stands alone once the game has read nothing for 750 ms.
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        scenario.run_frames(4);
+    });
+    require_logged(scenario, "save slot 3 read alone: a load if the world reloads");
+
+    scenario.step(
+        "the world reloads: her ped gone, a new one for her played; then play four frames", [&] {
+            game.remove_ped(lucia); // the world she was played in is gone
+            scenario.follow(days.saves.reload_world(kLuciaSlot, kHigh));
+            scenario.run_frames(4);
+        });
+    require_logged(scenario, "save slot 3 loaded: ");
+    require(row_text(host, kMain, "Save") == "slot 3", "the Save row does not show slot 3");
+    require(row_text(host, kMain, "Levels") == levels_saved,
+            "Lucia's stages did not come back from slot 3");
+    require(same_body(scenario.now().body, body_saved),
+            "the new ped does not have the body Lucia had when slot 3 was saved");
 }
 
 void print_header(const std::wstring& plugin, const DataFolderCopy& data,
@@ -92,6 +208,7 @@ void print_header(const std::wstring& plugin, const DataFolderCopy& data,
 int play(const std::vector<std::filesystem::path>& sources) {
     const DataFolderCopy data(sources);
     Game game; // before the plug-in, which finds the game when it starts
+    GameDays days(game);
     const PedId lucia = game.add_ped({kLuciaModelHash, BodyOf::lucia, kHigh});
     game.set_character_ped(kLuciaSlot, lucia);
     game.set_played(lucia);
@@ -154,6 +271,8 @@ int play(const std::vector<std::filesystem::path>& sources) {
 
     scenario.step("play twelve frames, longer than the 2 s between two state writes",
                   [&] { scenario.run_frames(12); });
+
+    play_a_night_and_an_older_slot(scenario, host, game, lucia, days);
     const std::vector<ShownPage> pages = scenario.now().pages; // the menu goes with the plug-in
 
     scenario.step("shut it down and unload it", [&] {

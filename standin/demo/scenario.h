@@ -45,6 +45,9 @@ class Scenario {
     void run_frames(int count);
     // The game applying its bodies with no tick in between.
     void run_game_frames(int count);
+    // The world reloaded with a new ped played: the steps from now on show
+    // its body.
+    void follow(PedId played) { played_ = played; }
 
     // What the plug-in had shown and written when the last step ended.
     const Snapshot& now() const { return now_; }

@@ -46,7 +46,11 @@ std::string drawn_text(Host& host, const std::string& page, const Row& row) {
 std::string shown_value(Host& host, const std::string& page, const Row& row) {
     switch (row.kind) {
     case RowKind::text_row:
-        return drawn_text(host, page, row);
+        // Drawing a row is the user looking at its page: only the main and
+        // Tools pages are looked at, since drawing a Body Shapes page opens
+        // its editor and shows the body at Max.
+        return page == "Ampleform" || page == "Ampleform Tools" ? drawn_text(host, page, row)
+                                                                : "(drawn while its page is open)";
     case RowKind::toggle:
         return row.value != 0 ? "on" : "off";
     case RowKind::choice:
