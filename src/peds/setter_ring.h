@@ -1,12 +1,10 @@
 // Reports of the game's setter calls, written by the setter hook on any game
-// thread and read by the tick: many writers, one reader, fixed size, no lock.
-// A slot is taken atomically while there is room and marked whole once filled,
-// so the reader never takes a report that a writer is still filling.
+// thread and read by the tick, with a count of those lost to a full ring.
 #pragma once
 
+#include "core/bounded_ring.h"
 #include "shapes/control_values.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -25,41 +23,29 @@ class SetterRing {
     static constexpr std::uint32_t kCapacity = 8192;
 
     // From the hook: false when the ring is full (the report is counted as lost).
-    bool put(const SetterReport& report);
+    bool put(const SetterReport& report) {
+        if (ring_.push(report))
+            return true;
+        overflow_.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
 
-    // From the tick: calls take(report) for every whole report since the last
-    // drain, oldest first, and resets the overflow count.
+    // From the tick: calls take(report) for the reports waiting, oldest first,
+    // at most a ring's worth so that busy game threads cannot hold the tick,
+    // and resets the overflow count.
     template <typename Take>
-    void drain(Take&& take);
+    void drain(Take&& take) {
+        SetterReport report;
+        for (std::uint32_t taken = 0; taken < kCapacity && ring_.pop(report); ++taken)
+            take(report);
+        overflow_.store(0, std::memory_order_relaxed);
+    }
 
     std::uint32_t overflow() const { return overflow_.load(std::memory_order_relaxed); }
 
   private:
-    struct Slot {
-        // slot number + 1 once the report is whole; 0 never matches a slot.
-        std::atomic<std::uint32_t> filled{0};
-        SetterReport report;
-    };
-
-    std::array<Slot, kCapacity> slots_{};
-    std::atomic<std::uint32_t> write_{0};
-    std::atomic<std::uint32_t> read_{0};
+    BoundedRing<SetterReport, kCapacity> ring_;
     std::atomic<std::uint32_t> overflow_{0};
 };
-
-template <typename Take>
-void SetterRing::drain(Take&& take) {
-    const std::uint32_t written = write_.load(std::memory_order_acquire);
-    std::uint32_t read = read_.load(std::memory_order_relaxed);
-    for (; read != written; ++read) {
-        const Slot& slot = slots_[read % kCapacity];
-        // A slot still being filled ends this drain; it is taken next time.
-        if (slot.filled.load(std::memory_order_acquire) != read + 1)
-            break;
-        take(slot.report);
-    }
-    read_.store(read, std::memory_order_release);
-    overflow_.store(0, std::memory_order_relaxed);
-}
 
 } // namespace ampleform
