@@ -1,6 +1,6 @@
 #include "clothes/clothes_page.h"
 
-#include "core/host.h"
+#include "base/host.h"
 
 namespace ampleform {
 namespace {

@@ -1,7 +1,7 @@
 // The page "Ampleform Clothes": a size for each garment worn now.
 #pragma once
 
-#include "core/host_api.h"
+#include "base/host_api.h"
 
 namespace ampleform {
 

@@ -1,10 +1,10 @@
 // The library's exported entry points and its DLL entry point.
-#include "core/host.h"
-#include "core/plugin.h"
-#include "core/shielded.h"
+#include "base/host.h"
+#include "base/shielded.h"
 #include "core/startup.h"
 #include "core/teardown.h"
 #include "game/fault_guard.h"
+#include "game/unhook.h"
 #include "persist/save_watch.h"
 
 #include <algorithm>
@@ -60,7 +60,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     // nothing is left to give back.
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
         ampleform::shielded([] {
-            ampleform::plugin().unloading = true;
+            ampleform::note_library_unloading();
             ampleform::host::detach();
             ampleform::teardown();
             ampleform::remove_save_watch();

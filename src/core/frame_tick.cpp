@@ -1,8 +1,8 @@
 #include "core/frame_tick.h"
 
-#include "core/host.h"
+#include "base/host.h"
+#include "base/shielded.h"
 #include "core/plugin.h"
-#include "core/shielded.h"
 #include "core/state_store.h"
 #include "game/binding.h"
 #include "game/natives.h"
@@ -88,14 +88,14 @@ void run_body_check_when_due(TickState& tick, Plugin& state, int slot) {
 }
 
 // The game's level: its own reports through the hook, and the fitness records.
-void follow_game_level(TickState& tick, int slot) {
+void follow_game_level(TickState& tick, Plugin& state, int slot) {
     if (!tick.level_hook_installed) {
         tick.level_hook_installed = true;
-        install_level_report_hook();
+        install_level_report_hook(state.stages, state.switches.enabled);
     }
     if (level_report_hook_in_place())
-        take_level_reports();
-    watch_records(slot, tick.clock);
+        take_level_reports(state.stages);
+    watch_records(slot, tick.clock, state.stages, state.switches.enabled);
 }
 
 void shape_played_ped(TickState& tick, Plugin& state, int slot) {
@@ -155,9 +155,9 @@ void frame_tick(double seconds) {
         PedRecord* const records[] = {&tick.played};
         if (setter_hook_in_place())
             take_setter_reports(records);
-        watch_records(kNoCharacter, tick.clock);
+        watch_records(kNoCharacter, tick.clock, state.stages, state.switches.enabled);
     } else {
-        follow_game_level(tick, slot);
+        follow_game_level(tick, state, slot);
         shape_played_ped(tick, state, slot);
     }
 

@@ -2,7 +2,7 @@
 // game's script thread once per frame.
 #pragma once
 
-#include "core/shared_value.h"
+#include "base/shared_value.h"
 #include "peds/ped_record.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "core/main_page.h"
 
-#include "core/host.h"
+#include "base/host.h"
+#include "base/shielded.h"
+#include "base/text_row.h"
 #include "core/plugin.h"
-#include "core/shielded.h"
-#include "core/text_row.h"
 #include "persist/save_slots.h"
 #include "stages/game_record_row.h"
 

@@ -1,9 +1,9 @@
 // The plug-in's process-wide state that the core and the subsystems share.
 #pragma once
 
-#include "core/host_api.h"
-#include "core/shared_value.h"
-#include "core/switches.h"
+#include "base/host_api.h"
+#include "base/shared_value.h"
+#include "base/switches.h"
 #include "stages/stage_model.h"
 
 #include <string>
@@ -24,8 +24,6 @@ struct Plugin {
     std::string data_folder;
     // Set once start-up has registered everything; the teardown clears it first.
     Shared<bool> started{false};
-    // Set when the library is being unloaded by the loader.
-    Shared<bool> unloading{false};
 };
 
 Plugin& plugin();

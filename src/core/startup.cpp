@@ -1,11 +1,11 @@
 #include "core/startup.h"
 
+#include "base/host.h"
+#include "base/shielded.h"
 #include "clothes/clothes_page.h"
 #include "core/frame_tick.h"
-#include "core/host.h"
 #include "core/main_page.h"
 #include "core/plugin.h"
-#include "core/shielded.h"
 #include "core/state_store.h"
 #include "core/tools_page.h"
 #include "persist/save_slots.h"
@@ -60,12 +60,12 @@ int start_plugin(const HostApi* api) {
     load_bodies(state.data_folder, state.switches);
     load_stage_state(state.stages, state.data_folder);
     state.stages.fill_reference_bodies();
-    load_save_slots();
+    load_save_slots(state.stages, state.data_folder);
 
     state.pages.main = host::create_page("Ampleform");
     state.pages.tools = host::create_page("Ampleform Tools");
     add_main_state_and_switch_rows();
-    build_body_shapes_pages(state.pages.main);
+    build_body_shapes_pages(state.pages.main, state.stages, state.switches, state.data_folder);
     add_clothes_fit_now_row();
     build_clothes_page(state.pages.main);
     add_tools_link();

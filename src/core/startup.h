@@ -2,7 +2,7 @@
 // files, builds its pages and registers its callbacks.
 #pragma once
 
-#include "core/host_api.h"
+#include "base/host_api.h"
 
 namespace ampleform {
 

@@ -1,8 +1,8 @@
 #include "core/tools_page.h"
 
-#include "core/host.h"
+#include "base/host.h"
+#include "base/shielded.h"
 #include "core/plugin.h"
-#include "core/shielded.h"
 #include "shapes/body_shapes_page.h"
 
 namespace ampleform {
@@ -55,7 +55,7 @@ void build_tools_page() {
 }
 
 void reload_settings_files() {
-    reload_body_shapes();
+    reload_body_shapes(plugin().data_folder, plugin().switches);
     plugin().switches.note_change();
     notice_message("Ampleform: settings files reloaded");
 }

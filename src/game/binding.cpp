@@ -1,6 +1,6 @@
 #include "game/binding.h"
 
-#include "core/host.h"
+#include "base/host.h"
 #include "game/guarded_memory.h"
 #include "game/taproot_bridge.h"
 

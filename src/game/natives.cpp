@@ -1,12 +1,12 @@
 #include "game/natives.h"
 
-#include "core/host.h"
+#include "base/character.h"
+#include "base/host.h"
 #include "game/binding.h"
 #include "game/guarded_call.h"
 #include "game/guarded_memory.h"
 #include "game/offsets.h"
 #include "game/taproot_bridge.h"
-#include "stages/stage_names.h"
 
 #include <initializer_list>
 

@@ -2,8 +2,8 @@
 // the plug-in knows, and writing one through the game's own setter.
 #pragma once
 
+#include "base/control_values.h"
 #include "peds/body_writes.h"
-#include "shapes/control_values.h"
 
 #include <cstdint>
 

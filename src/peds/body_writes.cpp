@@ -1,6 +1,6 @@
 #include "peds/body_writes.h"
 
-#include "core/host.h"
+#include "base/host.h"
 #include "shapes/slider_catalogue.h"
 #include "stages/body_check.h"
 

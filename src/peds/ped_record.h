@@ -2,7 +2,7 @@
 // the body, what the plug-in wrote, and which controls the game insists on.
 #pragma once
 
-#include "shapes/control_values.h"
+#include "base/control_values.h"
 
 #include <cstdint>
 #include <map>

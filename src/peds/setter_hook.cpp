@@ -1,11 +1,11 @@
 #include "peds/setter_hook.h"
 
-#include "core/host.h"
-#include "core/unhook.h"
+#include "base/host.h"
 #include "game/binding.h"
 #include "game/code_patcher.h"
 #include "game/guarded_memory.h"
 #include "game/offsets.h"
+#include "game/unhook.h"
 #include "peds/body_controls.h"
 #include "peds/body_table.h"
 #include "peds/setter_ring.h"

@@ -2,8 +2,8 @@
 // thread and read by the tick, with a count of those lost to a full ring.
 #pragma once
 
-#include "core/bounded_ring.h"
-#include "shapes/control_values.h"
+#include "base/bounded_ring.h"
+#include "base/control_values.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "persist/save_slot_tracker.h"
 
-#include "core/host.h"
+#include "base/host.h"
 
 namespace ampleform {
 namespace {

@@ -5,7 +5,7 @@
 // tick's thread; the Save row reads the shown slot from the host's thread.
 #pragma once
 
-#include "core/shared_value.h"
+#include "base/shared_value.h"
 #include "persist/save_event_list.h"
 #include "persist/saves_file.h"
 #include "stages/stage_model.h"

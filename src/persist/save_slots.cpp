@@ -1,17 +1,26 @@
 #include "persist/save_slots.h"
 
-#include "core/plugin.h"
-#include "core/text_row.h"
+#include "base/text_row.h"
+
+#include <optional>
 
 namespace ampleform {
 
+namespace {
+
+// Made at the first start; a start after a shutdown goes on with it.
+std::optional<SaveSlotTracker> g_tracker;
+
+} // namespace
+
 SaveSlotTracker& save_slot_tracker() {
-    static SaveSlotTracker tracker(plugin().stages, plugin().data_folder);
-    return tracker;
+    return *g_tracker;
 }
 
-void load_save_slots() {
-    save_slot_tracker().read_file();
+void load_save_slots(StageModel& stages, const std::string& data_folder) {
+    if (!g_tracker)
+        g_tracker.emplace(stages, data_folder);
+    g_tracker->read_file();
 }
 
 void note_new_played_ped(std::uint64_t now_ms) {

@@ -6,13 +6,15 @@
 #include "persist/save_slot_tracker.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ampleform {
 
 SaveSlotTracker& save_slot_tracker();
 
-// Start-up: the slots kept in saves.ini.
-void load_save_slots();
+// Start-up: the slots kept in saves.ini, for the stage records and the data
+// folder given. Every other call here comes after it.
+void load_save_slots(StageModel& stages, const std::string& data_folder);
 // The tick, when a new played ped shows up (system milliseconds now).
 void note_new_played_ped(std::uint64_t now_ms);
 // The tick: true once after a slot was loaded, so the fitness records found

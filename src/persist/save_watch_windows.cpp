@@ -1,5 +1,5 @@
-#include "core/in_use.h"
-#include "core/unhook.h"
+#include "base/in_use.h"
+#include "game/unhook.h"
 #include "persist/save_event_list.h"
 #include "persist/save_file_open.h"
 #include "persist/save_slots.h"

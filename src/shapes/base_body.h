@@ -3,7 +3,7 @@
 // character has are offered to it.
 #pragma once
 
-#include "shapes/control_values.h"
+#include "base/control_values.h"
 #include "shapes/slider_catalogue.h"
 
 namespace ampleform {

@@ -1,6 +1,6 @@
 #include "shapes/bodies.h"
 
-#include "core/host.h"
+#include "base/host.h"
 #include "shapes/base_body.h"
 #include "shapes/data_path.h"
 #include "shapes/shape_file.h"

@@ -3,8 +3,8 @@
 // and the loading and saving of the shapes in the data folder.
 #pragma once
 
-#include "core/shared_value.h"
-#include "core/switches.h"
+#include "base/shared_value.h"
+#include "base/switches.h"
 #include "shapes/max_body.h"
 #include "shapes/slider_catalogue.h"
 

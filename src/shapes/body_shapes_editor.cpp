@@ -1,7 +1,7 @@
 #include "shapes/body_shapes_editor.h"
 
-#include "core/host.h"
-#include "core/text_row.h"
+#include "base/host.h"
+#include "base/text_row.h"
 #include "shapes/bodies.h"
 #include "shapes/rows_refresh.h"
 #include "shapes/stage_weights.h"

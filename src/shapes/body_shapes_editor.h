@@ -3,8 +3,8 @@
 // and what the sliders, buttons and Body Shown rows do to the body.
 #pragma once
 
-#include "core/host_api.h"
-#include "core/switches.h"
+#include "base/host_api.h"
+#include "base/switches.h"
 #include "shapes/ready_made_bodies.h"
 #include "stages/stage_model.h"
 
@@ -42,6 +42,7 @@ class BodyShapesEditor {
     // The character whose rows the pages hold: a slot, -1 for none, or
     // kPagesNotBuilt.
     int character() const { return character_; }
+    const std::string& data_folder() const { return data_folder_; }
     void set_character(int slot);
 
     // The rows of the last rebuild: a slider row's index in the list is its

@@ -1,8 +1,7 @@
 #include "shapes/body_shapes_page.h"
 
-#include "core/host.h"
-#include "core/plugin.h"
-#include "core/text_row.h"
+#include "base/host.h"
+#include "base/text_row.h"
 #include "shapes/base_body.h"
 #include "shapes/bodies.h"
 #include "shapes/body_shapes_editor.h"
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -58,9 +58,11 @@ const char* range_tip(std::string_view key) {
     return found != std::end(kRangeTips) ? found->tip : "";
 }
 
+// Made when the pages are first built; a start after a shutdown goes on with it.
+std::optional<BodyShapesEditor> g_editor;
+
 BodyShapesEditor& editor() {
-    static BodyShapesEditor editor(plugin().stages, plugin().switches, plugin().data_folder);
-    return editor;
+    return *g_editor;
 }
 
 // Rows name their place in the editor's lists through their callback context.
@@ -138,7 +140,7 @@ void add_ready_made_buttons(int slot) {
     host::add_text_row(page, "Body Shown",
                        "Loading one replaces every slider. Undo Changes takes it back.",
                        text_row<body_shown_text>);
-    std::vector<ReadyMadeBody> bodies = list_ready_made_bodies(slot, plugin().data_folder);
+    std::vector<ReadyMadeBody> bodies = list_ready_made_bodies(slot, editor().data_folder());
     for (std::size_t index = 0; index < bodies.size(); ++index)
         host::add_button(page, bodies[index].name.c_str(), "Makes this the body at Max.",
                          on_load_default, context_of(index));
@@ -176,7 +178,10 @@ void follow_character(int slot) {
 
 } // namespace
 
-void build_body_shapes_pages(PageId main_page) {
+void build_body_shapes_pages(PageId main_page, StageModel& stages, Switches& switches,
+                             const std::string& data_folder) {
+    if (!g_editor)
+        g_editor.emplace(stages, switches, data_folder);
     g_pages.editor = host::create_page("Ampleform Body Shapes");
     g_pages.load_default = host::create_page("Load a Default");
     for (int group = 0; group < kGroupCount; ++group)
@@ -214,10 +219,10 @@ void close_editor() {
     editor().close();
 }
 
-void reload_body_shapes() {
+void reload_body_shapes(const std::string& data_folder, Switches& switches) {
     const std::scoped_lock lock(editor().mutex());
     editor().close();
-    load_bodies(plugin().data_folder, plugin().switches);
+    load_bodies(data_folder, switches);
     editor().set_character(kPagesNotBuilt);
 }
 

@@ -3,13 +3,19 @@
 // rows of the character being played.
 #pragma once
 
-#include "core/host_api.h"
+#include "base/host_api.h"
+#include "base/switches.h"
+#include "stages/stage_model.h"
+
+#include <string>
 
 namespace ampleform {
 
 // Creates the pages and the editor page's rows, and puts the "Body Shapes"
 // link on the main page. The group pages get their rows from the frame tick.
-void build_body_shapes_pages(PageId main_page);
+// The editor acts on the stage records, the switches and the data folder given.
+void build_body_shapes_pages(PageId main_page, StageModel& stages, Switches& switches,
+                             const std::string& data_folder);
 
 // The frame tick's duties, every frame after the played character is known
 // (the slot with a played ped, else -1), with the plug-in clock: rebuilds the
@@ -22,6 +28,6 @@ void close_editor();
 
 // Closes the editor, loads both bodies from their files again, and has the
 // next frame rebuild the pages for them.
-void reload_body_shapes();
+void reload_body_shapes(const std::string& data_folder, Switches& switches);
 
 } // namespace ampleform

@@ -3,7 +3,7 @@
 // amounts, read by the body, clothes fit, belly, face and pause menu work.
 #pragma once
 
-#include "shapes/control_values.h"
+#include "base/control_values.h"
 #include "shapes/slider_catalogue.h"
 
 namespace ampleform {

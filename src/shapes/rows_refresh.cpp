@@ -1,6 +1,6 @@
 #include "shapes/rows_refresh.h"
 
-#include "core/shared_value.h"
+#include "base/shared_value.h"
 
 namespace ampleform {
 namespace {

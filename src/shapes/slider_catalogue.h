@@ -3,7 +3,7 @@
 // settings with their ranges and defaults.
 #pragma once
 
-#include "shapes/control_values.h"
+#include "base/control_values.h"
 
 #include <map>
 #include <span>

@@ -3,7 +3,7 @@
 // body to the body at Max with each stage, muscle added on top.
 #pragma once
 
-#include "shapes/control_values.h"
+#include "base/control_values.h"
 #include "shapes/max_body.h"
 #include "stages/reference_bodies.h"
 

@@ -2,7 +2,7 @@
 // a keep factor plus an added weight, growing towards the weight set for Max.
 #pragma once
 
-#include "core/switches.h"
+#include "base/switches.h"
 
 namespace ampleform {
 

@@ -1,6 +1,6 @@
 #include "stages/game_record_row.h"
 
-#include "core/text_row.h"
+#include "base/text_row.h"
 
 namespace ampleform {
 namespace {

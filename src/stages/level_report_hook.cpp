@@ -1,12 +1,11 @@
 #include "stages/level_report_hook.h"
 
-#include "core/host.h"
-#include "core/plugin.h"
-#include "core/unhook.h"
+#include "base/host.h"
 #include "game/binding.h"
 #include "game/code_patcher.h"
 #include "game/guarded_memory.h"
 #include "game/offsets.h"
+#include "game/unhook.h"
 #include "stages/level_reports.h"
 #include "stages/record_watcher.h"
 
@@ -28,6 +27,9 @@ struct LevelReportHook {
     std::atomic<int> in_use{0};
     std::atomic<bool> in_place{false};
     std::atomic<StatRoutine> routine{nullptr};
+    // What the night rules act on, named at install.
+    std::atomic<StageModel*> stages{nullptr};
+    std::atomic<const Shared<bool>*> enabled{nullptr};
     std::array<std::uint8_t, kSiteLength> saved{};
 };
 
@@ -38,8 +40,8 @@ std::uint64_t level_report_hook_body(std::uint32_t owner, std::uint32_t stat, st
     LevelReportHook& hook = g_hook;
     const InUse inside(hook.in_use);
     if (stat == kFatLevelStat) {
-        Plugin& state = plugin();
-        value = night_level(owner, value, state.stages, state.switches.enabled, record_watch(),
+        value = night_level(owner, value, *hook.stages.load(std::memory_order_acquire),
+                            *hook.enabled.load(std::memory_order_acquire), record_watch(),
                             night_queue());
         hook.reports.push(level_report(owner, value));
     }
@@ -65,7 +67,7 @@ bool patch_thunk(std::uintptr_t site) {
 
 } // namespace
 
-bool install_level_report_hook() {
+bool install_level_report_hook(StageModel& stages, const Shared<bool>& enabled) {
     LevelReportHook& hook = g_hook;
     const unsigned site_offset = static_cast<unsigned>(kLevelReportThunk);
     if (hook.in_place.load(std::memory_order_acquire)) {
@@ -81,6 +83,8 @@ bool install_level_report_hook() {
         return false;
     }
     hook.saved = found;
+    hook.stages.store(&stages, std::memory_order_release);
+    hook.enabled.store(&enabled, std::memory_order_release);
     hook.routine.store(reinterpret_cast<StatRoutine>(game_address(kLevelReportRoutine)),
                        std::memory_order_release);
     record_watch().use_memory(game_record_memory());
@@ -97,9 +101,9 @@ bool level_report_hook_in_place() {
     return g_hook.in_place.load(std::memory_order_acquire);
 }
 
-void take_level_reports() {
+void take_level_reports(StageModel& stages) {
     if (level_report_hook_in_place())
-        learn_reported_levels(g_hook.reports, plugin().stages);
+        learn_reported_levels(g_hook.reports, stages);
 }
 
 bool remove_level_report_hook() {

@@ -3,6 +3,9 @@
 // decision at the moment the fitness script applies the change.
 #pragma once
 
+#include "base/shared_value.h"
+#include "stages/stage_model.h"
+
 #include <cstdint>
 
 namespace ampleform {
@@ -14,10 +17,11 @@ using StatRoutine = std::uint64_t (*)(std::uint32_t owner, std::uint32_t stat, s
 
 // Once per process on the first frame with a played ped; logs "fat level
 // report hooked (game+%X)" or why the game's level can't be held at High.
-bool install_level_report_hook();
+// The night rules act on stages and follow enabled while the hook is in.
+bool install_level_report_hook(StageModel& stages, const Shared<bool>& enabled);
 bool level_report_hook_in_place();
 // The tick's drain: learns the levels the game reported since the last one.
-void take_level_reports();
+void take_level_reports(StageModel& stages);
 // Teardown: writes the thunk's bytes back and waits for threads still
 // inside; false when the hook could not be removed safely (this copy must
 // stay loaded).

@@ -3,7 +3,7 @@
 // tick learns the game's level from.
 #pragma once
 
-#include "core/bounded_ring.h"
+#include "base/bounded_ring.h"
 #include "stages/night_queue.h"
 #include "stages/record_watch.h"
 #include "stages/stage_model.h"

@@ -2,7 +2,7 @@
 // and applied by the tick: 16 entries; a full queue loses the newest entry.
 #pragma once
 
-#include "core/bounded_ring.h"
+#include "base/bounded_ring.h"
 #include "stages/night_rules.h"
 
 namespace ampleform {

@@ -1,6 +1,6 @@
 #include "stages/record_watch.h"
 
-#include "core/host.h"
+#include "base/host.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 // watcher's own rules need neither Windows nor the game.
 #pragma once
 
-#include "core/shared_value.h"
+#include "base/shared_value.h"
 #include "stages/fitness_record.h"
 #include "stages/night_queue.h"
 #include "stages/record_scan.h"

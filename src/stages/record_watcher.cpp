@@ -1,6 +1,5 @@
 #include "stages/record_watcher.h"
 
-#include "core/plugin.h"
 #include "game/fault_guard.h"
 #include "game/guarded_memory.h"
 #include "stages/search_thread.h"
@@ -24,11 +23,10 @@ GuardedRecordMemory g_memory;
 
 } // namespace
 
-void watch_records(int slot, double clock) {
+void watch_records(int slot, double clock, StageModel& stages, bool enabled) {
     RecordWatch& watch = record_watch();
     watch.use_memory(g_memory);
-    Plugin& state = plugin();
-    watch.watch(slot, clock, state.stages, state.switches.enabled, night_queue(), search_thread());
+    watch.watch(slot, clock, stages, enabled, night_queue(), search_thread());
 }
 
 void forget_records(double clock) {

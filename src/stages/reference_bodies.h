@@ -2,7 +2,7 @@
 // values of the 24 body controls the game changes with the level.
 #pragma once
 
-#include "shapes/control_values.h"
+#include "base/control_values.h"
 #include "stages/stage_names.h"
 
 #include <array>

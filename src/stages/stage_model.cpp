@@ -1,6 +1,6 @@
 #include "stages/stage_model.h"
 
-#include "core/host.h"
+#include "base/host.h"
 
 #include <algorithm>
 

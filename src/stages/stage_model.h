@@ -3,7 +3,7 @@
 // the game's level and its nightly changes reach the record.
 #pragma once
 
-#include "core/shared_value.h"
+#include "base/shared_value.h"
 #include "stages/night_rules.h"
 #include "stages/reference_bodies.h"
 #include "stages/stage_names.h"

@@ -18,12 +18,4 @@ const char* level_name(int level) {
     return level >= 0 && level < kLevelCount ? kLevelNames[level] : "?";
 }
 
-const char* character_name(int slot) {
-    return slot == kJason ? "Jason" : "Lucia";
-}
-
-const char* character_word(int slot) {
-    return slot == kJason ? "jason" : "lucia";
-}
-
 } // namespace ampleform

@@ -1,12 +1,9 @@
-// The names the plug-in shows and logs for characters, stages and levels.
+// The names the plug-in shows and logs for stages and levels.
 #pragma once
 
-namespace ampleform {
+#include "base/character.h"
 
-inline constexpr int kJason = 0;
-inline constexpr int kLucia = 1;
-inline constexpr int kNoCharacter = -1;
-inline constexpr int kCharacterCount = 2;
+namespace ampleform {
 
 inline constexpr int kStageCount = 14;
 inline constexpr int kMaxStage = kStageCount - 1;
@@ -18,9 +15,5 @@ inline constexpr int kUnknown = -1;
 const char* stage_name(int stage);
 // "Low", "Medium", "High", "Max" for 0..3; "?" for anything else.
 const char* level_name(int level);
-// "Jason" for slot 0, "Lucia" for slot 1.
-const char* character_name(int slot);
-// "jason" or "lucia": the prefix of the character's keys and file names.
-const char* character_word(int slot);
 
 } // namespace ampleform

@@ -3,7 +3,7 @@
 // played ped's shown body controls.
 #pragma once
 
-#include "core/host_api.h"
+#include "base/host_api.h"
 #include "shown_body.h"
 #include "snapshot.h"
 

@@ -4,7 +4,7 @@
 // events to fire.
 #pragma once
 
-#include "core/host_api.h"
+#include "base/host_api.h"
 #include "menu.h"
 #include "plugin_module.h"
 

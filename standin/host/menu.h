@@ -2,7 +2,7 @@
 // row with all the plug-in gave for it.
 #pragma once
 
-#include "core/host_api.h"
+#include "base/host_api.h"
 
 #include <cstdint>
 #include <optional>

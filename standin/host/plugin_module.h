@@ -2,7 +2,7 @@
 // entry point runs, and its three entry points found by name.
 #pragma once
 
-#include "core/host_api.h"
+#include "base/host_api.h"
 
 #include <string>
 #include <windows.h>

@@ -1,6 +1,6 @@
 // A few lines of plug-in for the stand-in host's own check: one page with a row
 // of every kind, each callback logging what it was called with.
-#include "core/host_api.h"
+#include "base/host_api.h"
 
 #include <cstdint>
 #include <cstdio>

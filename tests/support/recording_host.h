@@ -3,7 +3,7 @@
 // every other operation unset.
 #pragma once
 
-#include "core/host.h"
+#include "base/host.h"
 
 #include <cstdint>
 #include <string>

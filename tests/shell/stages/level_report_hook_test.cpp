@@ -1,6 +1,6 @@
 // The level report hook over the stand-in game's thunk, on game threads. The
 // process's binding is bound once, to one game kept for all these tests.
-#include "core/plugin.h"
+#include "base/switches.h"
 #include "fitness_records.h"
 #include "game.h"
 #include "game/binding.h"
@@ -39,11 +39,11 @@ std::vector<std::uint8_t> thunk_bytes() {
 class LevelReportHookTest : public ::testing::Test {
   protected:
     LevelReportHookTest() : game(bound_game().game), report(bound_game().report) {
-        for (StageRecord& record : plugin().stages.records) {
+        for (StageRecord& record : stages.records) {
             record.vanilla = kUnknown;
             record.extra = 0;
         }
-        plugin().switches.enabled = true;
+        switches.enabled = true;
         report.clear_calls();
     }
     ~LevelReportHookTest() override { EXPECT_TRUE(remove_level_report_hook()); }
@@ -60,13 +60,15 @@ class LevelReportHookTest : public ::testing::Test {
     }
     long logged(const std::string& line) const { return std::ranges::count(host.log, line); }
 
+    StageModel stages;
+    Switches switches;
     testing::RecordingHost host;
     standin::Game& game;
     standin::LevelReport& report;
 };
 
 TEST_F(LevelReportHookTest, JumpsFromTheThunkToTheHookAndTheGameGoesOn) {
-    ASSERT_TRUE(install_level_report_hook());
+    ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
     EXPECT_TRUE(level_report_hook_in_place());
     EXPECT_EQ(host.log, std::vector<std::string>{"fat level report hooked (game+447CC90)"});
     const auto bytes = thunk_bytes();
@@ -82,30 +84,30 @@ TEST_F(LevelReportHookTest, JumpsFromTheThunkToTheHookAndTheGameGoesOn) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].fourth, standin::GameNight::context_of(kLucia));
 
-    take_level_reports();
-    EXPECT_EQ(plugin().stages.records[kLucia].vanilla, kHigh);
+    take_level_reports(stages);
+    EXPECT_EQ(stages.records[kLucia].vanilla, kHigh);
     EXPECT_EQ(logged("Lucia: the game reports fat level High (was ? here)"), 1);
 
-    EXPECT_TRUE(install_level_report_hook()) << "already in place";
+    EXPECT_TRUE(install_level_report_hook(stages, switches.enabled)) << "already in place";
     EXPECT_EQ(logged("fat level report hooked (game+447CC90)"), 2);
 }
 
 TEST_F(LevelReportHookTest, OtherStatsGoThroughUnreported) {
-    ASSERT_TRUE(install_level_report_hook());
+    ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
     set_on_game_thread(kJason, standin::kStaminaStat, 2);
-    take_level_reports();
+    take_level_reports(stages);
     EXPECT_EQ(report.stat(standin::kStatOwners[kJason], standin::kStaminaStat), 2u);
-    EXPECT_EQ(plugin().stages.records[kJason].vanilla, kUnknown);
+    EXPECT_EQ(stages.records[kJason].vanilla, kUnknown);
 }
 
 TEST_F(LevelReportHookTest, SeventyReportsBetweenTwoDrainsKeepTheSixtyFourOldest) {
-    ASSERT_TRUE(install_level_report_hook());
+    ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
     standin::GameNight::on_game_thread([&] {
         for (std::uint32_t i = 0; i < 70; ++i)
             report.set_stat(standin::kStatOwners[kLucia], standin::kFatLevelStat, i % 2, 0);
     });
     EXPECT_EQ(report.calls().size(), 70u) << "the game's calls all go on";
-    take_level_reports();
+    take_level_reports(stages);
     EXPECT_EQ(std::ranges::count_if(host.log,
                                     [](const std::string& line) {
                                         return line.starts_with(
@@ -113,25 +115,25 @@ TEST_F(LevelReportHookTest, SeventyReportsBetweenTwoDrainsKeepTheSixtyFourOldest
                                     }),
               64)
         << "each report changed her level";
-    EXPECT_EQ(plugin().stages.records[kLucia].vanilla, kMedium) << "the 64th, not the 70th";
+    EXPECT_EQ(stages.records[kLucia].vanilla, kMedium) << "the 64th, not the 70th";
 }
 
 TEST_F(LevelReportHookTest, RemovingItPutsTheThunkBack) {
-    ASSERT_TRUE(install_level_report_hook());
+    ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
     ASSERT_TRUE(remove_level_report_hook());
     EXPECT_FALSE(level_report_hook_in_place());
     const auto bytes = thunk_bytes();
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), kLevelReportThunkBytes.begin()));
     EXPECT_EQ(set_on_game_thread(kLucia, standin::kFatLevelStat, kMax),
               standin::LevelReport::kStored);
-    take_level_reports();
-    EXPECT_EQ(plugin().stages.records[kLucia].vanilla, kUnknown);
+    take_level_reports(stages);
+    EXPECT_EQ(stages.records[kLucia].vanilla, kUnknown);
 }
 
 TEST_F(LevelReportHookTest, AThunkOfAnotherBuildIsLeftAlone) {
     game.change_site_byte(kLevelReportThunk + 1);
     const auto changed = thunk_bytes();
-    EXPECT_FALSE(install_level_report_hook());
+    EXPECT_FALSE(install_level_report_hook(stages, switches.enabled));
     EXPECT_EQ(thunk_bytes(), changed);
     game.restore_sites();
     EXPECT_EQ(host.log, std::vector<std::string>{
@@ -163,7 +165,7 @@ TEST_F(LevelReportHookTest, AThreadStandingInTheThunkKeepsItOut) {
     game.image().write(spin_offset, filler); // the thread stays suspended on it
     ASSERT_TRUE(parked);
 
-    EXPECT_FALSE(install_level_report_hook());
+    EXPECT_FALSE(install_level_report_hook(stages, switches.enabled));
     EXPECT_TRUE(std::ranges::equal(thunk_bytes(), kLevelReportThunkBytes));
     TerminateThread(thread, 0);
     WaitForSingleObject(thread, INFINITE);
@@ -184,8 +186,8 @@ class LevelReportNightTest : public LevelReportHookTest {
         watch.use_memory(game_record_memory());
         watch.records[kLucia].header = header;
         watch.records[kLucia].address = records.address(kLucia);
-        plugin().stages.records[kLucia].vanilla = kHigh;
-        plugin().stages.records[kLucia].extra = 4;
+        stages.records[kLucia].vanilla = kHigh;
+        stages.records[kLucia].extra = 4;
         NightEntry stale;
         while (night_queue().pop(stale)) {
         }
@@ -197,7 +199,7 @@ class LevelReportNightTest : public LevelReportHookTest {
 };
 
 TEST_F(LevelReportNightTest, AGainAtHighIsHeldThroughTheGamesOwnNight) {
-    ASSERT_TRUE(install_level_report_hook());
+    ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
     records.set_change_tonight(kLucia, +1);
     night.run();
     const auto calls = report.calls();
@@ -212,16 +214,16 @@ TEST_F(LevelReportNightTest, AGainAtHighIsHeldThroughTheGamesOwnNight) {
 }
 
 TEST_F(LevelReportNightTest, SwitchedOffTheGameGoesToMax) {
-    ASSERT_TRUE(install_level_report_hook());
-    plugin().switches.enabled = false;
+    ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
+    switches.enabled = false;
     records.set_change_tonight(kLucia, +1);
     night.run();
     EXPECT_EQ(report.calls().at(0).value, static_cast<std::uint32_t>(kMax));
     EXPECT_EQ(records.read(kLucia).level, kMax);
     NightEntry entry;
     EXPECT_FALSE(night_queue().pop(entry));
-    take_level_reports();
-    EXPECT_EQ(plugin().stages.records[kLucia].vanilla, kMax) << "the report still reaches the tick";
+    take_level_reports(stages);
+    EXPECT_EQ(stages.records[kLucia].vanilla, kMax) << "the report still reaches the tick";
 }
 
 } // namespace

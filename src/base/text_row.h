@@ -1,8 +1,8 @@
 // Read-only rows: the host asks for a row's line each time it draws it.
 #pragma once
 
-#include "core/host_api.h"
-#include "core/shielded.h"
+#include "base/host_api.h"
+#include "base/shielded.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "core/text_row.h"
+#include "base/text_row.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // operations do nothing.
 #pragma once
 
-#include "core/host_api.h"
+#include "base/host_api.h"
 
 namespace ampleform::host {
 

@@ -1,7 +1,6 @@
-#include "core/unhook.h"
+#include "game/unhook.h"
 
-#include "core/host.h"
-#include "core/plugin.h"
+#include "base/host.h"
 #include "game/code_patcher.h"
 #include "platform/module_pin.h"
 #include "platform/system.h"
@@ -12,6 +11,8 @@ namespace {
 constexpr int kUnpatchAttempts = 200;
 constexpr int kDrainPolls = 2000;
 constexpr unsigned kDrainSettleMs = 20;
+
+std::atomic<bool> g_unloading{false};
 
 } // namespace
 
@@ -29,8 +30,12 @@ bool wait_until_drained(const std::atomic<int>& in_use) {
     return in_use.load(std::memory_order_acquire) <= 0;
 }
 
+void note_library_unloading() {
+    g_unloading.store(true, std::memory_order_release);
+}
+
 void pin_this_copy(const char* reason) {
-    if (plugin().unloading)
+    if (g_unloading.load(std::memory_order_acquire))
         return;
     platform::pin_this_module();
     log_message("unload: %s: this copy stays in memory", reason);

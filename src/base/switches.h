@@ -2,7 +2,7 @@
 // counter that tells cached fit and face results to be worked out again.
 #pragma once
 
-#include "core/shared_value.h"
+#include "base/shared_value.h"
 
 #include <atomic>
 
