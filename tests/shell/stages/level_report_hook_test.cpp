@@ -46,7 +46,9 @@ class LevelReportHookTest : public ::testing::Test {
         switches.enabled = true;
         report.clear_calls();
     }
-    ~LevelReportHookTest() override { EXPECT_TRUE(remove_level_report_hook()); }
+    ~LevelReportHookTest() override {
+        EXPECT_EQ(remove_level_report_hook().result, HookResult::done);
+    }
     static void SetUpTestSuite() { bound_game(); } // before any host hears the binding
     void SetUp() override { ASSERT_TRUE(bound_game().bound); }
 
@@ -120,7 +122,7 @@ TEST_F(LevelReportHookTest, SeventyReportsBetweenTwoDrainsKeepTheSixtyFourOldest
 
 TEST_F(LevelReportHookTest, RemovingItPutsTheThunkBack) {
     ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
-    ASSERT_TRUE(remove_level_report_hook());
+    ASSERT_EQ(remove_level_report_hook().result, HookResult::done);
     EXPECT_FALSE(level_report_hook_in_place());
     const auto bytes = thunk_bytes();
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), kLevelReportThunkBytes.begin()));
