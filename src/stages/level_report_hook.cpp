@@ -4,7 +4,6 @@
 #include "game/binding.h"
 #include "game/code_hook.h"
 #include "game/offsets.h"
-#include "platform/last_error.h"
 #include "stages/level_reports.h"
 #include "stages/record_watcher.h"
 
@@ -33,9 +32,8 @@ std::uint64_t level_report_hook_body(std::uint32_t owner, std::uint32_t stat, st
                                      std::uint64_t fourth) {
     LevelReportHook& hook = g_hook;
     const InUse inside = g_site.enter();
+    // Its work, a faulting record read included, leaves the last error alone.
     if (stat == kFatLevelStat && g_site.in_place()) {
-        // The game's thread goes on with the last error it had.
-        const platform::LastErrorKept last_error;
         value = night_level(owner, value, *hook.stages.load(std::memory_order_acquire),
                             *hook.enabled.load(std::memory_order_acquire), record_watch(),
                             night_queue());
