@@ -133,8 +133,8 @@ void shape_played_ped(TickState& tick, Plugin& state, int slot) {
 void frame_tick(double seconds) {
     TickState& tick = g_tick;
     Plugin& state = plugin();
-    // A host may call the tick for a moment after the shut-down; what it
-    // would install then nobody takes out.
+    // A host may go on calling the tick for a moment after the shut-down:
+    // nothing may touch the game again.
     if (!state.started)
         return;
 
