@@ -3,8 +3,8 @@
 #include "base/shielded.h"
 #include "core/startup.h"
 #include "core/teardown.h"
+#include "game/code_hook.h"
 #include "game/fault_guard.h"
-#include "game/unhook.h"
 #include "persist/save_watch.h"
 
 #include <algorithm>
@@ -43,12 +43,16 @@ int kindler_addon_init(const ampleform::HostApi* api) {
                                [api] { return ampleform::start_plugin(api); });
 }
 
+// Each step that must run does so shielded on its own: a throw in one
+// (a failed allocation in the teardown) skips none of the others.
 void kindler_addon_shutdown() {
-    ampleform::shielded([] {
-        const std::uint32_t milliseconds = ampleform::teardown();
+    const std::uint32_t milliseconds =
+        ampleform::shielded(0u, [] { return ampleform::teardown(); });
+    ampleform::shielded([milliseconds] {
         ampleform::log_message("switched off in %lu ms", static_cast<unsigned long>(milliseconds));
-        ampleform::host::detach();
     });
+    // The host's table goes with the shut-down.
+    ampleform::shielded([] { ampleform::host::detach(); });
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
@@ -59,14 +63,14 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     // At process exit (reserved not null) the game is going away with us:
     // nothing is left to give back.
     if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-        ampleform::shielded([] {
-            ampleform::note_library_unloading();
-            ampleform::host::detach();
-            ampleform::teardown();
-            ampleform::remove_save_watch();
-            // The guard's handler lives in this module's code: it goes with it.
-            ampleform::remove_fault_guard();
-        });
+        ampleform::note_library_unloading();
+        ampleform::shielded([] { ampleform::host::detach(); });
+        ampleform::shielded([] { ampleform::teardown(); });
+        // Too late to pin this copy: the import entries must hold the system's
+        // address again before its code is unmapped.
+        ampleform::shielded([] { ampleform::remove_save_watch(); });
+        // The guard's handler lives in this module's code: it goes with it.
+        ampleform::shielded([] { ampleform::remove_fault_guard(); });
     }
     return TRUE;
 }

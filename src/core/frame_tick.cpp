@@ -133,6 +133,10 @@ void shape_played_ped(TickState& tick, Plugin& state, int slot) {
 void frame_tick(double seconds) {
     TickState& tick = g_tick;
     Plugin& state = plugin();
+    // A host may go on calling the tick for a moment after the shut-down:
+    // nothing may touch the game again.
+    if (!state.started)
+        return;
 
     advance_clock(tick, seconds);
     write_state_when_due(tick, state);
@@ -161,12 +165,11 @@ void frame_tick(double seconds) {
         shape_played_ped(tick, state, slot);
     }
 
-    // Whichever game call faulted this frame, the plug-in is off from here on,
-    // and the hooks keep what was published last.
+    // Whichever game call faulted this frame, the plug-in is off from here on:
+    // later frames publish nothing, so the hook keeps what this one publishes.
     if (fault_flag()) {
         log_message("a game call faulted: Ampleform is off until restart");
         notice_message("Ampleform: a game call failed, switched off (Taproot.log)");
-        return;
     }
     if (setter_hook_in_place()) {
         const PedRecord* const records[] = {&tick.played};

@@ -4,8 +4,8 @@
 #include "core/plugin.h"
 #include "core/state_store.h"
 #include "game/binding.h"
+#include "game/code_hook.h"
 #include "game/guarded_call.h"
-#include "game/unhook.h"
 #include "peds/body_controls.h"
 #include "peds/body_writes.h"
 #include "peds/setter_hook.h"
@@ -28,30 +28,38 @@ void give_bodies_back(TickState& tick) {
         give_body_back(tick.played, find_body_block(tick.played.ped), game_control_setter());
 }
 
+// The code hooks the tick installs. Every teardown takes out what is in,
+// whatever ran since the last one, and clears the tick's once-only flags so
+// that a later start installs again.
+void take_code_hooks_out(TickState& tick) {
+    keep_this_copy_if_reached(remove_setter_hook());
+    keep_this_copy_if_reached(remove_level_report_hook());
+    tick.hooks_installed = false;
+    tick.level_hook_installed = false;
+}
+
 } // namespace
 
 std::uint32_t teardown() {
     Plugin& state = plugin();
-    if (!state.started)
+    TickState& tick = tick_state();
+    if (!state.started) {
+        // A tick already under way while the plug-in stopped may have hooked again.
+        take_code_hooks_out(tick);
         return 0;
+    }
     state.started = false;
     const std::uint64_t began = platform::tick_count_ms();
-    TickState& tick = tick_state();
 
     stop_record_search();
-    remove_save_watch();
+    keep_this_copy_if_reached(remove_save_watch());
     end_pending_load();
-    if (!remove_setter_hook())
-        pin_this_copy("the body setter hook is still in use");
-    if (!remove_level_report_hook())
-        pin_this_copy("the level report hook is still in use");
+    take_code_hooks_out(tick);
     give_bodies_back(tick);
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);
     close_editor(); // saves the bodies that wait for it
-    tick.hooks_installed = false;
-    tick.level_hook_installed = false;
 
     return static_cast<std::uint32_t>(platform::tick_count_ms() - began);
 }

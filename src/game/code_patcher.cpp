@@ -11,32 +11,40 @@ namespace {
 // Two patchers at once could suspend each other and both stop for good.
 SRWLOCK g_patch_lock = SRWLOCK_INIT;
 
-bool write_code(std::uintptr_t site, const std::uint8_t* bytes, std::size_t length) {
+PatchResult write_code(std::uintptr_t site, const std::uint8_t* bytes, std::size_t length,
+                       const std::uint8_t* expected) {
     void* target = reinterpret_cast<void*>(site);
     DWORD previous = 0;
     if (!VirtualProtect(target, length, PAGE_EXECUTE_READWRITE, &previous))
-        return false;
-    std::memcpy(target, bytes, length);
-    FlushInstructionCache(GetCurrentProcess(), target, length);
+        return PatchResult::not_writable;
+    // Readable now that the protection is ours, and no thread can change it
+    // while all are held.
+    const bool as_expected = expected == nullptr || std::memcmp(target, expected, length) == 0;
+    if (as_expected) {
+        std::memcpy(target, bytes, length);
+        FlushInstructionCache(GetCurrentProcess(), target, length);
+    }
     VirtualProtect(target, length, previous, &previous);
-    return true;
+    return as_expected ? PatchResult::written : PatchResult::site_changed;
 }
 
 } // namespace
 
-bool patch_code(std::uintptr_t site, const std::uint8_t* bytes, std::size_t length) {
+PatchResult patch_code(std::uintptr_t site, const std::uint8_t* bytes, std::size_t length,
+                       const std::uint8_t* expected) {
     if (site == 0 || bytes == nullptr || length == 0)
-        return false;
+        return PatchResult::not_writable;
     AcquireSRWLockExclusive(&g_patch_lock);
-    bool written = false;
+    PatchResult result = PatchResult::threads_not_held;
     {
         // The threads run again when the freeze ends, whatever the result.
         ThreadFreeze freeze;
-        written = freeze.freeze(site, site + length) && !freeze.site_in_use() &&
-                  write_code(site, bytes, length);
+        if (freeze.freeze(site, site + length))
+            result = freeze.site_in_use() ? PatchResult::thread_inside
+                                          : write_code(site, bytes, length, expected);
     }
     ReleaseSRWLockExclusive(&g_patch_lock);
-    return written;
+    return result;
 }
 
 } // namespace ampleform

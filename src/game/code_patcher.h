@@ -10,11 +10,25 @@
 
 namespace ampleform {
 
+// What became of one write into game code.
+enum class PatchResult {
+    written,
+    // A thread stood inside [site, site + length).
+    thread_inside,
+    // The process's threads could not all be listed and held.
+    threads_not_held,
+    // The site's protection could not be changed.
+    not_writable,
+    // The site no longer held the bytes the caller expected there.
+    site_changed,
+};
+
 // Writes length bytes at site while every other thread of the process is
-// suspended; false, with the site untouched, when a thread stands inside
-// [site, site + length), the threads can't be listed or the protection can't
-// be changed. Never retries: callers make their fixed number of attempts.
-bool patch_code(std::uintptr_t site, const std::uint8_t* bytes, std::size_t length);
+// suspended; anything but written leaves the site untouched. With expected,
+// the site must still hold those length bytes at the moment of the write.
+// Never retries: callers make their fixed number of attempts.
+PatchResult patch_code(std::uintptr_t site, const std::uint8_t* bytes, std::size_t length,
+                       const std::uint8_t* expected = nullptr);
 
 // FF 25 00 00 00 00 and the target: an indirect jump through the 8 bytes after it.
 constexpr std::array<std::uint8_t, 14> absolute_jump(std::uintptr_t target) {

@@ -2,81 +2,57 @@
 
 #include "base/host.h"
 #include "game/binding.h"
-#include "game/code_patcher.h"
-#include "game/guarded_memory.h"
+#include "game/code_hook.h"
 #include "game/offsets.h"
-#include "game/unhook.h"
 #include "peds/body_controls.h"
 #include "peds/body_table.h"
 #include "peds/setter_ring.h"
+#include "platform/last_error.h"
 #include "shapes/slider_catalogue.h"
 
-#include <array>
 #include <atomic>
 #include <cmath>
 
 namespace ampleform {
 namespace {
 
-constexpr std::size_t kSiteLength = 16;
-constexpr int kInstallAttempts = 5;
 constexpr float kSameOwnValue = 1e-5f;
+constexpr std::uint8_t kNoOperation = 0x90;
 
 struct SetterHook {
     BodyTable table;
     SetterRing ring;
-    std::atomic<int> in_use{0};
-    std::atomic<bool> in_place{false};
     std::atomic<bool> unfollowed_ped_written{false};
-    std::atomic<SetterRoutine> stub{nullptr};
-    std::array<std::uint8_t, kSiteLength> live_bytes{};
 };
 
 SetterHook g_hook;
+constinit CodeHook g_site{kBodySetterSite, kNoOperation, true,
+                          "the body setter hook is still in use"};
 
 SetterHook& hook() {
     return g_hook;
 }
 
+SetterRoutine stub() {
+    return reinterpret_cast<SetterRoutine>(g_site.stub());
+}
+
 std::uint64_t setter_hook_body(std::uintptr_t block, std::uint32_t id, float value,
                                std::uint64_t fourth) {
-    SetterHook& state = hook();
-    const InUse inside(state.in_use);
+    const InUse inside = g_site.enter();
     const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
-    if (!in_own_setter_call() && slider_of_control(id) != nullptr) {
-        const std::optional<float> held = state.table.find(block, id);
-        state.ring.put({block, caller, id, value, held.has_value()});
-        if (held)
-            value = *held;
+    if (g_site.in_place()) {
+        // The game's thread goes on with the last error it had.
+        const platform::LastErrorKept last_error;
+        if (!in_own_setter_call() && slider_of_control(id) != nullptr) {
+            SetterHook& state = hook();
+            const std::optional<float> held = state.table.find(block, id);
+            state.ring.put({block, caller, id, value, held.has_value()});
+            if (held)
+                value = *held;
+        }
     }
-    return state.stub.load(std::memory_order_acquire)(block, id, value, fourth);
-}
-
-bool patch_setter_site(std::uintptr_t site) {
-    std::array<std::uint8_t, kSiteLength> patch;
-    patch.fill(0x90);
-    const auto jump = absolute_jump(reinterpret_cast<std::uintptr_t>(&setter_hook_body));
-    std::copy(jump.begin(), jump.end(), patch.begin());
-    for (int attempt = 0; attempt < kInstallAttempts; ++attempt)
-        if (patch_code(site, patch.data(), patch.size()))
-            return true;
-    return false;
-}
-
-bool try_install() {
-    SetterHook& state = hook();
-    if (!game_bytes_are(kBodySetter, kBodySetterBytes.data(), kBodySetterBytes.size()))
-        return false;
-    const std::uintptr_t site = game_address(kBodySetter);
-    if (state.stub.load() == nullptr) {
-        if (!safe_read(site, state.live_bytes.data(), kSiteLength))
-            return false;
-        const std::uintptr_t stub = make_plain_stub(site, state.live_bytes.data(), kSiteLength);
-        if (stub == 0)
-            return false;
-        state.stub.store(reinterpret_cast<SetterRoutine>(stub), std::memory_order_release);
-    }
-    return patch_setter_site(site);
+    return stub()(block, id, value, fourth);
 }
 
 // Whether the report is the game setting its own body values on this record.
@@ -92,8 +68,9 @@ bool is_own_value_write(const SetterReport& report) {
 } // namespace
 
 bool install_setter_hook() {
-    const bool in_place = try_install();
-    hook().in_place.store(in_place, std::memory_order_release);
+    const bool in_place =
+        g_site.install(game_address(kBodySetterSite.offset),
+                       reinterpret_cast<std::uintptr_t>(&setter_hook_body)) == HookResult::done;
     if (in_place)
         log_message("body values go in as the game writes them (setter hooked)");
     else
@@ -102,12 +79,13 @@ bool install_setter_hook() {
 }
 
 bool setter_hook_in_place() {
-    return hook().in_place.load(std::memory_order_acquire);
+    return g_site.in_place();
 }
 
 SetterRoutine setter_routine() {
-    return setter_hook_in_place() ? hook().stub.load(std::memory_order_acquire)
-                                  : reinterpret_cast<SetterRoutine>(game_address(kBodySetter));
+    return setter_hook_in_place()
+               ? stub()
+               : reinterpret_cast<SetterRoutine>(game_address(kBodySetterSite.offset));
 }
 
 void publish_body_table(bool enabled, std::span<const PedRecord* const> records) {
@@ -149,14 +127,8 @@ bool take_unfollowed_ped_written() {
     return hook().unfollowed_ped_written.exchange(false, std::memory_order_relaxed);
 }
 
-bool remove_setter_hook() {
-    SetterHook& state = hook();
-    if (!state.in_place.load(std::memory_order_acquire))
-        return true;
-    if (!unpatch_site(game_address(kBodySetter), state.live_bytes.data(), kSiteLength))
-        return false;
-    state.in_place.store(false, std::memory_order_release);
-    return wait_until_drained(state.in_use);
+HookRemoval remove_setter_hook() {
+    return g_site.remove();
 }
 
 } // namespace ampleform

@@ -2,6 +2,7 @@
 // writes them, and the game's own values come back to the tick as reports.
 #pragma once
 
+#include "game/code_hook.h"
 #include "peds/ped_record.h"
 
 #include <cstdint>
@@ -29,8 +30,9 @@ bool take_setter_reports(std::span<PedRecord* const> records);
 // Whether the game wrote its own body onto a ped nobody follows, since last asked.
 bool take_unfollowed_ped_written();
 
-// Teardown: writes the game's bytes back and waits for threads still inside;
-// false when the hook could not be removed safely (this copy must stay loaded).
-bool remove_setter_hook();
+// Teardown: the hook passes the game's writes through from here on; the
+// game's bytes go back unless another mod hooked the setter after us, and
+// threads still inside are waited for.
+HookRemoval remove_setter_hook();
 
 } // namespace ampleform

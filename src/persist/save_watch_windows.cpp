@@ -1,11 +1,11 @@
-#include "base/in_use.h"
-#include "game/unhook.h"
+#include "game/code_hook.h"
 #include "persist/save_event_list.h"
 #include "persist/save_file_open.h"
 #include "persist/save_slots.h"
 #include "persist/save_watch.h"
 #include "platform/critical_section.h"
 #include "platform/import_slots.h"
+#include "platform/last_error.h"
 #include "platform/system.h"
 
 #include <atomic>
@@ -24,7 +24,7 @@ struct SaveWatch {
     std::vector<platform::ImportSlot> hooked;
     // What the hooked entries held; kept after removal for threads still on their way.
     std::atomic<CreateFileRoutine> previous{nullptr};
-    std::atomic<int> in_use{0};
+    HookUse use{"a file call is still inside the save hook"};
 };
 
 constinit SaveWatch g_watch;
@@ -40,13 +40,13 @@ void note_file_open(LPCWSTR path, DWORD access, DWORD disposition) {
 HANDLE WINAPI save_watch_hook(LPCWSTR path, DWORD access, DWORD share,
                               LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                               HANDLE template_file) {
-    const InUse inside(g_watch.in_use);
+    const InUse inside = g_watch.use.enter();
     const HANDLE file = g_watch.previous.load(std::memory_order_acquire)(
         path, access, share, security, disposition, flags, template_file);
     if (path != nullptr && file != INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
+        // The caller reads the last error CreateFileW left.
+        const platform::LastErrorKept last_error;
         note_file_open(path, access, disposition);
-        SetLastError(error);
     }
     return file;
 }
@@ -74,18 +74,17 @@ bool install_save_watch() {
     return !watch.hooked.empty();
 }
 
-void remove_save_watch() {
+HookRemoval remove_save_watch() {
     SaveWatch& watch = g_watch;
     // A watch removed before (by the teardown, then again at unload) has
     // been waited for already.
     if (watch.hooked.empty())
-        return;
+        return {};
     const auto previous = reinterpret_cast<std::uintptr_t>(watch.previous.load());
     for (platform::ImportSlot slot : watch.hooked)
         platform::write_import_slot(slot, previous);
     watch.hooked.clear();
-    if (!wait_until_drained(watch.in_use))
-        pin_this_copy("a file call is still inside the save hook");
+    return watch.use.drain();
 }
 
 int hooked_import_count() {

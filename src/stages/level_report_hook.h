@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/shared_value.h"
+#include "game/code_hook.h"
 #include "stages/stage_model.h"
 
 #include <cstdint>
@@ -22,9 +23,9 @@ bool install_level_report_hook(StageModel& stages, const Shared<bool>& enabled);
 bool level_report_hook_in_place();
 // The tick's drain: learns the levels the game reported since the last one.
 void take_level_reports(StageModel& stages);
-// Teardown: writes the thunk's bytes back and waits for threads still
-// inside; false when the hook could not be removed safely (this copy must
-// stay loaded).
-bool remove_level_report_hook();
+// Teardown: the hook passes every report through from here on; the thunk's
+// bytes go back unless another mod hooked it after us, and threads still
+// inside are waited for.
+HookRemoval remove_level_report_hook();
 
 } // namespace ampleform

@@ -1,7 +1,7 @@
 #include "stages/search_thread.h"
 
+#include "game/code_hook.h"
 #include "game/natives.h"
-#include "game/unhook.h"
 #include "platform/system.h"
 #include "stages/record_search.h"
 

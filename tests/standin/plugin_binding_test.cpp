@@ -2,6 +2,7 @@
 // it does not, or when a game call faults.
 #include "plugin_game_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -105,8 +106,29 @@ TEST_F(FaultTest, AFaultingGameCallSwitchesThePluginOffUntilRestart) {
     frames(3);
     EXPECT_TRUE(game.native_calls().empty()) << "nothing more is asked of the game";
     EXPECT_EQ(host.log_texts().size(), lines) << "the fault lines come once";
+    game.clear_setter_calls();
     host.shutdown();
-    EXPECT_NEAR(body(kBellyFat), 0.8f, 1e-5) << "after a fault, bodies are left as they are";
+    EXPECT_TRUE(std::ranges::none_of(game.setter_calls(), [](const standin::SetterCall& call) {
+        return !call.on_game_thread;
+    })) << "after a fault, no body is put back";
+}
+
+// The frame in which the fault happens still hands the setter hook what it
+// worked out: here Enabled off, the body given back and nothing held.
+TEST_F(FaultTest, TheFaultedFramePublishesWhatItWorkedOut) {
+    play_lucia(kHigh, 6);
+    start();
+    frames(2);
+    ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
+    host.flip(kMain, "Enabled", false);
+    game.set_routine_faults(standin::Routine::body_setter, true); // the give-back faults
+    host.run_frames(1, kFrame);
+    game.set_routine_faults(standin::Routine::body_setter, false);
+    ASSERT_TRUE(logged("a game call faulted: Ampleform is off until restart"));
+    ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5) << "nothing was given back";
+
+    game.run_frame();
+    EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5) << "the game's own value goes in";
 }
 
 } // namespace

@@ -1,12 +1,24 @@
 // The played character's body in the stand-in game, as the stages make it.
+#include "level_report.h"
+#include "mod_hook.h"
 #include "plugin_game_fixture.h"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <windows.h>
 
 namespace ampleform::testing {
 namespace {
 
-using BodyTest = GameTest;
+class BodyTest : public GameTest {
+  protected:
+    // The first 16 bytes of the game's code at offset.
+    std::vector<std::uint8_t> code_at(std::uint64_t offset) const {
+        const auto* code = reinterpret_cast<const std::uint8_t*>(game.image().at(offset));
+        return {code, code + 16};
+    }
+};
 
 TEST_F(BodyTest, LuciaAboveHighGrowsTowardsHerBodyAtMaxAndKeepsItWhileTheGameWrites) {
     play_lucia(kHigh, 6); // stage 8, "High 1": halfway from the game's Max to her body at Max
@@ -80,6 +92,95 @@ TEST_F(BodyTest, ShutdownGivesTheBodyBackAndTheGameRunsOnUnhooked) {
     host.unload();
     game.run_frame(); // would jump into the unloaded copy if the site were still patched
     EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5);
+}
+
+// A host that keeps calling the frame callback for a moment after the
+// shut-down: those frames hook nothing, and the unload leaves nothing behind.
+TEST_F(BodyTest, FramesAfterTheShutdownPatchNothingAndTheUnloadLeavesNothingBehind) {
+    const standin::LevelReport report(game.image());
+    play_lucia(kHigh, 6);
+    const auto setter = code_at(standin::kBodySetterOffset);
+    const auto thunk = code_at(standin::kLevelReportThunkOffset);
+    start();
+    frames(3);
+    ASSERT_NE(code_at(standin::kBodySetterOffset), setter);
+    ASSERT_NE(code_at(standin::kLevelReportThunkOffset), thunk);
+    host.shutdown();
+    const auto lines = host.log_texts().size();
+    host.run_frames(5, kFrame);
+    EXPECT_EQ(code_at(standin::kBodySetterOffset), setter);
+    EXPECT_EQ(code_at(standin::kLevelReportThunkOffset), thunk);
+    EXPECT_EQ(host.log_texts().size(), lines);
+
+    host.unload();
+    EXPECT_EQ(code_at(standin::kBodySetterOffset), setter);
+    EXPECT_EQ(code_at(standin::kLevelReportThunkOffset), thunk);
+    game.run_frame(); // would jump into the unloaded copy if a site were still patched
+    EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5);
+}
+
+// The game's setter sees the last error its caller left, as if the hook were
+// not there: the hook's own work (its thread flag among it) changes none.
+TEST_F(BodyTest, TheSetterHookKeepsTheGameThreadsLastError) {
+    play_lucia(kHigh, 6);
+    start();
+    frames(3);
+    ASSERT_TRUE(logged("body values go in as the game writes them (setter hooked)"));
+    const auto setter =
+        reinterpret_cast<standin::BodySetter>(game.address(standin::kBodySetterOffset));
+    constexpr DWORD kGamesError = 0x2000BEEF;
+    DWORD seen = 0;
+    game.set_routine_probe([&] { seen = GetLastError(); });
+    SetLastError(kGamesError);
+    setter(game.ped(lucia).chain.block, kBellyFat, 0.5f, 0);
+    game.set_routine_probe({});
+    EXPECT_EQ(seen, kGamesError);
+    EXPECT_NEAR(body(kBellyFat), 0.8f, 1e-5) << "the hook did its work";
+}
+
+std::uintptr_t g_mod_trampoline = 0;
+std::atomic<int> g_mod_calls{0};
+
+std::uint64_t mod_detour(std::byte* block, std::uint32_t id, float value, std::uint64_t fourth) {
+    ++g_mod_calls;
+    return reinterpret_cast<standin::BodySetter>(g_mod_trampoline)(block, id, value, fourth);
+}
+
+// Another mod hooks the setter after us, as a hook library does: a relative
+// jump over the first instruction of our jump, which its trampoline relocates.
+TEST_F(BodyTest, AnotherModsHookOverOursStaysAndTheGameRunsOnThroughItAfterTheUnload) {
+    play_lucia(kHigh, 6);
+    start();
+    frames(3);
+    constexpr std::size_t kOurJumpInstruction = 6;
+    auto other = std::make_unique<standin::ModHook>(game.address(standin::kBodySetterOffset),
+                                                    kOurJumpInstruction,
+                                                    reinterpret_cast<const void*>(&mod_detour));
+    g_mod_trampoline = other->trampoline();
+    game.run_frame();
+    EXPECT_GT(g_mod_calls.load(), 0) << "theirs runs";
+    EXPECT_NEAR(body(kBellyFat), 0.8f, 1e-5) << "and ours";
+    const auto theirs = code_at(standin::kBodySetterOffset);
+
+    host.shutdown();
+    EXPECT_TRUE(logged("game+4F95310 was hooked over by another mod: its hook is left in place "
+                       "and ours passes through"));
+    EXPECT_TRUE(logged("unload: another mod's hook still leads here: this copy stays in memory"));
+    EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5) << "the body given back through both hooks";
+    host.unload();
+    EXPECT_NE(GetModuleHandleW(L"Ampleform.asi"), nullptr);
+    EXPECT_EQ(code_at(standin::kBodySetterOffset), theirs);
+
+    const int calls = g_mod_calls.load();
+    game.set_own_body_value(lucia, kBellyFat, 0.25f);
+    game.run_frame();
+    EXPECT_GT(g_mod_calls.load(), calls) << "theirs still runs";
+    EXPECT_NEAR(body(kBellyFat), 0.25f, 1e-5) << "and the game's own values go in";
+
+    other.reset(); // the other mod unhooks
+    game.set_own_body_value(lucia, kBellyFat, 0.2f);
+    game.run_frame();
+    EXPECT_NEAR(body(kBellyFat), 0.2f, 1e-5) << "the routine works on";
 }
 
 TEST_F(BodyTest, ACopyLoadedAgainWhileTheGameRunsOnTakesTheBodyAsItsOwn) {

@@ -22,6 +22,28 @@ std::string written(int slot) {
     return "save slot " + std::to_string(slot) + " written: stages kept with it";
 }
 
+// What the executable's CreateFileW import entries hold now.
+std::vector<std::uintptr_t> create_file_imports() {
+    std::vector<std::uintptr_t> values;
+    for (standin::ImportEntry entry :
+         standin::imports_of(GetModuleHandleW(nullptr), "kernel32.dll", "CreateFileW"))
+        values.push_back(*entry);
+    return values;
+}
+
+std::uintptr_t system_create_file() {
+    return reinterpret_cast<std::uintptr_t>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateFileW"));
+}
+
+HMODULE module_of(std::uintptr_t address) {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(address), &module);
+    return module;
+}
+
 class SaveSlotsTest : public GameTest {
   protected:
     // Lucia played at High with six stages added; Jason at Medium with two.
@@ -50,28 +72,6 @@ class SaveSlotsTest : public GameTest {
             lines, [&](const std::string& line) { return line.find(part) != std::string::npos; }));
     }
 
-    // What the executable's CreateFileW import entries hold now.
-    static std::vector<std::uintptr_t> create_file_imports() {
-        std::vector<std::uintptr_t> values;
-        for (standin::ImportEntry entry :
-             standin::imports_of(GetModuleHandleW(nullptr), "kernel32.dll", "CreateFileW"))
-            values.push_back(*entry);
-        return values;
-    }
-
-    static std::uintptr_t system_create_file() {
-        return reinterpret_cast<std::uintptr_t>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateFileW"));
-    }
-
-    static HMODULE module_of(std::uintptr_t address) {
-        HMODULE module = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(address), &module);
-        return module;
-    }
-
     standin::GameSaves saves{game};
 };
 
@@ -97,6 +97,27 @@ TEST_F(SaveSlotsTest, TheLibraryHooksTheExecutablesImportAsItIsLoadedAndPutsItBa
     host.unload();
     EXPECT_EQ(create_file_imports(), before);
     EXPECT_TRUE(saves.write_file(L"options")) << "the game's opens still work";
+}
+
+// A throw in the teardown (a failed allocation) skips none of the steps that
+// must run: the host's table is let go at the shut-down, and the imports
+// hold the system's CreateFileW again before the unloaded code is gone.
+using ThrowingTeardownTest = PluginTest;
+
+TEST_F(ThrowingTeardownTest, ShutdownAndUnloadStillLetTheHostGoAndPutTheImportsBack) {
+    const std::vector<std::uintptr_t> before = create_file_imports();
+    ASSERT_TRUE(host.load(standin::beside_executable(L"throwing_teardown.asi")));
+    ASSERT_EQ(module_of(create_file_imports().at(0)), host.module());
+    ASSERT_EQ(host.init(), 0);
+
+    host.shutdown();
+    EXPECT_TRUE(logged("switched off in 0 ms"));
+    const auto lines = host.log_texts().size();
+    host.run_frames(1, kFrame);
+    EXPECT_EQ(host.log_texts().size(), lines) << "nothing is logged once the host table is gone";
+
+    host.unload();
+    EXPECT_EQ(create_file_imports(), before);
 }
 
 TEST_F(SaveSlotsTest, ASaveWrittenIntoASlotKeepsBothCharactersStagesInSavesIni) {

@@ -37,7 +37,7 @@ TEST_P(PatchCodeWithAThread, WritesOnlyWhenTheThreadStandsOutsideTheSite) {
     nops.fill(0x90);
 
     EXPECT_EQ(patch_code(reinterpret_cast<std::uintptr_t>(site), nops.data(), nops.size()),
-              GetParam().written);
+              GetParam().written ? PatchResult::written : PatchResult::thread_inside);
     EXPECT_EQ(bytes_at(site, kSiteLength),
               GetParam().written ? bytes_at(nops.data(), kSiteLength) : before);
     EXPECT_TRUE(spinner.running());
@@ -63,7 +63,8 @@ TEST(PatchCode, SkipsAThreadThatCannotBeSuspended) {
     // Two no-operations before the loop, and the loop itself again.
     const std::uint8_t bytes[4] = {0x90, 0x90, 0xEB, 0xFE};
     std::uint8_t* site = spinner.at_loop(-2);
-    EXPECT_TRUE(patch_code(reinterpret_cast<std::uintptr_t>(site), bytes, sizeof bytes));
+    EXPECT_EQ(patch_code(reinterpret_cast<std::uintptr_t>(site), bytes, sizeof bytes),
+              PatchResult::written);
     EXPECT_EQ(bytes_at(site, sizeof bytes), bytes_at(bytes, sizeof bytes));
     while (suspends-- > 0)
         ResumeThread(spinner.handle());
@@ -106,7 +107,8 @@ TEST_F(PatchCodeWithALateThread, InsideTheSiteBlocksTheWrite) {
     const auto before = bytes_at(site, 2);
     const std::uint8_t nops[2] = {0x90, 0x90};
 
-    EXPECT_FALSE(patch_code(reinterpret_cast<std::uintptr_t>(site), nops, sizeof nops));
+    EXPECT_EQ(patch_code(reinterpret_cast<std::uintptr_t>(site), nops, sizeof nops),
+              PatchResult::thread_inside);
     ASSERT_TRUE(late.ready());
     EXPECT_EQ(bytes_at(site, 2), before);
     EXPECT_TRUE(late.running());
@@ -117,7 +119,7 @@ TEST_F(PatchCodeWithALateThread, OutsideTheSiteIsSuspendedAndResumedToo) {
     testing::ExecutableMemory other;
     const std::uint8_t int3 = 0xCC;
 
-    EXPECT_TRUE(patch_code(other.address(), &int3, 1));
+    EXPECT_EQ(patch_code(other.address(), &int3, 1), PatchResult::written);
     ASSERT_TRUE(late.ready());
     EXPECT_EQ(*other.at(0), 0xCC);
     EXPECT_TRUE(late.running());
@@ -129,21 +131,21 @@ TEST(PatchCode, NeverSuspendsTheCallingThread) {
     testing::ExecutableMemory code;
     struct Job {
         std::uintptr_t site;
-        bool written;
-    } job{code.address(), false};
+        PatchResult result;
+    } job{code.address(), PatchResult::not_writable};
     HANDLE patcher = CreateThread(
         nullptr, 0,
         [](void* data) -> DWORD {
             auto* job = static_cast<Job*>(data);
             const std::uint8_t int3[4] = {0xCC, 0xCC, 0xCC, 0xCC};
-            job->written = patch_code(job->site, int3, sizeof int3);
+            job->result = patch_code(job->site, int3, sizeof int3);
             return 0;
         },
         &job, 0, nullptr);
     // A patcher that suspended itself would never come back.
     ASSERT_EQ(WaitForSingleObject(patcher, 30000), WAIT_OBJECT_0);
     CloseHandle(patcher);
-    EXPECT_TRUE(job.written);
+    EXPECT_EQ(job.result, PatchResult::written);
     EXPECT_EQ(*code.at(3), 0xCC);
     EXPECT_TRUE(spinner.running());
 }
@@ -151,9 +153,10 @@ TEST(PatchCode, NeverSuspendsTheCallingThread) {
 TEST(PatchCode, RefusesNothingToWrite) {
     testing::ExecutableMemory code;
     const std::uint8_t nop = 0x90;
-    EXPECT_FALSE(patch_code(code.address(), &nop, 0));
-    EXPECT_FALSE(patch_code(code.address(), nullptr, 1));
-    EXPECT_FALSE(patch_code(0, &nop, 1));
+    EXPECT_EQ(patch_code(code.address(), &nop, 0), PatchResult::not_writable);
+    EXPECT_EQ(patch_code(code.address(), nullptr, 1), PatchResult::not_writable);
+    EXPECT_EQ(patch_code(0, &nop, 1), PatchResult::not_writable);
+    EXPECT_EQ(*code.at(0), 0);
 }
 
 // A routine that returns 3x + 1, whose first 14 bytes are whole instructions:
@@ -200,12 +203,12 @@ TEST_P(PatchedRoutineJump, LeadsToTheHookWhileThePlainStubRunsTheRoutine) {
     const std::uintptr_t stub = make_plain_stub(code.address(), prologue(), kPrologue);
     ASSERT_NE(stub, 0u);
     const auto patch = jump_patch(GetParam(), reinterpret_cast<std::uintptr_t>(&hooked));
-    ASSERT_TRUE(patch_code(code.address(), patch.data(), patch.size()));
+    ASSERT_EQ(patch_code(code.address(), patch.data(), patch.size()), PatchResult::written);
 
     EXPECT_EQ(call_routine(5), 1005u);
     EXPECT_EQ(reinterpret_cast<Routine>(stub)(5), 16u);
 
-    ASSERT_TRUE(patch_code(code.address(), prologue(), kPrologue));
+    ASSERT_EQ(patch_code(code.address(), prologue(), kPrologue), PatchResult::written);
     EXPECT_EQ(call_routine(5), 16u);
 }
 
@@ -214,13 +217,21 @@ INSTANTIATE_TEST_SUITE_P(JumpForms, PatchedRoutineJump, ::testing::Values(true, 
                              return std::string(info.param ? "Absolute" : "Register");
                          });
 
-TEST_F(PatchedRoutine, WritingBackASiteChangedSinceStillWritesTheSavedBytes) {
+// Without expected bytes the site is written whatever it holds; with them,
+// only while it still holds them.
+TEST_F(PatchedRoutine, ExpectedBytesDecideWhetherAChangedSiteIsWritten) {
     const auto patch = jump_patch(true, reinterpret_cast<std::uintptr_t>(&hooked));
-    ASSERT_TRUE(patch_code(code.address(), patch.data(), patch.size()));
-    // Someone else's hook over ours.
+    ASSERT_EQ(patch_code(code.address(), patch.data(), patch.size(), prologue()),
+              PatchResult::written);
+    EXPECT_EQ(call_routine(5), 1005u);
+    // Someone else's bytes over ours.
     std::memset(code.at(0), 0xCC, kPrologue);
+    const auto changed = bytes_at(code.at(0), kPrologue);
 
-    EXPECT_TRUE(patch_code(code.address(), prologue(), kPrologue));
+    EXPECT_EQ(patch_code(code.address(), prologue(), kPrologue, patch.data()),
+              PatchResult::site_changed);
+    EXPECT_EQ(bytes_at(code.at(0), kPrologue), changed);
+    EXPECT_EQ(patch_code(code.address(), prologue(), kPrologue), PatchResult::written);
     EXPECT_EQ(bytes_at(code.at(0), kPrologue), bytes_at(prologue(), kPrologue));
     EXPECT_EQ(call_routine(5), 16u);
 }

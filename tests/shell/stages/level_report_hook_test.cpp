@@ -1,6 +1,8 @@
 // The level report hook over the stand-in game's thunk, on game threads. The
 // process's binding is bound once, to one game kept for all these tests.
 #include "base/switches.h"
+#include "core/plugin.h"
+#include "core/teardown.h"
 #include "fitness_records.h"
 #include "game.h"
 #include "game/binding.h"
@@ -46,7 +48,9 @@ class LevelReportHookTest : public ::testing::Test {
         switches.enabled = true;
         report.clear_calls();
     }
-    ~LevelReportHookTest() override { EXPECT_TRUE(remove_level_report_hook()); }
+    ~LevelReportHookTest() override {
+        EXPECT_EQ(remove_level_report_hook().result, HookResult::done);
+    }
     static void SetUpTestSuite() { bound_game(); } // before any host hears the binding
     void SetUp() override { ASSERT_TRUE(bound_game().bound); }
 
@@ -120,7 +124,7 @@ TEST_F(LevelReportHookTest, SeventyReportsBetweenTwoDrainsKeepTheSixtyFourOldest
 
 TEST_F(LevelReportHookTest, RemovingItPutsTheThunkBack) {
     ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
-    ASSERT_TRUE(remove_level_report_hook());
+    ASSERT_EQ(remove_level_report_hook().result, HookResult::done);
     EXPECT_FALSE(level_report_hook_in_place());
     const auto bytes = thunk_bytes();
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), kLevelReportThunkBytes.begin()));
@@ -128,6 +132,38 @@ TEST_F(LevelReportHookTest, RemovingItPutsTheThunkBack) {
               standin::LevelReport::kStored);
     take_level_reports(stages);
     EXPECT_EQ(stages.records[kLucia].vanilla, kUnknown);
+}
+
+// A tick under way on another thread while the plug-in stops may hook again
+// after the shut-down's teardown: the next teardown (the unload's) takes the
+// hook out though the plug-in is stopped already.
+TEST_F(LevelReportHookTest, ATeardownWhileStoppedStillTakesTheHookOut) {
+    ASSERT_FALSE(plugin().started);
+    ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
+    EXPECT_EQ(teardown(), 0u);
+    EXPECT_FALSE(level_report_hook_in_place());
+    EXPECT_TRUE(std::ranges::equal(thunk_bytes(), kLevelReportThunkBytes));
+}
+
+// The routine behind the thunk runs with the last error the game's thread
+// had, whatever the hook did before it: here a read of Lucia's record that
+// faults.
+TEST_F(LevelReportHookTest, TheGameThreadsLastErrorGoesOnUnchanged) {
+    void* gone = VirtualAlloc(nullptr, 0x10000, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(gone, nullptr);
+    record_watch().records[kLucia].address = reinterpret_cast<std::uintptr_t>(gone) + 0x100;
+    ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
+    constexpr DWORD kGamesError = 0x2000BEEF;
+    DWORD after = 0;
+    standin::GameNight::on_game_thread([&] {
+        SetLastError(kGamesError);
+        report.set_stat(standin::kStatOwners[kLucia], standin::kFatLevelStat, kHigh, 0);
+        after = GetLastError();
+    });
+    record_watch().forget(0);
+    VirtualFree(gone, 0, MEM_RELEASE);
+    EXPECT_EQ(after, kGamesError);
+    EXPECT_EQ(report.stat(standin::kStatOwners[kLucia], standin::kFatLevelStat), kHigh);
 }
 
 TEST_F(LevelReportHookTest, AThunkOfAnotherBuildIsLeftAlone) {

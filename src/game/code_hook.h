@@ -1,0 +1,121 @@
+// The plug-in's hooks and how they come out again: a game routine patched
+// with a jump to a hook body, the count of threads inside a hook body, and
+// keeping this copy of the library in memory while a thread or another mod's
+// hook may still lead into it.
+#pragma once
+
+#include "base/in_use.h"
+#include "game/offsets.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace ampleform {
+
+// What became of a hook's installation or removal: done, or the cause that
+// stopped it.
+enum class HookResult {
+    done,
+    // The site doesn't hold the bytes build 1.0.2.1 has there.
+    site_differs,
+    no_stub_memory,
+    // A thread stood inside the site at every attempt.
+    thread_inside,
+    // The threads couldn't be held or the site made writable at any attempt.
+    write_failed,
+    // Another hook was written over ours since; the site is left as it is.
+    not_our_patch,
+    // Threads were still inside the hook body when the wait ran out.
+    still_in_use,
+};
+
+// A removal's result and, when this copy must stay loaded, why.
+struct HookRemoval {
+    HookResult result = HookResult::done;
+    const char* reason = nullptr;
+
+    bool keeps_this_copy() const { return result != HookResult::done; }
+};
+
+// The threads inside one hook body.
+class HookUse {
+  public:
+    // in_use_reason: what the pin line says while threads stay inside.
+    explicit constexpr HookUse(const char* in_use_reason) : reason_(in_use_reason) {}
+    HookUse(const HookUse&) = delete;
+    HookUse& operator=(const HookUse&) = delete;
+
+    // Counts the calling thread in until the guard goes, on every way out.
+    [[nodiscard]] InUse enter() { return InUse(count_); }
+    // Once the hook is out of the game's path: waits up to about two seconds
+    // for the threads inside to leave.
+    HookRemoval drain() const;
+    // A removal that stopped at cause.
+    HookRemoval failed(HookResult cause) const;
+
+  private:
+    std::atomic<int> count_{0};
+    const char* reason_;
+};
+
+// A game routine whose first bytes are patched with an absolute jump to a
+// hook body, then filler up to the length of the bytes compared there.
+class CodeHook {
+  public:
+    static constexpr std::size_t kLongestSite = 32;
+
+    // with_stub: the routine is reached, while hooked, through a plain stub
+    // of the site's own bytes (made once, kept for the process).
+    constexpr CodeHook(const GameSite& site, std::uint8_t filler, bool with_stub,
+                       const char* in_use_reason)
+        : site_(site), filler_(filler), with_stub_(with_stub), use_(in_use_reason) {
+        if (site.required.size() > kLongestSite)
+            throw "a hooked site is longer than the hook keeps";
+    }
+    CodeHook(const CodeHook&) = delete;
+    CodeHook& operator=(const CodeHook&) = delete;
+
+    // Hooks the site at address (where the game has it) to body: the site
+    // must hold its required bytes, which are kept for the removal; up to 5
+    // attempts of the patcher. done at once while in place.
+    HookResult install(std::uintptr_t address, std::uintptr_t body);
+    // Sends the hook body's callers straight on from here, then writes the
+    // kept bytes back, up to 200 attempts, unless the site no longer holds
+    // our patch (another mod hooked it after us: left as it is, and logged),
+    // then waits for the threads inside.
+    HookRemoval remove();
+
+    // While false a hook body passes every call on unchanged.
+    bool in_place() const { return in_place_.load(std::memory_order_acquire); }
+    // What runs the routine unpatched; 0 without a stub.
+    std::uintptr_t stub() const { return stub_.load(std::memory_order_acquire); }
+    [[nodiscard]] InUse enter() { return use_.enter(); }
+    const GameSite& site() const { return site_; }
+
+  private:
+    std::size_t length() const { return site_.required.size(); }
+
+    GameSite site_;
+    std::uint8_t filler_;
+    bool with_stub_;
+    HookUse use_;
+    std::atomic<bool> in_place_{false};
+    std::atomic<std::uintptr_t> stub_{0};
+    std::uintptr_t address_ = 0;
+    std::array<std::uint8_t, kLongestSite> saved_{};
+    std::array<std::uint8_t, kLongestSite> patch_{};
+};
+
+// The loader is unloading the library: pinning it is no longer possible.
+void note_library_unloading();
+// Keeps the library loaded for the rest of the process and says why; does
+// nothing while the loader is unloading it.
+void pin_this_copy(const char* reason);
+// The one rule of the teardown: this copy stays when a removal left a way
+// into it (a thread inside, a jump not written back, another mod's hook over
+// ours).
+void keep_this_copy_if_reached(const HookRemoval& removal);
+
+} // namespace ampleform
