@@ -65,9 +65,10 @@ bool patch_setter_site(std::uintptr_t site) {
 
 bool try_install() {
     SetterHook& state = hook();
-    if (!game_bytes_are(kBodySetter, kBodySetterBytes.data(), kBodySetterBytes.size()))
+    if (!game_bytes_are(kBodySetterSite.offset, kBodySetterSite.required.data(),
+                        kBodySetterSite.required.size()))
         return false;
-    const std::uintptr_t site = game_address(kBodySetter);
+    const std::uintptr_t site = game_address(kBodySetterSite.offset);
     if (state.stub.load() == nullptr) {
         if (!safe_read(site, state.live_bytes.data(), kSiteLength))
             return false;
@@ -106,8 +107,9 @@ bool setter_hook_in_place() {
 }
 
 SetterRoutine setter_routine() {
-    return setter_hook_in_place() ? hook().stub.load(std::memory_order_acquire)
-                                  : reinterpret_cast<SetterRoutine>(game_address(kBodySetter));
+    return setter_hook_in_place()
+               ? hook().stub.load(std::memory_order_acquire)
+               : reinterpret_cast<SetterRoutine>(game_address(kBodySetterSite.offset));
 }
 
 void publish_body_table(bool enabled, std::span<const PedRecord* const> records) {
@@ -153,7 +155,7 @@ bool remove_setter_hook() {
     SetterHook& state = hook();
     if (!state.in_place.load(std::memory_order_acquire))
         return true;
-    if (!unpatch_site(game_address(kBodySetter), state.live_bytes.data(), kSiteLength))
+    if (!unpatch_site(game_address(kBodySetterSite.offset), state.live_bytes.data(), kSiteLength))
         return false;
     state.in_place.store(false, std::memory_order_release);
     return wait_until_drained(state.in_use);

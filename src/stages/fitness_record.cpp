@@ -33,7 +33,7 @@ std::optional<SearchWindow> search_window_at(std::int32_t game_time) {
 
 int slot_of_identity(std::uint32_t identity) {
     for (int slot = 0; slot < kCharacterCount; ++slot)
-        if (identity == kRecordIdentity[slot])
+        if (identity == kCharacterIdentity[slot])
             return slot;
     return kNoCharacter;
 }
@@ -64,7 +64,7 @@ bool has_record_shape(const std::uint32_t* words, const SearchWindow& window) {
 }
 
 bool still_the_record(const RecordRead& read, int slot, std::uint64_t kept_header) {
-    return read.header == kept_header && read.identity == kRecordIdentity[slot] &&
+    return read.header == kept_header && read.identity == kCharacterIdentity[slot] &&
            read.level <= kMax && read.muscle <= kHighestMuscle && read.index <= kHighestIndex &&
            is_change(read.change);
 }

@@ -17,7 +17,7 @@
 namespace ampleform {
 namespace {
 
-constexpr std::size_t kSiteLength = kLevelReportThunkBytes.size();
+constexpr std::size_t kSiteLength = kLevelReportThunkSite.required.size();
 constexpr int kInstallAttempts = 5;
 // The filler the game has after its thunk.
 constexpr std::uint8_t kBreakpoint = 0xCC;
@@ -51,7 +51,7 @@ std::uint64_t level_report_hook_body(std::uint32_t owner, std::uint32_t stat, st
 void log_not_hooked() {
     log_message("fat level report: game+%X isn't what 1.0.2.1 has: the game's level can't be "
                 "held at High",
-                static_cast<unsigned>(kLevelReportThunk));
+                static_cast<unsigned>(kLevelReportThunkSite.offset));
 }
 
 bool patch_thunk(std::uintptr_t site) {
@@ -69,23 +69,24 @@ bool patch_thunk(std::uintptr_t site) {
 
 bool install_level_report_hook(StageModel& stages, const Shared<bool>& enabled) {
     LevelReportHook& hook = g_hook;
-    const unsigned site_offset = static_cast<unsigned>(kLevelReportThunk);
+    const unsigned site_offset = static_cast<unsigned>(kLevelReportThunkSite.offset);
     if (hook.in_place.load(std::memory_order_acquire)) {
         log_message("fat level report hooked (game+%X)", site_offset);
         return true;
     }
     // The thunk's jump is relative, and both its site and its target are
     // fixed offsets of the image: the bytes are the same wherever it lies.
-    const std::uintptr_t site = game_address(kLevelReportThunk);
+    const std::uintptr_t site = game_address(kLevelReportThunkSite.offset);
     std::array<std::uint8_t, kSiteLength> found{};
-    if (!safe_read(site, found.data(), found.size()) || found != kLevelReportThunkBytes) {
+    if (!safe_read(site, found.data(), found.size()) ||
+        !std::ranges::equal(found, kLevelReportThunkSite.required)) {
         log_not_hooked();
         return false;
     }
     hook.saved = found;
     hook.stages.store(&stages, std::memory_order_release);
     hook.enabled.store(&enabled, std::memory_order_release);
-    hook.routine.store(reinterpret_cast<StatRoutine>(game_address(kLevelReportRoutine)),
+    hook.routine.store(reinterpret_cast<StatRoutine>(game_address(kLevelReportRoutineSite.offset)),
                        std::memory_order_release);
     record_watch().use_memory(game_record_memory());
     if (!patch_thunk(site)) {
@@ -110,7 +111,7 @@ bool remove_level_report_hook() {
     LevelReportHook& hook = g_hook;
     if (!hook.in_place.load(std::memory_order_acquire))
         return true;
-    if (!unpatch_site(game_address(kLevelReportThunk), hook.saved.data(), kSiteLength))
+    if (!unpatch_site(game_address(kLevelReportThunkSite.offset), hook.saved.data(), kSiteLength))
         return false;
     hook.in_place.store(false, std::memory_order_release);
     return wait_until_drained(hook.in_use);
