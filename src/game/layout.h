@@ -68,11 +68,19 @@ inline constexpr std::size_t kRecordLevelWord = 8;
 inline constexpr std::size_t kRecordChangeWord = 12;
 inline constexpr std::size_t kRecordValueWord = 16; // an f32 the plug-in only checks
 inline constexpr std::size_t kRecordMuscleWord = 20;
-inline constexpr std::size_t kRecordCountWords = 24; // two u32 the plug-in only checks
-inline constexpr std::size_t kRecordScoreWords = 32; // five u32 the plug-in only checks
+// Two runs of u32 the plug-in only checks.
+inline constexpr std::size_t kRecordCountWords = 24;
+inline constexpr std::size_t kRecordCountWordCount = 2;
+inline constexpr std::size_t kRecordScoreWords = 32;
+inline constexpr std::size_t kRecordScoreWordCount = 5;
 inline constexpr std::size_t kRecordTimeStampWord = 52;
 // The words from the identity through the time stamp.
 inline constexpr std::size_t kRecordShapeWords = 14;
+static_assert(
+    kRecordCountWords + sizeof(std::uint32_t) * kRecordCountWordCount == kRecordScoreWords &&
+        kRecordScoreWords + sizeof(std::uint32_t) * kRecordScoreWordCount == kRecordTimeStampWord &&
+        kRecordTimeStampWord + sizeof(std::uint32_t) == sizeof(std::uint32_t) * kRecordShapeWords,
+    "the record's words follow one another through the time stamp");
 // The 8 bytes in front of the identity word.
 inline constexpr std::size_t kRecordHeaderSize = 8;
 // The record's owner holds a pointer to its header, with the record's
