@@ -1,8 +1,8 @@
 // The fitness script's records of Jason and Lucia in the game's writable
 // memory: an 8-byte header, the record's words, and an owner structure that
 // holds the header's address with the record's identity one of two distances
-// before that pointer. The script sets the change tonight during the day; the game's
-// night applies it and writes back the level it ended with.
+// before that pointer. The script sets the change tonight during the day; the
+// game's night applies it and writes back the level it ended with.
 #pragma once
 
 #include <cstddef>

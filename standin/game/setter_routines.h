@@ -1,9 +1,10 @@
 // The game's body setter (block in rcx, control id in edx, f32 value in xmm2,
 // a 64-bit fourth argument in r9) and the two places the game calls it from:
 // applying a body's own values, and applying muscle values. The setter's code
-// after its prologue works for whoever ran that prologue, as a hook stub does. Its C++ part finds
-// the value's slot in the block and notes the call; the routine writes the value and returns 1, or
-// 0 when the block holds no float control of that id.
+// after its prologue works for whoever ran that prologue, as a hook stub
+// does. Its C++ part finds the value's slot in the block and notes the call;
+// the routine writes the value and returns 1, or 0 when the block holds no
+// float control of that id.
 #pragma once
 
 #include "game_heap.h"
