@@ -1,8 +1,9 @@
 // Reads of game memory that never crash the process: a fault inside the copy
 // makes the read report false. Callers keep the pointer rule: an address or a
-// pointer read from game memory counts only when it is above 0x10000.
+// pointer read from game memory counts only when it is above kLowestPointer.
 #pragma once
 
+#include "game/layout.h"
 #include "game/offsets.h"
 
 #include <cstddef>
@@ -11,9 +12,6 @@
 
 namespace ampleform {
 
-// Addresses up to here are never read and pointers up to here are absent.
-inline constexpr std::uintptr_t kLowestPointer = 0x10000;
-
 // Copies length bytes from source; false when the copy faulted (the
 // destination may then hold part of them). No region query: as cheap as a copy.
 bool safe_read(std::uintptr_t source, void* destination, std::size_t length);
@@ -21,15 +19,15 @@ bool safe_read(std::uintptr_t source, void* destination, std::size_t length);
 // safe_read of [begin, end); false when end lies before begin.
 bool safe_read_range(void* destination, std::uintptr_t begin, std::uintptr_t end);
 
-// One value at address, which must lie above 0x10000.
+// One value at address, which must lie above kLowestPointer.
 template <typename T>
 bool read_value(std::uintptr_t address, T& out) {
     static_assert(std::is_trivially_copyable_v<T>);
     return address > kLowestPointer && safe_read(address, &out, sizeof out);
 }
 
-// A pointer at address, present only when it reads and lies above 0x10000;
-// out is 0 otherwise.
+// A pointer at address, present only when it reads and lies above
+// kLowestPointer; out is 0 otherwise.
 inline bool read_pointer(std::uintptr_t address, std::uintptr_t& out) {
     if (read_value(address, out) && out > kLowestPointer)
         return true;
@@ -39,13 +37,11 @@ inline bool read_pointer(std::uintptr_t address, std::uintptr_t& out) {
 
 // One region query: true when [address, address + length) lies in one
 // committed region that is neither no-access nor guarded, address is at least
-// 0x10000 and length is not 0.
+// kLowestPointer and length is not 0.
 bool is_readable(std::uintptr_t address, std::size_t length);
 
-inline constexpr std::size_t kLongestComparison = 32;
-
 // True when the length bytes at address read and equal expected; length 0 is
-// true, a length above 32 false.
+// true, a length above kLongestComparison false.
 bool bytes_are_at(std::uintptr_t address, const std::uint8_t* expected, std::size_t length);
 
 // bytes_are_at at game + offset of the process's binding.

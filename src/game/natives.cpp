@@ -5,6 +5,7 @@
 #include "game/binding.h"
 #include "game/guarded_call.h"
 #include "game/guarded_memory.h"
+#include "game/layout.h"
 #include "game/offsets.h"
 #include "game/taproot_bridge.h"
 
@@ -20,7 +21,6 @@ constexpr std::uint64_t kCharacterHandle = 0x9A7C26AEB0891C98;
 constexpr std::uint64_t kCharacterPedOf = 0x9351E011CE38F58E;
 constexpr std::uint64_t kGameTime = 0xED1BC94D87027417;
 
-constexpr std::uint32_t kIdentityHash[kCharacterCount] = {0x072B3FF4, 0xD058819F};
 constexpr double kPlayedCacheSeconds = 2.0;
 
 // The bridge's result area is read at once and never kept.
@@ -45,7 +45,8 @@ bool entity_exists(const PedHandle& handle) {
 
 // Without the existence check: the played-ped query compares handles only.
 PedHandle character_handle_ped(int slot) {
-    const PedHandle character = handle_result(call_native(kCharacterHandle, {kIdentityHash[slot]}));
+    const PedHandle character =
+        handle_result(call_native(kCharacterHandle, {kCharacterIdentity[slot]}));
     if (character.none())
         return {};
     return handle_result(call_native(kCharacterPedOf, {character.low, character.high}));
@@ -72,8 +73,8 @@ void call_lookup(void* data) {
     lookup->result = reinterpret_cast<Routine>(lookup->routine)(lookup->argument);
 }
 
-std::uintptr_t lookup_guarded(GameOffset routine, std::uint64_t argument) {
-    GuardedLookup lookup{game_address(routine), argument, 0};
+std::uintptr_t lookup_guarded(const GameSite& routine, std::uint64_t argument) {
+    GuardedLookup lookup{game_address(routine.offset), argument, 0};
     return run_guarded(call_lookup, &lookup, true) ? lookup.result : 0;
 }
 
@@ -89,7 +90,7 @@ int find_played_character(double clock, PedHandle& played) {
     int slot = kNoCharacter;
     const std::uint32_t model = u32_result(call_native(kEntityModel, {played.low, played.high}));
     for (int character = 0; character < kCharacterCount; ++character)
-        if (model == kIdentityHash[character])
+        if (model == kCharacterIdentity[character])
             slot = character;
     for (int character = 0; slot == kNoCharacter && character < kCharacterCount; ++character)
         if (character_handle_ped(character) == played)
@@ -112,16 +113,16 @@ PedHandle character_ped(int slot) {
 std::uintptr_t ped_address(const PedHandle& handle) {
     // The routine takes the address of the handle's 16 bytes.
     alignas(16) std::uint64_t words[2] = {handle.low, handle.high};
-    return lookup_guarded(kHandleToPed, reinterpret_cast<std::uintptr_t>(words));
+    return lookup_guarded(kHandleToPedSite, reinterpret_cast<std::uintptr_t>(words));
 }
 
 std::uintptr_t entity_lookup(std::uint32_t value) {
-    return lookup_guarded(kEntityLookup, value);
+    return lookup_guarded(kEntityLookupSite, value);
 }
 
 std::uintptr_t model_pointer(std::uintptr_t ped) {
     std::uintptr_t model = 0;
-    return read_pointer(ped + 0x20, model) ? model : 0;
+    return read_pointer(ped + kPedModelField, model) ? model : 0;
 }
 
 std::int32_t game_time_seconds() {

@@ -24,7 +24,7 @@ PedHandle character_ped(int slot);
 std::uintptr_t ped_address(const PedHandle& handle);
 // The game's entity lookup, or 0; a fault switches the plug-in off.
 std::uintptr_t entity_lookup(std::uint32_t value);
-// The ped's model pointer at ped+0x20, 0 unless above 0x10000.
+// The ped's model pointer, 0 unless it reads and lies above kLowestPointer.
 std::uintptr_t model_pointer(std::uintptr_t ped);
 // The game's current time in seconds, as its 32 bits read signed.
 std::int32_t game_time_seconds();

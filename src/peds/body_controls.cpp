@@ -3,6 +3,7 @@
 #include "game/binding.h"
 #include "game/guarded_call.h"
 #include "game/guarded_memory.h"
+#include "game/layout.h"
 #include "game/natives.h"
 #include "game/offsets.h"
 #include "peds/setter_hook.h"
@@ -14,23 +15,22 @@
 namespace ampleform {
 namespace {
 
-constexpr std::uint32_t kFloatControlTag = 0x2DEEFADD;
 constexpr std::uint32_t kMaxControlEntries = 50000;
-constexpr std::uint8_t kEmptyComponentSlot = 0x1E;
-constexpr std::uint8_t kNoBlockSlot = 0xFF;
 
 platform::ThreadFlag g_own_call;
 
 // The object's component of type t, or 0.
 std::uintptr_t component(std::uintptr_t object, std::uint8_t type) {
-    for (int i = 0; i < 6; ++i) {
+    const std::uintptr_t slots = object + kComponentSlotsField + kSlotsPerComponentType * type;
+    for (std::size_t i = 0; i < kSlotsPerComponentType; ++i) {
         std::uint8_t slot = 0;
-        if (!read_value(object + 0x18 + 6 * type + i, slot))
+        if (!read_value(slots + i, slot))
             return 0;
         if (slot == kEmptyComponentSlot)
             continue;
+        const std::uintptr_t pointer = object + kComponentPointersField + sizeof pointer * slot;
         std::uintptr_t found = 0;
-        return read_pointer(object + 0xA0 + 8 * slot, found) ? found : 0;
+        return read_pointer(pointer, found) ? found : 0;
     }
     return 0;
 }
@@ -52,10 +52,10 @@ void call_setter(void* data) {
 
 std::uintptr_t find_body_block(std::uintptr_t ped) {
     std::uint32_t entity_value = 0;
-    if (!read_value(ped + 0x9C, entity_value) || entity_value == 0)
+    if (!read_value(ped + kPedEntityKeyField, entity_value) || entity_value == 0)
         return 0;
     const std::uintptr_t entity = entity_lookup(entity_value);
-    if (entity <= 0x10000)
+    if (entity <= kLowestPointer)
         return 0;
     std::uint8_t type1 = 0, type2 = 0, block_type = 0;
     if (!read_value(game_address(kComponentType1), type1) ||
@@ -65,40 +65,35 @@ std::uintptr_t find_body_block(std::uintptr_t ped) {
 
     const std::uintptr_t first = component(entity, type1);
     std::uintptr_t owner = 0;
-    if (first == 0 || !read_pointer(first + 8, owner))
+    if (first == 0 || !read_pointer(first + kFirstComponentObjectField, owner))
         return 0;
     const std::uintptr_t second = component(owner, type2);
-    std::uintptr_t slots = 0;
-    if (second == 0 || !read_pointer(second + 0x18, slots))
+    std::uintptr_t table = 0;
+    if (second == 0 || !read_pointer(second + kSecondComponentBlockTableField, table))
         return 0;
     std::uint8_t slot = 0;
-    if (!read_value(slots + 0xC0 + block_type, slot) || slot == kNoBlockSlot)
+    if (!read_value(table + kBlockTableSlotsField + block_type, slot) || slot == kNoBlockSlot)
         return 0;
     std::uintptr_t block = 0;
-    return read_pointer(slots + 0x10 + 8 * slot, block) ? block : 0;
+    return read_pointer(table + kBlockTablePointersField + sizeof block * slot, block) ? block : 0;
 }
 
 bool read_controls(std::uintptr_t block, ControlValues& values) {
     values.clear();
     std::uintptr_t table = 0, array = 0;
     std::uint32_t count = 0;
-    if (!read_pointer(block + 0x20, table) || !read_value(block + 0x50, count) || count < 1 ||
-        count > kMaxControlEntries || !read_pointer(block + 0x68, array))
+    if (!read_pointer(block + kBlockControlTableField, table) ||
+        !read_value(block + kBlockControlCountField, count) || count < 1 ||
+        count > kMaxControlEntries || !read_pointer(block + kBlockValueArrayField, array))
         return false;
     for (std::uint32_t i = 0; i < count; ++i) {
-        struct {
-            std::uint32_t id;
-            std::uint32_t tag;
-            std::uint16_t unread;
-            std::uint16_t index;
-        } entry;
-        static_assert(sizeof entry == 12);
-        if (!safe_read(table + 12 * i, &entry, sizeof entry))
+        ControlEntry entry;
+        if (!safe_read(table + sizeof entry * i, &entry, sizeof entry))
             break;
         if (entry.tag != kFloatControlTag || slider_of_control(entry.id) == nullptr)
             continue;
         float value = 0;
-        if (read_value(array + 4 * std::uintptr_t{entry.index}, value) && std::isfinite(value))
+        if (read_value(array + sizeof value * entry.value_index, value) && std::isfinite(value))
             values[entry.id] = value;
     }
     return !values.empty();

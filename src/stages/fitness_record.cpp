@@ -12,7 +12,6 @@ constexpr std::int32_t kEarliestGameTime = 1'000'000'000;
 constexpr float kValueBound = 1000.0f;
 constexpr std::uint32_t kCountBound = 100000;
 constexpr std::uint32_t kScoreBound = 1000;
-constexpr std::size_t kScoreCount = 5;
 
 constexpr std::size_t word(std::size_t offset) {
     return offset / sizeof(std::uint32_t);
@@ -33,7 +32,7 @@ std::optional<SearchWindow> search_window_at(std::int32_t game_time) {
 
 int slot_of_identity(std::uint32_t identity) {
     for (int slot = 0; slot < kCharacterCount; ++slot)
-        if (identity == kRecordIdentity[slot])
+        if (identity == kCharacterIdentity[slot])
             return slot;
     return kNoCharacter;
 }
@@ -53,10 +52,10 @@ bool has_record_shape(const std::uint32_t* words, const SearchWindow& window) {
     const float value = std::bit_cast<float>(words[word(kRecordValueWord)]);
     if (value != 0.0f && !(std::isfinite(value) && value > -kValueBound && value < kValueBound))
         return false;
-    for (std::size_t i = 0; i < 2; ++i)
+    for (std::size_t i = 0; i < kRecordCountWordCount; ++i)
         if (words[word(kRecordCountWords) + i] >= kCountBound)
             return false;
-    for (std::size_t i = 0; i < kScoreCount; ++i)
+    for (std::size_t i = 0; i < kRecordScoreWordCount; ++i)
         if (words[word(kRecordScoreWords) + i] >= kScoreBound)
             return false;
     const std::uint32_t stamp = words[word(kRecordTimeStampWord)];
@@ -64,7 +63,7 @@ bool has_record_shape(const std::uint32_t* words, const SearchWindow& window) {
 }
 
 bool still_the_record(const RecordRead& read, int slot, std::uint64_t kept_header) {
-    return read.header == kept_header && read.identity == kRecordIdentity[slot] &&
+    return read.header == kept_header && read.identity == kCharacterIdentity[slot] &&
            read.level <= kMax && read.muscle <= kHighestMuscle && read.index <= kHighestIndex &&
            is_change(read.change);
 }

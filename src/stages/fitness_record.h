@@ -1,8 +1,10 @@
 // The fitness script's record of one character as the game keeps it in
-// memory: how it is recognised by its shape, when a known one still counts as
-// the one found, and which level the plug-in takes from it.
+// memory (its words are layout.h's): how it is recognised by its shape, when a
+// known one still counts as the one found, and which level the plug-in takes
+// from it.
 #pragma once
 
+#include "game/layout.h"
 #include "stages/stage_names.h"
 
 #include <cstddef>
@@ -10,26 +12,6 @@
 #include <optional>
 
 namespace ampleform {
-
-// The identity word of Jason's record and of Lucia's, by slot.
-inline constexpr std::uint32_t kRecordIdentity[kCharacterCount] = {0x072B3FF4, 0xD058819F};
-
-// Byte offsets of the words from the identity word.
-inline constexpr std::size_t kRecordIndexWord = 4;
-inline constexpr std::size_t kRecordLevelWord = 8;
-inline constexpr std::size_t kRecordChangeWord = 12;
-inline constexpr std::size_t kRecordValueWord = 16; // an f32 the plug-in only checks
-inline constexpr std::size_t kRecordMuscleWord = 20;
-inline constexpr std::size_t kRecordCountWords = 24; // two u32 below 100000
-inline constexpr std::size_t kRecordScoreWords = 32; // five u32 below 1000
-inline constexpr std::size_t kRecordTimeStampWord = 52;
-// The words from the identity through the time stamp.
-inline constexpr std::size_t kRecordShapeWords = 14;
-// The 8 bytes in front of the identity word.
-inline constexpr std::size_t kRecordHeaderSize = 8;
-// Game memory at or below this address is never read, and a pointer read
-// from game memory counts only above it.
-inline constexpr std::uint64_t kLowestGameAddress = 0x10000;
 
 // An index this high says the change tonight comes from today's fitness
 // script; below it the index is level + 4 x muscle.

@@ -49,8 +49,9 @@ bool install_level_report_hook(StageModel& stages, const Shared<bool>& enabled) 
         LevelReportHook& hook = g_hook;
         hook.stages.store(&stages, std::memory_order_release);
         hook.enabled.store(&enabled, std::memory_order_release);
-        hook.routine.store(reinterpret_cast<StatRoutine>(game_address(kLevelReportRoutine)),
-                           std::memory_order_release);
+        hook.routine.store(
+            reinterpret_cast<StatRoutine>(game_address(kLevelReportRoutineSite.offset)),
+            std::memory_order_release);
         record_watch().use_memory(game_record_memory());
         // The thunk's jump is relative, and both its site and its target are
         // fixed offsets of the image: the bytes are the same wherever it lies.

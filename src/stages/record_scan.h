@@ -49,9 +49,9 @@ struct OwnerPointer {
 };
 
 // Puts the 8-byte-aligned values in chunk (copied from address) that equal
-// one of headers (sorted ascending, each above 0x10000 and at most
-// 0x7FFFFFFF0000) into
-// out; at most 64 and at most out's size. Returns how many.
+// one of headers (sorted ascending, each above kLowestPointer and at most
+// kHighestOwnedHeader) into out; at most 64 and at most out's size. Returns
+// how many.
 std::size_t find_owner_pointers(std::span<const std::byte> chunk, std::uintptr_t address,
                                 std::span<const std::uint64_t> headers,
                                 std::span<OwnerPointer> out);

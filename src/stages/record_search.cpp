@@ -2,6 +2,7 @@
 
 #include "game/fault_guard.h"
 #include "game/guarded_memory.h"
+#include "game/layout.h"
 #include "stages/writable_regions.h"
 
 #include <algorithm>
@@ -11,11 +12,8 @@
 namespace ampleform {
 namespace {
 
-// Where an owner keeps the record's identity, before its pointer to the header.
-constexpr std::uintptr_t kOwnerIdentityDistances[] = {68, 76};
-
 bool owner_names(std::uintptr_t pointer_at, std::uint32_t identity) {
-    for (const std::uintptr_t distance : kOwnerIdentityDistances) {
+    for (const std::size_t distance : kOwnerIdentityDistances) {
         std::uint32_t found = 0;
         if (pointer_at - distance > kLowestPointer &&
             safe_read(pointer_at - distance, &found, sizeof found) && found == identity)

@@ -1,8 +1,8 @@
 // The search for the two fitness records in the process's memory: first
 // every place whose words have a record's shape, then the owners, 8-byte
 // values elsewhere that point at a candidate's header with the record's
-// identity 68 or 76 bytes before them. Runs on the search thread; reads
-// memory only through guarded copies.
+// identity at one of the owner's distances before them. Runs on the search
+// thread; reads memory only through guarded copies.
 #pragma once
 
 #include "stages/record_watch.h"

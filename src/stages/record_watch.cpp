@@ -1,6 +1,7 @@
 #include "stages/record_watch.h"
 
 #include "base/host.h"
+#include "game/layout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +42,7 @@ std::optional<RecordRead> RecordWatch::read_record(int slot) const {
     RecordMemory* memory = memory_.load(std::memory_order_acquire);
     const std::uint64_t address = records[slot].address;
     const std::uint64_t header = records[slot].header;
-    if (memory == nullptr || address <= kLowestGameAddress + kRecordHeaderSize)
+    if (memory == nullptr || address <= kLowestPointer + kRecordHeaderSize)
         return std::nullopt;
     RecordRead read;
     if (!memory->read(address - kRecordHeaderSize, &read, sizeof read) ||
@@ -53,7 +54,7 @@ std::optional<RecordRead> RecordWatch::read_record(int slot) const {
 bool RecordWatch::write_word(int slot, std::size_t offset, std::uint32_t value) const {
     RecordMemory* memory = memory_.load(std::memory_order_acquire);
     const std::uint64_t address = records[slot].address;
-    return memory != nullptr && address > kLowestGameAddress &&
+    return memory != nullptr && address > kLowestPointer &&
            memory->write(address + offset, &value, sizeof value);
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::size_t kBlockSize = 0x70;
 constexpr std::uint16_t kUnreadEntryBytes = 0x5AA5; // what the game keeps there
-constexpr std::size_t kEntryIndexField = 10;
+constexpr std::size_t kEntryUnreadField = 8;
 
 } // namespace
 
@@ -21,8 +21,8 @@ std::byte* build_body_block(GameHeap& heap, std::span<const ControlEntry> entrie
         const auto index = static_cast<std::uint16_t>(count - i);
         std::byte* entry = table + kControlEntrySize * i;
         put(entry, entries[i].id);
-        put(entry + 4, entries[i].tag);
-        put(entry + 8, kUnreadEntryBytes);
+        put(entry + kEntryTagField, entries[i].tag);
+        put(entry + kEntryUnreadField, kUnreadEntryBytes);
         put(entry + kEntryIndexField, index);
         put(values + sizeof(float) * index, entries[i].value);
     }
@@ -38,7 +38,8 @@ float* float_value_slot(const std::byte* block, std::uint32_t id) {
     auto* values = get<std::byte*>(block + kValueArrayField);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::byte* entry = table + kControlEntrySize * i;
-        if (get<std::uint32_t>(entry) == id && get<std::uint32_t>(entry + 4) == kFloatControlTag) {
+        if (get<std::uint32_t>(entry) == id &&
+            get<std::uint32_t>(entry + kEntryTagField) == kFloatControlTag) {
             const auto index = get<std::uint16_t>(entry + kEntryIndexField);
             return reinterpret_cast<float*>(values + sizeof(float) * index);
         }

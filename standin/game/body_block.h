@@ -1,6 +1,7 @@
-// A ped's body control block as the game lays it out: the control table at
-// +0x20 (12-byte entries: id, type tag, two bytes of the game's, u16 index),
-// its entry count at +0x50 and the value array at +0x68.
+// A ped's body control block as the game lays it out: a pointer to the control
+// table (entries of a control id, a type tag, two bytes of the game's and the
+// u16 index of the control's f32 in the value array), the table's entry count
+// and a pointer to the value array.
 #pragma once
 
 #include "game_heap.h"
@@ -15,6 +16,8 @@ inline constexpr std::size_t kControlTableField = 0x20;
 inline constexpr std::size_t kControlCountField = 0x50;
 inline constexpr std::size_t kValueArrayField = 0x68;
 inline constexpr std::size_t kControlEntrySize = 12;
+inline constexpr std::size_t kEntryTagField = 4;    // after the u32 control id
+inline constexpr std::size_t kEntryIndexField = 10; // after the game's two bytes
 inline constexpr std::uint32_t kFloatControlTag = 0x2DEEFADD;
 inline constexpr std::uint32_t kVectorControlTag = 0x49B2A6F1; // a type the plug-in leaves alone
 

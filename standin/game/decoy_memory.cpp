@@ -13,10 +13,14 @@ namespace {
 
 constexpr std::uint32_t kWindowBefore = 5'184'000;
 constexpr std::uint32_t kWindowAfter = 86'400;
+// Between the two distances an owner keeps the identity at: none of them.
+constexpr std::size_t kNoOwnerDistance = 72;
 
-// A record's words, 14 of them, as the search reads them from the identity on.
+// A record's words as the search reads them from the identity on.
 struct Words {
-    std::uint32_t word[14];
+    std::uint32_t word[kRecordSize / sizeof(std::uint32_t)];
+
+    std::uint32_t& at(std::size_t offset) { return word[offset / sizeof(std::uint32_t)]; }
 };
 
 Words whole_record(int slot, std::uint32_t stamp) {
@@ -31,64 +35,63 @@ constexpr int kNearMissKinds = 21;
 Words near_miss(int kind, std::uint32_t game_time) {
     const std::uint32_t stamp = game_time - 100;
     Words words = whole_record(kind % 2, stamp);
-    std::uint32_t* w = words.word;
     switch (kind) {
     case 0: // identity off by a bit
-        w[0] ^= 1;
+        words.at(0) ^= 1;
         break;
     case 1: // index past 20
-        w[1] = 21;
+        words.at(kRecordIndex) = 21;
         break;
     case 2: // index below 16 that is not level + 4 x muscle
-        w[1] = 7;
+        words.at(kRecordIndex) = 7;
         break;
     case 3: // level past Max
-        w[1] = 16;
-        w[2] = 4;
+        words.at(kRecordIndex) = 16;
+        words.at(kRecordLevel) = 4;
         break;
     case 4: // change past +1
-        w[3] = 2;
+        words.at(kRecordChange) = 2;
         break;
     case 5: // change past -1
-        w[3] = static_cast<std::uint32_t>(-2);
+        words.at(kRecordChange) = static_cast<std::uint32_t>(-2);
         break;
     case 6: // value not a number
-        w[4] = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
+        words.at(kRecordValue) =
+            std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
         break;
     case 7: // value infinite
-        w[4] = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
+        words.at(kRecordValue) =
+            std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
         break;
     case 8: // value at 1000
-        w[4] = std::bit_cast<std::uint32_t>(1000.0f);
+        words.at(kRecordValue) = std::bit_cast<std::uint32_t>(1000.0f);
         break;
     case 9: // value at -1000
-        w[4] = std::bit_cast<std::uint32_t>(-1000.0f);
+        words.at(kRecordValue) = std::bit_cast<std::uint32_t>(-1000.0f);
         break;
     case 10: // muscle past 4
-        w[1] = 16;
-        w[5] = 5;
+        words.at(kRecordIndex) = 16;
+        words.at(kRecordMuscle) = 5;
         break;
     case 11: // a count at 100000
-        w[6] = 100000;
-        break;
     case 12:
-        w[7] = 100000;
+        words.at(kRecordCounts + sizeof(std::uint32_t) * (kind - 11)) = 100000;
         break;
     case 13: // a score at 1000
     case 14:
     case 15:
     case 16:
     case 17:
-        w[8 + (kind - 13)] = 1000;
+        words.at(kRecordScores + sizeof(std::uint32_t) * (kind - 13)) = 1000;
         break;
     case 18: // stamped after the window
-        w[13] = game_time + kWindowAfter + 1;
+        words.at(kRecordTimeStamp) = game_time + kWindowAfter + 1;
         break;
     case 19: // stamped before it
-        w[13] = game_time - kWindowBefore - 1;
+        words.at(kRecordTimeStamp) = game_time - kWindowBefore - 1;
         break;
     default: // never stamped
-        w[13] = 0;
+        words.at(kRecordTimeStamp) = 0;
         break;
     }
     return words;
@@ -96,7 +99,7 @@ Words near_miss(int kind, std::uint32_t game_time) {
 
 void put_words(std::byte* at, const Words& words) {
     for (std::size_t i = 0; i < std::size(words.word); ++i) {
-        put(at + 4 * i, words.word[i]);
+        put(at + sizeof(std::uint32_t) * i, words.word[i]);
     }
 }
 
@@ -152,13 +155,13 @@ void DecoyMemory::fill(std::byte* piece, std::uint32_t game_time) {
 
     record_at(1, 1); // nobody points at it
     std::byte* wrong_distance = record_at(2, 1);
-    put(owner_at(2) - 72, kRecordIdentities[1]);
+    put(owner_at(2) - kNoOwnerDistance, kRecordIdentities[1]);
     put(owner_at(2), reinterpret_cast<std::uintptr_t>(wrong_distance - kRecordHeader));
     std::byte* other_identity = record_at(3, 0);
-    put(owner_at(3) - 68, kRecordIdentities[1]);
+    put(owner_at(3) - kOwnerIdentityDistances[0], kRecordIdentities[1]);
     put(owner_at(3), reinterpret_cast<std::uintptr_t>(other_identity - kRecordHeader));
     std::byte* not_header = record_at(4, 1);
-    put(owner_at(4) - 76, kRecordIdentities[1]);
+    put(owner_at(4) - kOwnerIdentityDistances[1], kRecordIdentities[1]);
     put(owner_at(4), reinterpret_cast<std::uintptr_t>(not_header));
 }
 

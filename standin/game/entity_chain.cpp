@@ -17,26 +17,19 @@ constexpr std::uint8_t kFirstComponentSlot = 0x11;
 constexpr std::uint8_t kSecondComponentSlot = 0x03;
 constexpr std::uint8_t kBlockSlot = 0x07;
 
-constexpr std::size_t kSlotBytes = 0x18;
-constexpr std::size_t kSlotsPerType = 6;
-constexpr std::size_t kComponentPointers = 0xA0;
 constexpr std::size_t kComponentCount = 0x1E;
-constexpr std::size_t kEntitySize = kComponentPointers + 8 * kComponentCount;
-constexpr std::size_t kTypeCount = (kComponentPointers - kSlotBytes) / kSlotsPerType;
-
-constexpr std::size_t kSecondObjectField = 8;
-constexpr std::size_t kBlockTableField = 0x18;
-constexpr std::size_t kBlockPointers = 0x10;
-constexpr std::size_t kBlockSlotBytes = 0xC0;
-constexpr std::size_t kBlockTableSize = kBlockSlotBytes + 0x20;
+constexpr std::size_t kEntitySize = kComponentPointersField + 8 * kComponentCount;
+constexpr std::size_t kTypeCount = (kComponentPointersField - kComponentSlotsField) / kSlotsPerType;
+constexpr std::size_t kBlockTypeCount = 0x20;
+constexpr std::size_t kBlockTableSize = kBlockSlotsField + kBlockTypeCount;
 
 // An entity object with every slot empty but the one holding the component.
 std::byte* entity_with(GameHeap& heap, std::uint8_t type, std::size_t position, std::uint8_t slot,
                        std::byte* component) {
     std::byte* entity = heap.allocate(kEntitySize);
-    std::memset(entity + kSlotBytes, kEmptyComponentSlot, kSlotsPerType * kTypeCount);
-    put(entity + kSlotBytes + kSlotsPerType * type + position, slot);
-    put(entity + kComponentPointers + 8 * slot, component);
+    std::memset(entity + kComponentSlotsField, kEmptyComponentSlot, kSlotsPerType * kTypeCount);
+    put(entity + kComponentSlotsField + kSlotsPerType * type + position, slot);
+    put(entity + kComponentPointersField + 8 * slot, component);
     return entity;
 }
 
@@ -52,9 +45,9 @@ EntityChain build_entity_chain(GameHeap& heap, std::byte* block) {
     EntityChain chain;
     chain.block = block;
     chain.block_table = heap.allocate(kBlockTableSize);
-    std::memset(chain.block_table + kBlockSlotBytes, kNoBlock, kBlockTableSize - kBlockSlotBytes);
-    put(chain.block_table + kBlockSlotBytes + kBlockSlotType, kBlockSlot);
-    put(chain.block_table + kBlockPointers + 8 * kBlockSlot, block);
+    std::memset(chain.block_table + kBlockSlotsField, kNoBlock, kBlockTableSize - kBlockSlotsField);
+    put(chain.block_table + kBlockSlotsField + kBlockSlotType, kBlockSlot);
+    put(chain.block_table + kBlockPointersField + 8 * kBlockSlot, block);
 
     chain.second_component = heap.allocate(kBlockTableField + 8);
     put(chain.second_component + kBlockTableField, chain.block_table);
@@ -70,15 +63,15 @@ EntityChain build_entity_chain(GameHeap& heap, std::byte* block) {
 std::byte* link_field(const EntityChain& chain, ChainLink link) {
     switch (link) {
     case ChainLink::first_component:
-        return chain.entity + kComponentPointers + 8 * kFirstComponentSlot;
+        return chain.entity + kComponentPointersField + 8 * kFirstComponentSlot;
     case ChainLink::second_object:
         return chain.first_component + kSecondObjectField;
     case ChainLink::second_component:
-        return chain.second_object + kComponentPointers + 8 * kSecondComponentSlot;
+        return chain.second_object + kComponentPointersField + 8 * kSecondComponentSlot;
     case ChainLink::block_table:
         return chain.second_component + kBlockTableField;
     case ChainLink::block:
-        return chain.block_table + kBlockPointers + 8 * kBlockSlot;
+        return chain.block_table + kBlockPointersField + 8 * kBlockSlot;
     case ChainLink::control_table:
         return chain.block + kControlTableField;
     case ChainLink::value_array:
@@ -88,11 +81,11 @@ std::byte* link_field(const EntityChain& chain, ChainLink link) {
 }
 
 std::byte* first_component_slots(const EntityChain& chain) {
-    return chain.entity + kSlotBytes + kSlotsPerType * kFirstStepType;
+    return chain.entity + kComponentSlotsField + kSlotsPerType * kFirstStepType;
 }
 
 std::byte* block_slot(const EntityChain& chain) {
-    return chain.block_table + kBlockSlotBytes + kBlockSlotType;
+    return chain.block_table + kBlockSlotsField + kBlockSlotType;
 }
 
 } // namespace standin

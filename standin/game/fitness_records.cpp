@@ -2,6 +2,8 @@
 
 #include "game_heap.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <windows.h>
 
@@ -13,10 +15,7 @@ namespace {
 constexpr float kBodyFatPercent = 23.5f;
 constexpr std::uint32_t kStepsToday = 8214;
 constexpr std::uint32_t kCaloriesToday = 2140;
-constexpr std::uint32_t kScores[5] = {310, 75, 12, 999, 0};
-constexpr std::size_t kValueWord = 16;
-constexpr std::size_t kCountWords = 24;
-constexpr std::size_t kScoreWords = 32;
+constexpr std::uint32_t kScores[kRecordScoreCount] = {310, 75, 12, 999, 0};
 constexpr std::uint32_t kTodayIndex = 16;
 
 void check_slot(int slot) {
@@ -44,7 +43,9 @@ void FitnessRecords::place(int slot, const Fitness& fitness, const RecordPlace& 
     check_slot(slot);
     if (where.record % 4 != 0 || where.owner % 8 != 0 || where.record < kRecordHeader ||
         where.record + kRecordSize > kSize || where.owner < where.identity_before ||
-        where.owner + 8 > kSize || (where.identity_before != 68 && where.identity_before != 76)) {
+        where.owner + 8 > kSize ||
+        std::ranges::find(kOwnerIdentityDistances, where.identity_before) ==
+            std::end(kOwnerIdentityDistances)) {
         throw std::invalid_argument("no room for a record there");
     }
     take_away(slot);
@@ -58,12 +59,12 @@ void FitnessRecords::place(int slot, const Fitness& fitness, const RecordPlace& 
     put(record, kRecordIdentities[slot]);
     put(record + kRecordLevel, static_cast<std::uint32_t>(fitness.level));
     put(record + kRecordChange, static_cast<std::int32_t>(fitness.change));
-    put(record + kValueWord, kBodyFatPercent);
+    put(record + kRecordValue, kBodyFatPercent);
     put(record + kRecordMuscle, static_cast<std::uint32_t>(fitness.muscle));
-    put(record + kCountWords, kStepsToday);
-    put(record + kCountWords + 4, kCaloriesToday);
+    put(record + kRecordCounts, kStepsToday);
+    put(record + kRecordCounts + 4, kCaloriesToday);
     for (std::size_t i = 0; i < std::size(kScores); ++i) {
-        put(record + kScoreWords + 4 * i, kScores[i]);
+        put(record + kRecordScores + 4 * i, kScores[i]);
     }
     put(record + kRecordTimeStamp, time_stamp_);
     write_index(slot, fitness.set_today);

@@ -1,8 +1,8 @@
 // The fitness script's records of Jason and Lucia in the game's writable
 // memory: an 8-byte header, the record's words, and an owner structure that
-// holds the header's address with the record's identity 68 or 76 bytes before
-// that pointer. The script sets the change tonight during the day; the game's
-// night applies it and writes back the level it ended with.
+// holds the header's address with the record's identity one of two distances
+// before that pointer. The script sets the change tonight during the day; the
+// game's night applies it and writes back the level it ended with.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +17,17 @@ inline constexpr std::uint32_t kRecordIdentities[2] = {0x072B3FF4, 0xD058819F};
 inline constexpr std::size_t kRecordIndex = 4;
 inline constexpr std::size_t kRecordLevel = 8;
 inline constexpr std::size_t kRecordChange = 12;
+inline constexpr std::size_t kRecordValue = 16; // an f32
 inline constexpr std::size_t kRecordMuscle = 20;
+inline constexpr std::size_t kRecordCounts = 24; // two u32
+inline constexpr std::size_t kRecordScores = 32; // kRecordScoreCount u32
+inline constexpr std::size_t kRecordScoreCount = 5;
 inline constexpr std::size_t kRecordTimeStamp = 52;
 inline constexpr std::size_t kRecordSize = 56;
 inline constexpr std::size_t kRecordHeader = 8;
+// Where an owner may keep the record's identity: this many bytes before its
+// pointer to the record's header.
+inline constexpr std::uint32_t kOwnerIdentityDistances[2] = {68, 76};
 
 // What a character's record says.
 struct Fitness {
@@ -34,9 +41,9 @@ struct Fitness {
 
 // Where a record and its owner lie in the records' memory.
 struct RecordPlace {
-    std::size_t record = 0;             // offset of the identity word, a multiple of 4
-    std::size_t owner = 0;              // offset of the owner's pointer, a multiple of 8
-    std::uint32_t identity_before = 68; // where the owner keeps the identity: 68 or 76
+    std::size_t record = 0; // offset of the identity word, a multiple of 4
+    std::size_t owner = 0;  // offset of the owner's pointer, a multiple of 8
+    std::uint32_t identity_before = kOwnerIdentityDistances[0]; // one of the two
 };
 
 class FitnessRecords {
@@ -45,8 +52,9 @@ class FitnessRecords {
     // over it by default.
     static constexpr std::size_t kChunkBorder = 0x800000;
     static constexpr std::size_t kSize = 2 * kChunkBorder;
-    static constexpr RecordPlace kDefaultPlaces[2] = {{0x1000, 0x400000, 68},
-                                                      {kChunkBorder - 16, 0x400100, 76}};
+    static constexpr RecordPlace kDefaultPlaces[2] = {
+        {0x1000, 0x400000, kOwnerIdentityDistances[0]},
+        {kChunkBorder - 16, 0x400100, kOwnerIdentityDistances[1]}};
 
     // time_stamp: the time the records were last written, in the game's
     // seconds; at: where the records' memory is to lie (a multiple of 64 KB),

@@ -5,10 +5,8 @@
 namespace standin {
 namespace {
 
-constexpr std::size_t kSetterPrologue = 16;
-
 bool in_setter_prologue(std::uint64_t offset) {
-    return offset >= kBodySetterOffset && offset < kBodySetterOffset + kSetterPrologue;
+    return offset >= kBodySetterOffset && offset < kBodySetterGoesOnOffset;
 }
 
 } // namespace

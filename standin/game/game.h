@@ -75,9 +75,11 @@ class Game {
     // --- faults on purpose ---
     // While a byte of the setter is changed the game's threads leave it alone.
     void change_site_byte(std::uint64_t offset);
-    // Another mod's hook over the setter's first 16 bytes; its stub runs them
-    // and goes on at game+0x4F95320, so the game keeps working.
-    void hook_setter_elsewhere() { sites_.hook_elsewhere(kBodySetterOffset, 16); }
+    // Another mod's hook over the setter's prologue; its stub runs it and goes
+    // on after it, so the game keeps working.
+    void hook_setter_elsewhere() {
+        sites_.hook_elsewhere(kBodySetterOffset, sizeof kBodySetterPrologue);
+    }
     void restore_sites();
     void hold_thread_in_setter(std::size_t offset = 4) { threads_.hold_thread_in_setter(offset); }
     void release_held_thread() { threads_.release_held_thread(); }

@@ -11,6 +11,10 @@
 
 namespace standin {
 
+// The plug-in follows no pointer read from game memory at or below this
+// address; everything the heap hands out lies above it.
+inline constexpr std::uintptr_t kLowestPointer = 0x10000;
+
 class GameHeap {
   public:
     GameHeap();

@@ -8,9 +8,6 @@ namespace standin {
 namespace {
 
 constexpr std::uint64_t kPageSize = 0x1000;
-constexpr std::uint64_t kPeOffsetField = 0x3C;
-constexpr std::uint64_t kTimeDateStampField = 8;
-constexpr std::uint64_t kSizeOfImageField = 0x50;
 
 } // namespace
 

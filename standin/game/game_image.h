@@ -16,6 +16,11 @@ namespace standin {
 
 inline constexpr std::uint32_t kImageSize = 0x0B06D000;
 inline constexpr std::uint32_t kBuildTimeDateStamp = 0x6AF783D4;
+// Where the header keeps e_lfanew, and where TimeDateStamp and SizeOfImage lie
+// past the offset it gives.
+inline constexpr std::uint64_t kPeOffsetField = 0x3C;
+inline constexpr std::uint64_t kTimeDateStampField = 8;
+inline constexpr std::uint64_t kSizeOfImageField = 0x50;
 // Where the image keeps the unwind data of its routines, as a real image keeps
 // it in a section of its own: past any header a test may move (e_lfanew up to
 // 0x1000 and just beyond).
@@ -24,7 +29,7 @@ inline constexpr std::size_t kUnwindDataSize = 0x2000;
 
 // The header fields that identify a build; change them to play another one.
 struct ImageHeader {
-    std::uint32_t pe_offset = 0x80; // e_lfanew, written at game+0x3C
+    std::uint32_t pe_offset = 0x80; // e_lfanew
     std::uint32_t time_date_stamp = kBuildTimeDateStamp;
     std::uint32_t size_of_image = kImageSize;
 };

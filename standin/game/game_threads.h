@@ -35,7 +35,7 @@ class GameThreads {
     void stop_setter_storm();
 
     // Parks a thread inside the setter at offset bytes past its start (an
-    // instruction start within the 16-byte prologue): the thread runs into
+    // instruction start within the prologue): the thread runs into
     // a jump to itself planted there, is suspended on it, and the bytes are
     // put back, so the site reads as the game's with a thread inside. Nothing
     // else may call the setter until the thread is there.

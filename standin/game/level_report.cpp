@@ -5,7 +5,7 @@
 namespace standin {
 namespace {
 
-constexpr std::size_t kThunkFiller = 11;
+constexpr std::size_t kJumpSize = 5; // E9 and its displacement
 
 // push rbx / sub rsp, 30h, then self as the fifth argument of the C++ part,
 // whose result the routine returns.
@@ -30,12 +30,12 @@ void place_routine(GameImage& image, const void* handler, const void* self) {
 // E9 and the displacement to the routine, then breakpoints.
 StatRoutine place_thunk(GameImage& image) {
     CodeBuilder code(image.address(kLevelReportThunkOffset));
-    const auto displacement =
-        static_cast<std::int32_t>(kLevelReportRoutineOffset - (kLevelReportThunkOffset + 5));
-    std::uint8_t jump[5] = {0xE9};
+    const auto displacement = static_cast<std::int32_t>(kLevelReportRoutineOffset -
+                                                        (kLevelReportThunkOffset + kJumpSize));
+    std::uint8_t jump[kJumpSize] = {0xE9};
     std::memcpy(jump + 1, &displacement, sizeof displacement);
     code.bytes(jump);
-    for (std::size_t i = 0; i < kThunkFiller; ++i) {
+    while (code.size() < kLevelReportThunkSize) {
         code.bytes({0xCC});
     }
     image.place(code);

@@ -1,11 +1,12 @@
-// The game's stat routine at game+0x3336210 and the thunk at game+0x447CC90
-// the game calls it through (a relative jump, then breakpoint filler). The
+// The game's stat routine and the thunk the game calls it through (a relative
+// jump, then breakpoint filler up to the thunk's size). The
 // routine's C++ part keeps every stat the game sets: the game's own truth of
 // a character's fat level, whatever its records say.
 #pragma once
 
 #include "game_image.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -17,6 +18,7 @@ namespace standin {
 
 inline constexpr std::uint64_t kLevelReportThunkOffset = 0x447CC90;
 inline constexpr std::uint64_t kLevelReportRoutineOffset = 0x3336210;
+inline constexpr std::size_t kLevelReportThunkSize = 16;
 inline constexpr std::uint32_t kFatLevelStat = 0x9C0E774C;
 // The stamina stat, set through the same routine; not a level.
 inline constexpr std::uint32_t kStaminaStat = 0x3B7A0E21;

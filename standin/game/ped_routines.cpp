@@ -1,5 +1,7 @@
 #include "ped_routines.h"
 
+#include <stdexcept>
+
 namespace standin {
 namespace {
 
@@ -17,7 +19,17 @@ void emit_handler_call(CodeBuilder& code, const void* handler, const void* self)
     code.end_function();
 }
 
-// 48 83 EC 28 E8 17 00 00 00 48 85 C0 74 09 48 8B ...
+// Fills the rest of the routine up to its record finder.
+void pad_to_record_finder(CodeBuilder& code) {
+    if (code.size() > kRecordFinderDistance) {
+        throw std::logic_error("the routine runs into its record finder");
+    }
+    while (code.size() < kRecordFinderDistance) {
+        code.bytes({0xCC});
+    }
+}
+
+// Starts with kEntityLookupStart.
 void place_entity_lookup(GameImage& image, const void* handler, const void* self) {
     CodeBuilder code(image.address(kEntityLookupOffset));
     const auto find_record = code.label();
@@ -35,13 +47,13 @@ void place_entity_lookup(GameImage& image, const void* handler, const void* self
     code.add_rsp(0x28);
     code.ret();
     code.end_function();
-    code.align(16);
+    pad_to_record_finder(code);
     code.bind(find_record);
     emit_handler_call(code, handler, self);
     image.place(code);
 }
 
-// 56 48 83 EC 20 E8 ...
+// Starts with kHandleToPedStart.
 void place_handle_to_ped(GameImage& image, const void* handler, const void* self) {
     CodeBuilder code(image.address(kHandleToPedOffset));
     const auto find_record = code.label();
@@ -59,7 +71,7 @@ void place_handle_to_ped(GameImage& image, const void* handler, const void* self
     code.pop(Reg::rsi);
     code.ret();
     code.end_function();
-    code.align(16);
+    pad_to_record_finder(code);
     code.bind(find_record);
     emit_handler_call(code, handler, self);
     image.place(code);

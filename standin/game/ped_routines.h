@@ -16,6 +16,14 @@ namespace standin {
 
 inline constexpr std::uint64_t kEntityLookupOffset = 0x4D9FA40;
 inline constexpr std::uint64_t kHandleToPedOffset = 0x526E340;
+// The bytes each routine starts with in build 1.0.2.1, which the plug-in
+// compares before it binds.
+inline constexpr std::uint8_t kEntityLookupStart[] = {
+    0x48, 0x83, 0xEC, 0x28, 0xE8, 0x17, 0x00, 0x00, 0x00, 0x48, 0x85, 0xC0, 0x74, 0x09, 0x48, 0x8B};
+inline constexpr std::uint8_t kHandleToPedStart[] = {0x56, 0x48, 0x83, 0xEC, 0x20, 0xE8};
+// Each routine's call into its C++ part is a function of its own, this far
+// past the routine's start.
+inline constexpr std::uint64_t kRecordFinderDistance = 0x20;
 
 class PedRoutines {
   public:

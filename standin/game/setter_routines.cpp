@@ -12,7 +12,7 @@ thread_local SetterThread current_role = SetterThread::outside;
 constexpr Reg kSaved[] = {Reg::r15, Reg::r14, Reg::r13, Reg::r12,
                           Reg::rsi, Reg::rdi, Reg::rbp, Reg::rbx};
 
-// 41 57 41 56 41 55 41 54 56 57 55 53 48 83 EC 58, then the work: the value
+// kBodySetterPrologue, then the work: the value
 // kept in the frame, the caller's return address (above the 8 pushes and the
 // 0x58 bytes) and self as fifth and sixth arguments of the C++ part.
 void place_body_setter(GameImage& image, const void* handler, const void* self) {
@@ -49,8 +49,7 @@ void place_body_setter(GameImage& image, const void* handler, const void* self) 
 // A small function of the game whose call to the setter returns to the site;
 // the arguments pass through untouched.
 BodySetter place_call_site(GameImage& image, std::uint64_t return_offset) {
-    constexpr std::uint64_t kBeforeReturn = 9; // sub rsp, 28h and the call
-    CodeBuilder code(image.address(return_offset - kBeforeReturn));
+    CodeBuilder code(image.address(return_offset - kCallSiteLeadIn));
     code.begin_function();
     code.sub_rsp(0x28);
     code.end_prologue();

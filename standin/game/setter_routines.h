@@ -1,10 +1,10 @@
 // The game's body setter (block in rcx, control id in edx, f32 value in xmm2,
 // a 64-bit fourth argument in r9) and the two places the game calls it from:
 // applying a body's own values, and applying muscle values. The setter's code
-// after its 16-byte prologue, at game+0x4F95320, works for whoever ran that
-// prologue, as a hook stub does. Its C++ part finds the value's slot in the
-// block and notes the call; the routine writes the value and returns 1, or 0
-// when the block holds no float control of that id.
+// after its prologue works for whoever ran that prologue, as a hook stub
+// does. Its C++ part finds the value's slot in the block and notes the call;
+// the routine writes the value and returns 1, or 0 when the block holds no
+// float control of that id.
 #pragma once
 
 #include "game_heap.h"
@@ -20,9 +20,18 @@
 namespace standin {
 
 inline constexpr std::uint64_t kBodySetterOffset = 0x4F95310;
+// Its prologue as build 1.0.2.1 has it (eight pushes and the frame), which
+// the plug-in compares and a hook stub runs in its place; the code after it
+// is where such a stub goes on.
+inline constexpr std::uint8_t kBodySetterPrologue[] = {
+    0x41, 0x57, 0x41, 0x56, 0x41, 0x55, 0x41, 0x54, 0x56, 0x57, 0x55, 0x53, 0x48, 0x83, 0xEC, 0x58};
 inline constexpr std::uint64_t kBodySetterGoesOnOffset = 0x4F95320;
+static_assert(kBodySetterGoesOnOffset == kBodySetterOffset + sizeof kBodySetterPrologue);
 inline constexpr std::uint64_t kOwnValuesCallSite = 0x1184325;    // return address
 inline constexpr std::uint64_t kMuscleValuesCallSite = 0x3998155; // return address
+// The function around each call site begins this far before its return
+// address: its frame and the call.
+inline constexpr std::uint64_t kCallSiteLeadIn = 9;
 
 using BodySetter = std::uint64_t (*)(std::byte* block, std::uint32_t id, float value,
                                      std::uint64_t fourth);

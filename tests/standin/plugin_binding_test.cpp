@@ -38,18 +38,24 @@ TEST_F(BindingTest, EachReasonIsLoggedOnceAndTheGameIsLeftAlone) {
          {},
          "off: game image can't be read"},
         {"another build's stamp",
-         {build.pe_offset, 0x6AF783D5, build.size_of_image},
+         {build.pe_offset, standin::kBuildTimeDateStamp + 1, build.size_of_image},
          {},
          "off: needs game build 1.0.2.1"},
         {"another image size",
-         {build.pe_offset, build.time_date_stamp, 0x0B06E000},
+         {build.pe_offset, build.time_date_stamp, standin::kImageSize + 0x1000},
          {},
          "off: needs game build 1.0.2.1"},
         {"entity lookup differs in its last byte", build,
-         [](standin::Game& game) { game.change_site_byte(standin::kEntityLookupOffset + 15); },
+         [](standin::Game& game) {
+             game.change_site_byte(standin::kEntityLookupOffset +
+                                   sizeof standin::kEntityLookupStart - 1);
+         },
          "off: game routines not where 1.0.2.1 has them"},
         {"handle to ped differs in its last byte", build,
-         [](standin::Game& game) { game.change_site_byte(standin::kHandleToPedOffset + 5); },
+         [](standin::Game& game) {
+             game.change_site_byte(standin::kHandleToPedOffset + sizeof standin::kHandleToPedStart -
+                                   1);
+         },
          "off: game routines not where 1.0.2.1 has them"},
         {"setter hooked by another mod", build,
          [](standin::Game& game) { game.hook_setter_elsewhere(); },

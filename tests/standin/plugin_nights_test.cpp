@@ -81,8 +81,9 @@ class NightTest : public GameTest {
         return std::nullopt;
     }
     std::vector<std::uint8_t> thunk() const {
-        const auto* site = reinterpret_cast<const std::uint8_t*>(game.image().at(0x447CC90));
-        return {site, site + 16};
+        const auto* site = reinterpret_cast<const std::uint8_t*>(
+            game.image().at(standin::kLevelReportThunkOffset));
+        return {site, site + standin::kLevelReportThunkSize};
     }
 
     std::unique_ptr<standin::FitnessRecords> records;
@@ -351,7 +352,7 @@ TEST_F(NightTest, SeventyReportsBetweenTwoTicksKeepTheSixtyFourOldest) {
 
 TEST_F(NightTest, AThunkOfAnotherBuildLeavesTheNightToTheGame) {
     play(kHigh, 4, {kHigh, 1, 0, false});
-    game.change_site_byte(0x447CC90 + 1);
+    game.change_site_byte(standin::kLevelReportThunkOffset + 1);
     start();
     find_records();
     EXPECT_TRUE(logged("fat level report: game+447CC90 isn't what 1.0.2.1 has: the game's level "

@@ -3,9 +3,12 @@
 // through them, the chain from a ped leads to the ped's block, the game's
 // threads call the setter from its two call sites, the natives answer through
 // the bridge, and each fault on purpose is what it says.
+#include "body_block.h"
 #include "code_builder.h"
 #include "code_pages.h"
+#include "entity_chain.h"
 #include "game.h"
+#include "game_heap.h"
 #include "taproot_game.h"
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
 #include <tlhelp32.h>
 #include <vector>
@@ -61,33 +65,38 @@ MEMORY_BASIC_INFORMATION region_at(std::uintptr_t address) {
 
 // The way from a ped to its body control block, with plain reads.
 std::uintptr_t component(std::uintptr_t object, std::uint8_t type) {
-    for (int i = 0; i < 6; ++i) {
-        const auto slot = read<std::uint8_t>(object + 0x18 + 6 * type + i);
-        if (slot != 0x1E) {
-            return read<std::uintptr_t>(object + 0xA0 + 8 * slot);
+    for (std::size_t i = 0; i < kSlotsPerType; ++i) {
+        const auto slot =
+            read<std::uint8_t>(object + kComponentSlotsField + kSlotsPerType * type + i);
+        if (slot != kEmptyComponentSlot) {
+            return read<std::uintptr_t>(object + kComponentPointersField +
+                                        sizeof(std::uintptr_t) * slot);
         }
     }
     return 0;
 }
 
 std::uintptr_t walk_to_block(const Game& game, std::uintptr_t ped) {
-    const auto key = read<std::uint32_t>(ped + 0x9C);
+    const auto key = read<std::uint32_t>(ped + World::kEntityKeyField);
     if (key == 0) {
         return 0;
     }
     const auto entity =
         reinterpret_cast<std::uintptr_t>(routine<EntityLookup>(game, kEntityLookupOffset)(key));
-    const auto t1 = read<std::uint8_t>(game.address(0xABC3B18));
-    const auto t2 = read<std::uint8_t>(game.address(0x99A9FE8));
-    const auto t3 = read<std::uint8_t>(game.address(0xA95DF30));
+    const auto t1 = read<std::uint8_t>(game.address(kFirstStepTypeOffset));
+    const auto t2 = read<std::uint8_t>(game.address(kSecondStepTypeOffset));
+    const auto t3 = read<std::uint8_t>(game.address(kBlockSlotTypeOffset));
     const auto first = entity != 0 ? component(entity, t1) : 0;
-    const auto second = first != 0 ? component(read<std::uintptr_t>(first + 8), t2) : 0;
+    const auto second =
+        first != 0 ? component(read<std::uintptr_t>(first + kSecondObjectField), t2) : 0;
     if (second == 0) {
         return 0;
     }
-    const auto table = read<std::uintptr_t>(second + 0x18);
-    const auto slot = read<std::uint8_t>(table + 0xC0 + t3);
-    return slot == 0xFF ? 0 : read<std::uintptr_t>(table + 0x10 + 8 * slot);
+    const auto table = read<std::uintptr_t>(second + kBlockTableField);
+    const auto slot = read<std::uint8_t>(table + kBlockSlotsField + t3);
+    return slot == kNoBlock
+               ? 0
+               : read<std::uintptr_t>(table + kBlockPointersField + sizeof(std::uintptr_t) * slot);
 }
 
 struct TableEntry {
@@ -96,15 +105,15 @@ struct TableEntry {
 };
 
 std::map<std::uint32_t, TableEntry> control_table(std::uintptr_t block) {
-    const auto table = read<std::uintptr_t>(block + 0x20);
-    const auto count = read<std::uint32_t>(block + 0x50);
-    const auto values = read<std::uintptr_t>(block + 0x68);
+    const auto table = read<std::uintptr_t>(block + kControlTableField);
+    const auto count = read<std::uint32_t>(block + kControlCountField);
+    const auto values = read<std::uintptr_t>(block + kValueArrayField);
     std::map<std::uint32_t, TableEntry> entries;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uintptr_t entry = table + 12 * i;
-        const auto index = read<std::uint16_t>(entry + 10);
-        entries[read<std::uint32_t>(entry)] = {read<std::uint32_t>(entry + 4),
-                                               read<float>(values + 4 * index)};
+        const std::uintptr_t entry = table + kControlEntrySize * i;
+        const auto index = read<std::uint16_t>(entry + kEntryIndexField);
+        entries[read<std::uint32_t>(entry)] = {read<std::uint32_t>(entry + kEntryTagField),
+                                               read<float>(values + sizeof(float) * index)};
     }
     return entries;
 }
@@ -171,7 +180,7 @@ Walk walk_up(const Game& game, Stop stop) {
     CONTEXT context{};
     RtlCaptureContext(&context);
     const std::uintptr_t image_begin = game.address(0);
-    const std::uintptr_t image_end = game.address(0xB06D000);
+    const std::uintptr_t image_end = game.address(kImageSize);
     for (int frame = 0; frame < 32; ++frame) {
         const bool in_image = context.Rip >= image_begin && context.Rip < image_end;
         DWORD64 base = 0;
@@ -318,18 +327,15 @@ TEST(StandinGameCodeBuilder, RefusesJumpsItCannotEncode) {
 TEST_F(StandinGame, RoutinesBeginWithTheBytesOfTheBuild) {
     const struct {
         std::uint64_t offset;
-        Bytes required;
+        std::span<const std::uint8_t> start;
     } sites[] = {
-        {0x4D9FA40,
-         {0x48, 0x83, 0xEC, 0x28, 0xE8, 0x17, 0x00, 0x00, 0x00, 0x48, 0x85, 0xC0, 0x74, 0x09, 0x48,
-          0x8B}},
-        {0x4F95310,
-         {0x41, 0x57, 0x41, 0x56, 0x41, 0x55, 0x41, 0x54, 0x56, 0x57, 0x55, 0x53, 0x48, 0x83, 0xEC,
-          0x58}},
-        {0x526E340, {0x56, 0x48, 0x83, 0xEC, 0x20, 0xE8}},
+        {kEntityLookupOffset, kEntityLookupStart},
+        {kBodySetterOffset, kBodySetterPrologue},
+        {kHandleToPedOffset, kHandleToPedStart},
     };
     for (const auto& site : sites) {
-        EXPECT_EQ(bytes_at(game.image().at(site.offset), site.required.size()), site.required)
+        EXPECT_EQ(bytes_at(game.image().at(site.offset), site.start.size()),
+                  Bytes(site.start.begin(), site.start.end()))
             << std::hex << "game+" << site.offset;
         EXPECT_NE(region_at(game.address(site.offset)).Protect & PAGE_EXECUTE_READ, 0u);
     }
@@ -375,11 +381,11 @@ TEST_F(StandinGame, SetterWritesFloatControlsTheBlockHolds) {
     EXPECT_FALSE(calls[0].on_game_thread);
 }
 
-// A hook stub runs its own copy of the prologue and jumps to game+0x4F95320.
+// A hook stub runs its own copy of the prologue and jumps to the code after it.
 TEST_F(StandinGame, SetterGoesOnAfterItsPrologueRunElsewhere) {
     CodePages pages;
     CodeBuilder stub(pages.address());
-    stub.bytes(bytes_at(game.image().at(kBodySetterOffset), 16));
+    stub.bytes(bytes_at(game.image().at(kBodySetterOffset), sizeof kBodySetterPrologue));
     stub.jmp_absolute(game.address(kBodySetterGoesOnOffset));
     pages.place(stub);
 
@@ -403,9 +409,10 @@ TEST_F(StandinGame, ChainFromAPedLeadsToTheBlockWithTheCharactersControls) {
     };
     for (const auto& c : cases) {
         const PedView view = game.ped(c.ped);
-        EXPECT_GT(reinterpret_cast<std::uintptr_t>(view.model), 0x10000u);
-        EXPECT_EQ(read<std::byte*>(reinterpret_cast<std::uintptr_t>(view.address) + 0x20),
-                  view.model);
+        EXPECT_GT(reinterpret_cast<std::uintptr_t>(view.model), kLowestPointer);
+        EXPECT_EQ(
+            read<std::byte*>(reinterpret_cast<std::uintptr_t>(view.address) + World::kModelField),
+            view.model);
         const std::uintptr_t block =
             walk_to_block(game, reinterpret_cast<std::uintptr_t>(view.address));
         ASSERT_EQ(block, reinterpret_cast<std::uintptr_t>(view.chain.block));
@@ -413,7 +420,7 @@ TEST_F(StandinGame, ChainFromAPedLeadsToTheBlockWithTheCharactersControls) {
         const auto entries = control_table(block);
         std::map<std::uint32_t, float> floats;
         for (const auto& [id, entry] : entries) {
-            if (entry.tag == 0x2DEEFADD) {
+            if (entry.tag == kFloatControlTag) {
                 floats[id] = entry.value;
             }
         }
@@ -432,7 +439,9 @@ TEST_F(StandinGame, ChainFromAPedLeadsToTheBlockWithTheCharactersControls) {
 TEST_F(StandinGame, PedWithoutABodyHasNoEntityKey) {
     const PedId stranger = game.add_ped({0x11223344, BodyOf::none, 0});
     const PedView view = game.ped(stranger);
-    EXPECT_EQ(read<std::uint32_t>(reinterpret_cast<std::uintptr_t>(view.address) + 0x9C), 0u);
+    EXPECT_EQ(read<std::uint32_t>(reinterpret_cast<std::uintptr_t>(view.address) +
+                                  World::kEntityKeyField),
+              0u);
     EXPECT_EQ(walk_to_block(game, reinterpret_cast<std::uintptr_t>(view.address)), 0u);
     EXPECT_NE(view.model, game.ped(jason).model);
 }
@@ -476,24 +485,30 @@ TEST_F(StandinGame, EmptiedSlotsLeadToNoBlockUntilMended) {
 
 TEST_F(StandinGame, CutControlTableEndsInAnUncommittedPage) {
     const auto block = reinterpret_cast<std::uintptr_t>(block_of(jason));
-    const auto table = read<std::uintptr_t>(block + 0x20);
-    const Bytes first_entries = bytes_at(reinterpret_cast<const void*>(table), 12 * 5);
+    const auto table = read<std::uintptr_t>(block + kControlTableField);
+    const std::size_t kept = kControlEntrySize * 5;
+    const Bytes first_entries = bytes_at(reinterpret_cast<const void*>(table), kept);
     game.cut_control_table(jason, 5);
-    const auto cut = read<std::uintptr_t>(block + 0x20);
+    const auto cut = read<std::uintptr_t>(block + kControlTableField);
     EXPECT_EQ(region_at(cut).State, static_cast<DWORD>(MEM_COMMIT));
-    EXPECT_NE(region_at(cut + 12 * 5).State, static_cast<DWORD>(MEM_COMMIT));
-    EXPECT_EQ(bytes_at(reinterpret_cast<const void*>(cut), 12 * 5), first_entries);
+    EXPECT_NE(region_at(cut + kept).State, static_cast<DWORD>(MEM_COMMIT));
+    EXPECT_EQ(bytes_at(reinterpret_cast<const void*>(cut), kept), first_entries);
     EXPECT_FALSE(game.ped_body_value(jason, kBellyFat).has_value());
     game.mend_chain(jason);
-    EXPECT_EQ(read<std::uintptr_t>(block + 0x20), table);
+    EXPECT_EQ(read<std::uintptr_t>(block + kControlTableField), table);
     EXPECT_EQ(game.ped_body_value(jason, kBellyFat), 0.25f);
 }
 
 // --- unwinding ---
 
 TEST_F(StandinGame, EveryGeneratedFunctionIsRegistered) {
-    const std::uint64_t functions[] = {0x4D9FA40, 0x4D9FA60, 0x526E340, 0x526E360,
-                                       0x4F95310, 0x118431C, 0x399814C};
+    const std::uint64_t functions[] = {kEntityLookupOffset,
+                                       kEntityLookupOffset + kRecordFinderDistance,
+                                       kHandleToPedOffset,
+                                       kHandleToPedOffset + kRecordFinderDistance,
+                                       kBodySetterOffset,
+                                       kOwnValuesCallSite - kCallSiteLeadIn,
+                                       kMuscleValuesCallSite - kCallSiteLeadIn};
     for (const std::uint64_t begin : functions) {
         DWORD64 base = 0;
         const RUNTIME_FUNCTION* function =
@@ -643,18 +658,18 @@ TEST_F(StandinGame, NativesAnswerThroughTheBridge) {
         std::vector<std::uint64_t> args;
         std::array<std::uint64_t, 2> result;
     } cases[] = {
-        {0x6471F11FF69D8A77, {}, {played.low, played.high}},
-        {0xD1F0E9882BD42914, {played.low, played.high}, {1, 0}},
-        {0xD1F0E9882BD42914, {played.high, played.low}, {0, 0}},
-        {0xE14D40F7F7B2B95D, {jasons.low, jasons.high}, {0x072B3FF4, 0}},
-        {0xE14D40F7F7B2B95D, {played.low, played.high}, {0x11223344, 0}},
-        {0x9A7C26AEB0891C98, {0xD058819F}, {lucias_character.low, lucias_character.high}},
-        {0x9A7C26AEB0891C98, {0xFFFFFFFFD058819F}, {0, 0}}, // sign-extended: no character
-        {0x9351E011CE38F58E,
+        {kPlayedPedNative, {}, {played.low, played.high}},
+        {kPedExistsNative, {played.low, played.high}, {1, 0}},
+        {kPedExistsNative, {played.high, played.low}, {0, 0}},
+        {kModelHashNative, {jasons.low, jasons.high}, {kJasonModelHash, 0}},
+        {kModelHashNative, {played.low, played.high}, {0x11223344, 0}},
+        {kCharacterHandleNative, {kLuciaModelHash}, {lucias_character.low, lucias_character.high}},
+        {kCharacterHandleNative, {0xFFFFFFFF00000000 | kLuciaModelHash}, {0, 0}}, // sign-extended
+        {kCharacterPedNative,
          {lucias_character.low, lucias_character.high},
          {played.low, played.high}},
-        {0x9351E011CE38F58E, {kCharacterHandles[0].low, kCharacterHandles[0].high}, {0, 0}},
-        {0xED1BC94D87027417, {}, {1'234'567'890, 0}},
+        {kCharacterPedNative, {kCharacterHandles[0].low, kCharacterHandles[0].high}, {0, 0}},
+        {kGameTimeNative, {}, {1'234'567'890, 0}},
         {0x0123456789ABCDEF, {7}, {0, 0}},
     };
     EXPECT_EQ(getGameBase(), game.image().base());
@@ -669,9 +684,9 @@ TEST_F(StandinGame, NativesAnswerThroughTheBridge) {
         EXPECT_EQ(calls[i].args, cases[i].args);
     }
     game.remove_ped(stranger);
-    EXPECT_EQ(run_native(0xD1F0E9882BD42914, {played.low, played.high})[0], 0u);
+    EXPECT_EQ(run_native(kPedExistsNative, {played.low, played.high})[0], 0u);
     game.set_played(kNoPed);
-    EXPECT_EQ(run_native(0x6471F11FF69D8A77, {}), (std::array<std::uint64_t, 2>{0, 0}));
+    EXPECT_EQ(run_native(kPlayedPedNative, {}), (std::array<std::uint64_t, 2>{0, 0}));
 }
 
 TEST(StandinGameBridge, GameGoneLeavesTheBridgeWithoutBase) {
@@ -684,41 +699,47 @@ TEST(StandinGameBridge, GameGoneLeavesTheBridgeWithoutBase) {
 
 // --- faults on purpose ---
 
+Bytes setter_prologue(const Game& game) {
+    return bytes_at(game.image().at(kBodySetterOffset), sizeof kBodySetterPrologue);
+}
+
 TEST_F(StandinGame, ChangedSiteByteIsLeftAloneByTheGameAndRestored) {
-    const Bytes live = bytes_at(game.image().at(kBodySetterOffset), 16);
-    game.change_site_byte(kBodySetterOffset + 15);
-    const Bytes changed = bytes_at(game.image().at(kBodySetterOffset), 16);
-    EXPECT_EQ(std::ranges::mismatch(live, changed).in1 - live.begin(), 15);
-    EXPECT_NE(changed[15], live[15]);
+    const Bytes live = setter_prologue(game);
+    const std::size_t last = live.size() - 1;
+    game.change_site_byte(kBodySetterOffset + last);
+    const Bytes changed = setter_prologue(game);
+    EXPECT_EQ(std::ranges::mismatch(live, changed).in1 - live.begin(), last);
+    EXPECT_NE(changed[last], live[last]);
     game.run_frame();
     EXPECT_TRUE(game.setter_calls().empty());
     game.restore_sites();
-    EXPECT_EQ(bytes_at(game.image().at(kBodySetterOffset), 16), live);
+    EXPECT_EQ(setter_prologue(game), live);
     game.run_frame();
     EXPECT_FALSE(game.setter_calls().empty());
 }
 
 TEST_F(StandinGame, SetterHookedElsewhereStillWorks) {
-    const Bytes live = bytes_at(game.image().at(kBodySetterOffset), 16);
+    const Bytes live = setter_prologue(game);
     game.hook_setter_elsewhere();
-    const Bytes hooked = bytes_at(game.image().at(kBodySetterOffset), 16);
+    const Bytes hooked = setter_prologue(game);
     EXPECT_EQ(Bytes(hooked.begin(), hooked.begin() + 2), (Bytes{0xFF, 0x25}));
     game.set_own_body_value(jason, kBellyFat, 1.5f);
     game.run_frame();
     EXPECT_EQ(game.ped_body_value(jason, kBellyFat), 1.5f);
     game.restore_sites();
-    EXPECT_EQ(bytes_at(game.image().at(kBodySetterOffset), 16), live);
+    EXPECT_EQ(setter_prologue(game), live);
 }
 
 TEST_F(StandinGame, HeldThreadSitsInsideTheIntactSetterUntilReleased) {
     const std::uintptr_t site = game.address(kBodySetterOffset);
-    const Bytes live = bytes_at(game.image().at(kBodySetterOffset), 16);
+    const std::uintptr_t goes_on = game.address(kBodySetterGoesOnOffset);
+    const Bytes live = setter_prologue(game);
     game.hold_thread_in_setter(4);
-    EXPECT_EQ(bytes_at(game.image().at(kBodySetterOffset), 16), live);
-    EXPECT_EQ(threads_inside(site, site + 16), 1);
+    EXPECT_EQ(setter_prologue(game), live);
+    EXPECT_EQ(threads_inside(site, goes_on), 1);
     EXPECT_EQ(threads_inside(site + 4, site + 5), 1);
     game.release_held_thread();
-    EXPECT_EQ(threads_inside(site, site + 16), 0);
+    EXPECT_EQ(threads_inside(site, goes_on), 0);
     const std::vector<SetterCall> calls = game.setter_calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].caller, game.address(kOwnValuesCallSite));

@@ -328,24 +328,25 @@ std::uint32_t u32_at(const GameImage& image, std::uint64_t offset) {
 TEST(StandinGameImage, HeaderFieldsAreWhereTheOffsetPointsEvenOutOfRange) {
     for (const std::uint32_t pe : {0x80u, 64u, 63u, 4096u, 4097u}) {
         const GameImage image(ImageHeader{.pe_offset = pe});
-        EXPECT_EQ(u32_at(image, 0x3C), pe);
+        EXPECT_EQ(u32_at(image, kPeOffsetField), pe);
         if (pe >= 0x40) { // a lower offset puts the signature over e_lfanew
             EXPECT_EQ(std::memcmp(image.at(pe), "PE\0\0", 4), 0) << pe;
         }
-        EXPECT_EQ(u32_at(image, pe + 8), 0x6AF783D4u) << pe;
-        EXPECT_EQ(u32_at(image, pe + 0x50), 0x0B06D000u) << pe;
+        EXPECT_EQ(u32_at(image, pe + kTimeDateStampField), kBuildTimeDateStamp) << pe;
+        EXPECT_EQ(u32_at(image, pe + kSizeOfImageField), kImageSize) << pe;
     }
 }
 
 TEST(StandinGameImage, AnotherBuildHasItsOwnStampAndSize) {
     const GameImage image(ImageHeader{.time_date_stamp = 0x12345678, .size_of_image = 0x1000});
-    EXPECT_EQ(u32_at(image, 0x80 + 8), 0x12345678u);
-    EXPECT_EQ(u32_at(image, 0x80 + 0x50), 0x1000u);
+    const std::uint32_t pe = ImageHeader{}.pe_offset;
+    EXPECT_EQ(u32_at(image, pe + kTimeDateStampField), 0x12345678u);
+    EXPECT_EQ(u32_at(image, pe + kSizeOfImageField), 0x1000u);
 }
 
 TEST(StandinGameImage, AHeaderOffsetPastTheImageLeavesOnlyTheOffset) {
     const GameImage image(ImageHeader{.pe_offset = 0xFFFFFFF0});
-    EXPECT_EQ(u32_at(image, 0x3C), 0xFFFFFFF0u);
+    EXPECT_EQ(u32_at(image, kPeOffsetField), 0xFFFFFFF0u);
 }
 
 MEMORY_BASIC_INFORMATION region_at(const void* address) {
@@ -359,7 +360,7 @@ TEST(StandinGameImage, ReservesTheWholeImageAndReleasesIt) {
     {
         const GameImage image;
         base = image.base();
-        const auto last = region_at(image.at(0x0B06D000 - 1));
+        const auto last = region_at(image.at(kImageSize - 1));
         EXPECT_EQ(last.AllocationBase, base);
         EXPECT_EQ(last.State, static_cast<DWORD>(MEM_RESERVE));
         EXPECT_EQ(region_at(image.at(0)).Protect, static_cast<DWORD>(PAGE_READONLY));

@@ -105,7 +105,7 @@ const BindFailure kBindFailures[] = {
      {},
      [](standin::GameImage& image) {
          write_binding_sites(image);
-         VirtualFree(image.at(kHandleToPed), 1, MEM_DECOMMIT);
+         VirtualFree(image.at(kHandleToPedSite.offset), 1, MEM_DECOMMIT);
          return address_of(image);
      },
      kRoutinesMoved},
@@ -147,7 +147,7 @@ TEST_P(GameBindingHeaderOffset, AtTheEndsOfItsRangeIsAccepted) {
     EXPECT_TRUE(binding.bind());
     EXPECT_EQ(binding.state(), 1);
     EXPECT_EQ(binding.base(), base);
-    EXPECT_EQ(binding.address(kBodySetter), base + kBodySetter);
+    EXPECT_EQ(binding.address(kBodySetterSite.offset), base + kBodySetterSite.offset);
     EXPECT_STREQ(binding.off_reason(), "");
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_EQ(host.log[0], bound_line(base));

@@ -33,7 +33,7 @@ BoundGame& bound_game() {
 }
 
 std::vector<std::uint8_t> thunk_bytes() {
-    const auto* site = bound_game().game.image().at(kLevelReportThunk);
+    const auto* site = bound_game().game.image().at(kLevelReportThunkSite.offset);
     return {reinterpret_cast<const std::uint8_t*>(site),
             reinterpret_cast<const std::uint8_t*>(site) + 16};
 }
@@ -127,7 +127,7 @@ TEST_F(LevelReportHookTest, RemovingItPutsTheThunkBack) {
     ASSERT_EQ(remove_level_report_hook().result, HookResult::done);
     EXPECT_FALSE(level_report_hook_in_place());
     const auto bytes = thunk_bytes();
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), kLevelReportThunkBytes.begin()));
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), kLevelReportThunkSite.required.begin()));
     EXPECT_EQ(set_on_game_thread(kLucia, standin::kFatLevelStat, kMax),
               standin::LevelReport::kStored);
     take_level_reports(stages);
@@ -142,7 +142,7 @@ TEST_F(LevelReportHookTest, ATeardownWhileStoppedStillTakesTheHookOut) {
     ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
     EXPECT_EQ(teardown(), 0u);
     EXPECT_FALSE(level_report_hook_in_place());
-    EXPECT_TRUE(std::ranges::equal(thunk_bytes(), kLevelReportThunkBytes));
+    EXPECT_TRUE(std::ranges::equal(thunk_bytes(), kLevelReportThunkSite.required));
 }
 
 // The routine behind the thunk runs with the last error the game's thread
@@ -167,7 +167,7 @@ TEST_F(LevelReportHookTest, TheGameThreadsLastErrorGoesOnUnchanged) {
 }
 
 TEST_F(LevelReportHookTest, AThunkOfAnotherBuildIsLeftAlone) {
-    game.change_site_byte(kLevelReportThunk + 1);
+    game.change_site_byte(kLevelReportThunkSite.offset + 1);
     const auto changed = thunk_bytes();
     EXPECT_FALSE(install_level_report_hook(stages, switches.enabled));
     EXPECT_EQ(thunk_bytes(), changed);
@@ -179,7 +179,7 @@ TEST_F(LevelReportHookTest, AThunkOfAnotherBuildIsLeftAlone) {
 
 // A game thread parked on the thunk's filler: the patcher never writes over it.
 TEST_F(LevelReportHookTest, AThreadStandingInTheThunkKeepsItOut) {
-    const std::uint64_t spin_offset = kLevelReportThunk + 6;
+    const std::uint64_t spin_offset = kLevelReportThunkSite.offset + 6;
     const std::uint8_t spin[] = {0xEB, 0xFE}; // jmp $
     const std::uint8_t filler[] = {0xCC, 0xCC};
     const std::uintptr_t spin_address = game.address(spin_offset);
@@ -202,7 +202,7 @@ TEST_F(LevelReportHookTest, AThreadStandingInTheThunkKeepsItOut) {
     ASSERT_TRUE(parked);
 
     EXPECT_FALSE(install_level_report_hook(stages, switches.enabled));
-    EXPECT_TRUE(std::ranges::equal(thunk_bytes(), kLevelReportThunkBytes));
+    EXPECT_TRUE(std::ranges::equal(thunk_bytes(), kLevelReportThunkSite.required));
     TerminateThread(thread, 0);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);

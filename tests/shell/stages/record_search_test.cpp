@@ -54,6 +54,9 @@ struct OwnerDistances {
     std::uint32_t jason, lucia;
 };
 
+constexpr std::uint32_t kNearOwner = standin::kOwnerIdentityDistances[0];
+constexpr std::uint32_t kFarOwner = standin::kOwnerIdentityDistances[1];
+
 class RecordSearchOwners : public ::testing::TestWithParam<OwnerDistances> {};
 
 TEST_P(RecordSearchOwners, FindBothRecordsWithTheirHeaders) {
@@ -74,7 +77,8 @@ TEST_P(RecordSearchOwners, FindBothRecordsWithTheirHeaders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, RecordSearchOwners,
-                         ::testing::Values(OwnerDistances{68, 76}, OwnerDistances{76, 68}),
+                         ::testing::Values(OwnerDistances{kNearOwner, kFarOwner},
+                                           OwnerDistances{kFarOwner, kNearOwner}),
                          [](const auto& info) {
                              return "Jason" + std::to_string(info.param.jason) + "Lucia" +
                                     std::to_string(info.param.lucia);

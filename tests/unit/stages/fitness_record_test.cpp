@@ -17,7 +17,7 @@ struct Words {
 
 // Lucia at High with muscle 1 and no change, written an hour ago.
 Words whole_record() {
-    return {{kRecordIdentity[kLucia], 6, 2, 0, std::bit_cast<std::uint32_t>(23.5f), 1, 99999, 0,
+    return {{kCharacterIdentity[kLucia], 6, 2, 0, std::bit_cast<std::uint32_t>(23.5f), 1, 99999, 0,
              999, 0, 1, 2, 3, kNow - 3600}};
 }
 
@@ -33,7 +33,7 @@ struct ShapeCase {
 
 const ShapeCase kShapeCases[] = {
     {"a whole record", [](std::uint32_t*) {}, true},
-    {"Jason's identity", [](std::uint32_t* w) { w[0] = kRecordIdentity[kJason]; }, true},
+    {"Jason's identity", [](std::uint32_t* w) { w[0] = kCharacterIdentity[kJason]; }, true},
     {"another identity", [](std::uint32_t* w) { w[0] = 0x072B3FF5; }, false},
     {"index 20 set today", [](std::uint32_t* w) { w[1] = 20; }, true},
     {"index 16 set today", [](std::uint32_t* w) { w[1] = 16; }, true},
@@ -126,7 +126,7 @@ TEST(FitnessRecord, TakesAGainAndALossToLowInAdvance) {
 }
 
 TEST(FitnessRecord, AKnownRecordMustKeepItsHeaderIdentityAndRanges) {
-    const RecordRead good{0xABCDEF, kRecordIdentity[kLucia], 18, 2, 1, 0, 2};
+    const RecordRead good{0xABCDEF, kCharacterIdentity[kLucia], 18, 2, 1, 0, 2};
     EXPECT_TRUE(still_the_record(good, kLucia, 0xABCDEF));
     EXPECT_FALSE(still_the_record(good, kLucia, 0xABCDEE)) << "another header";
     EXPECT_FALSE(still_the_record(good, kJason, 0xABCDEF)) << "another character's";

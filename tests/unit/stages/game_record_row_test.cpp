@@ -34,7 +34,7 @@ TEST(GameRecordRow, NamesTheLevelTakenAndTheChangeTonight) {
 
     testing::place_record(memory, watch, kJason, {kMedium, 0, 0, false});
     watch.search.looking = false;
-    memory.put(watch.records[kLucia].address, kRecordIdentity[kJason]); // no longer hers
+    memory.put(watch.records[kLucia].address, kCharacterIdentity[kJason]); // no longer hers
     EXPECT_EQ(game_record_line(watch), "Lucia: not found, Jason: Medium");
 }
 

@@ -85,7 +85,7 @@ inline std::uintptr_t place_record(FakeGameMemory& memory, RecordWatch& watch, i
                                    const RecordState& state) {
     const std::uintptr_t address = memory.at(kRecordOffsets[slot]);
     memory.put(address - kRecordHeaderSize, header_of(slot));
-    memory.put(address, kRecordIdentity[slot]);
+    memory.put(address, kCharacterIdentity[slot]);
     memory.put(address + kRecordIndexWord,
                static_cast<std::uint32_t>(state.set_today ? kScriptIndex + state.muscle
                                                           : state.level + 4 * state.muscle));

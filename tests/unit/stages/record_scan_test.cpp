@@ -19,7 +19,7 @@ class Chunk {
     explicit Chunk(std::size_t size) : bytes_(size) {}
 
     void put_record(std::size_t offset, int slot = kLucia) {
-        const std::uint32_t words[kRecordShapeWords] = {kRecordIdentity[slot],
+        const std::uint32_t words[kRecordShapeWords] = {kCharacterIdentity[slot],
                                                         6,
                                                         2,
                                                         0,
