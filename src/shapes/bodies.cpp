@@ -1,6 +1,7 @@
 #include "shapes/bodies.h"
 
 #include "base/host.h"
+#include "platform/files.h"
 #include "shapes/base_body.h"
 #include "shapes/data_path.h"
 #include "shapes/shape_file.h"
@@ -11,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 namespace ampleform {
 namespace {
@@ -34,27 +34,6 @@ bool write_whole_file(const std::string& path, const std::string& bytes) {
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
-}
-
-// Fails quietly, as when the folder is there already.
-void make_folder(const std::string& path) {
-    try {
-        std::error_code ignored;
-        std::filesystem::create_directory(path, ignored);
-    } catch (...) {
-        // a path the system cannot name: the file write after it fails as well
-    }
-}
-
-// Moves the file over the target, replacing a target that exists.
-bool replace_file(const std::string& from, const std::string& to) {
-    try {
-        std::error_code error;
-        std::filesystem::rename(from, to, error);
-        return !error;
-    } catch (...) {
-        return false;
-    }
 }
 
 // Older body files could put a first control up to 3; these stay at 1.5.
@@ -114,12 +93,13 @@ void update_max_body(int slot) {
 }
 
 bool save_body(int slot, const std::string& data_folder) {
-    make_folder(data_path(data_folder, "presets"));
+    // Fails when the folder is there already, as it mostly is.
+    platform::make_folder(data_path(data_folder, "presets"));
     const std::string path = data_path(data_folder, saved_body_name(slot));
     const std::string temporary = path + ".new";
     CharacterBody& body = character_body(slot);
     const bool saved = write_whole_file(temporary, write_body_file(slot, body.shape)) &&
-                       replace_file(temporary, path);
+                       platform::replace_file(temporary, path);
     body.save_pending = false;
     if (saved)
         log_message("%s's body saved", character_name(slot));

@@ -437,5 +437,40 @@ TEST_F(BodyShapesTest, ReloadSettingsFilesClosesTheEditorAndRebuildsThePages) {
     EXPECT_EQ(row(kBelly, "Belly Fat").value, 90) << "the reloaded body";
 }
 
+// The host names its data folder in the system's ANSI code page, the text
+// fopen takes: "\x80" is the euro sign and "\xF6" o with two dots in
+// Windows-1252.
+TEST_F(BodyShapesTest, ADataFolderAndABodyNamedBeyondAsciiAreListedSavedAndLoadedAgain) {
+    const std::string games = data.file("Spiele \x80");
+    ASSERT_TRUE(CreateDirectoryA(games.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(data.file("Spiele \x80\\defaults").c_str(), nullptr));
+    data.write("Spiele \x80\\defaults\\lucia_sch\xF6ne.ini", "lucia.body.belly_fat=120\r\n");
+    data.write("Spiele \x80\\defaults\\lucia_apple.ini", "lucia.body.belly_fat=40\r\n");
+    host.set_data_folder(games + "\\");
+    play_lucia(kHigh, 0);
+    start();
+    frames(1);
+    std::vector<std::string> buttons;
+    for (const Row& button : host.rows_of(kLoadDefault))
+        if (button.kind == RowKind::button)
+            buttons.push_back(button.label);
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Apple", "Sch\xF6ne"}));
+
+    shown(kLoadDefault);
+    EXPECT_TRUE(host.press(kLoadDefault, "Sch\xF6ne"));
+    frames(2);
+    EXPECT_TRUE(logged(kClosedLucia));
+    EXPECT_TRUE(logged(kSavedLucia));
+
+    stop();
+    start();
+    EXPECT_TRUE(logged("Lucia's body at Max, own: shoulder width 0.00 cm, arms out 0.0 deg, arm "
+                       "gap -1000 / -1000, belly physics 0%, weight 0 lb"));
+    frames(1);
+    shown(kBelly);
+    EXPECT_EQ(row(kBelly, "Belly Fat").value, 120) << "the body saved before the restart";
+}
+
 } // namespace
 } // namespace ampleform::testing
