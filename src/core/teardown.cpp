@@ -49,7 +49,8 @@ std::uint32_t teardown() {
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);
-    close_editor(); // saves the bodies that wait for it
+    if (!close_editor()) // saves the bodies that wait for it
+        pin_this_copy("the Body Shapes editor is still in use");
     tick.hooks_installed = false;
     tick.level_hook_installed = false;
 

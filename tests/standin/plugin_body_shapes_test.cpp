@@ -366,6 +366,32 @@ TEST_F(BodyShapesTest, SwitchingCharacterClosesTheEditorSavingAndRebuildsThePage
     EXPECT_EQ(shown(kBelly), kLuciaAtMax);
 }
 
+// A host that draws its menu on a thread of its own holds its menu lock while
+// it calls the rows and takes it again in every operation: the character
+// switching while a Body Shapes page is drawn rebuilds the pages, and neither
+// side ever waits on the other.
+TEST_F(BodyShapesTest, SwitchingCharacterWhileTheHostDrawsThePageOnItsOwnThreadGoesOn) {
+    play_lucia(kHigh, 0);
+    play_jason();
+    start();
+    frames(1);
+    host.start_drawing(kBelly);
+    for (int round = 0; round < 6; ++round) {
+        game.set_played(round % 2 == 0 ? lucia : jason);
+        const int drawn = host.draws();
+        for (int wait = 0; wait < 2000 && host.draws() < drawn + 2; ++wait)
+            Sleep(1);
+        frames(1);
+    }
+    host.stop_drawing();
+    EXPECT_EQ(host.stuck_calls(), 0);
+    EXPECT_GE(count("editor: Jason's body closed"), 3);
+    EXPECT_GE(count(kClosedLucia), 2);
+    expect_sliders_of(kJason, host);
+    EXPECT_EQ(shown(kBelly), "Jason at 14 - Max");
+    EXPECT_EQ(row(kBelly, "Belly Fat").value, 50) << "the rows show his body";
+}
+
 TEST_F(BodyShapesTest, WithNobodyPlayedThePagesAreEmptyAndTheRowsOff) {
     start();
     frames(1);
