@@ -29,8 +29,9 @@ class TempFolder {
     const std::filesystem::path& path() const { return path_; }
     // The folder as the host names a data folder: ending in a separator.
     std::string data_folder() const { return (path_ / "").string(); }
-    // Names join as narrow text, as the plug-in joins them: a path built of
-    // names beyond ASCII would take another code page on Windows.
+    // Names join as narrow text, as the plug-in joins them: on Windows a
+    // std::filesystem path reads a name beyond ASCII in another code page
+    // than fopen does.
     std::string file(std::string_view name) const { return data_folder() + std::string(name); }
 
     // Writes bytes exactly as given (binary mode); returns the file's path.
