@@ -59,7 +59,8 @@ std::uint32_t teardown() {
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);
-    close_editor(); // saves the bodies that wait for it
+    if (!close_editor()) // saves the bodies that wait for it
+        pin_this_copy("the Body Shapes editor is still in use");
 
     return static_cast<std::uint32_t>(platform::tick_count_ms() - began);
 }

@@ -1,6 +1,7 @@
 #include "persist/save_slot_tracker.h"
 
 #include "base/host.h"
+#include "persist/state_file.h"
 
 namespace ampleform {
 namespace {
@@ -117,7 +118,9 @@ void SaveSlotTracker::apply(bool first_ped, std::uint64_t now_ms) {
 }
 
 // A slot stored for a character gives its extra stages back, and its level
-// when one was known; a slot never stored takes the added stages away.
+// when one was known; a slot never stored takes the added stages away. The
+// file may have been edited by hand: its numbers come in within the ranges
+// the state file keeps, as every use of a level or stage expects them.
 void SaveSlotTracker::take_slot_stages(std::int32_t slot) {
     for (int character = 0; character < kCharacterCount; ++character) {
         StageRecord& record = stages_.records[character];
@@ -126,9 +129,10 @@ void SaveSlotTracker::take_slot_stages(std::int32_t slot) {
             record.extra = 0;
             continue;
         }
-        if (stored->second.vanilla >= 0)
-            record.vanilla = stored->second.vanilla;
-        record.extra = stored->second.extra;
+        const std::int32_t vanilla = kVanillaRange.clamp(stored->second.vanilla);
+        if (vanilla >= 0)
+            record.vanilla = vanilla;
+        record.extra = kExtraRange.clamp(stored->second.extra);
     }
 }
 

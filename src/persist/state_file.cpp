@@ -20,13 +20,12 @@ constexpr const char* kHintKey = "find.hint";
 struct Field {
     const char* key_suffix;
     std::int32_t StoredCharacter::*member;
-    std::int32_t low;
-    std::int32_t high;
+    StoredRange range;
 };
 constexpr std::array<Field, 3> kFields{{
-    {".vanilla", &StoredCharacter::vanilla, -1, 3},
-    {".extra", &StoredCharacter::extra, -3, 13},
-    {".muscle", &StoredCharacter::muscle, 0, 4},
+    {".vanilla", &StoredCharacter::vanilla, kVanillaRange},
+    {".extra", &StoredCharacter::extra, kExtraRange},
+    {".muscle", &StoredCharacter::muscle, kMuscleRange},
 }};
 
 // printf "%llX": upper-case hexadecimal, no prefix, no leading zeros.
@@ -68,8 +67,8 @@ void read_state_file(const std::string& data_folder, StoredState& state) {
         for (const Field& field : kFields) {
             const auto found = settings.find(character_key(slot, field));
             if (found != settings.end()) {
-                state.characters[slot].*field.member = static_cast<std::int32_t>(
-                    std::clamp<std::int64_t>(parse_decimal(found->second), field.low, field.high));
+                state.characters[slot].*field.member =
+                    field.range.clamp(parse_decimal(found->second));
             }
         }
     }

@@ -1,6 +1,6 @@
 #include "shapes/bodies.h"
 
-#include "base/host.h"
+#include "platform/files.h"
 #include "shapes/base_body.h"
 #include "shapes/data_path.h"
 #include "shapes/shape_file.h"
@@ -11,7 +11,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 namespace ampleform {
 namespace {
@@ -36,27 +35,6 @@ bool write_whole_file(const std::string& path, const std::string& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
-// Fails quietly, as when the folder is there already.
-void make_folder(const std::string& path) {
-    try {
-        std::error_code ignored;
-        std::filesystem::create_directory(path, ignored);
-    } catch (...) {
-        // a path the system cannot name: the file write after it fails as well
-    }
-}
-
-// Moves the file over the target, replacing a target that exists.
-bool replace_file(const std::string& from, const std::string& to) {
-    try {
-        std::error_code error;
-        std::filesystem::rename(from, to, error);
-        return !error;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Older body files could put a first control up to 3; these stay at 1.5.
 void cap_older_body(BodyShape& shape, int slot) {
     for (const SliderRow& row : slider_rows()) {
@@ -72,7 +50,7 @@ struct FoundBody {
     const char* origin = "default";
 };
 
-FoundBody find_body(int slot, const std::string& data_folder) {
+FoundBody find_body(int slot, const std::string& data_folder, const LogSink& log) {
     LoadedBody saved = load_body_file(data_path(data_folder, saved_body_name(slot)), slot);
     if (saved.ok)
         return {std::move(saved.shape), "own"};
@@ -84,17 +62,17 @@ FoundBody find_body(int slot, const std::string& data_folder) {
     const std::string default_name = std::string("defaults\\") + default_body_name(slot);
     LoadedBody fallback = load_body_file(data_path(data_folder, default_name), slot);
     if (!fallback.ok)
-        log_message("shape file missing: defaults\\%s", default_body_name(slot));
+        log_to(log, "shape file missing: defaults\\%s", default_body_name(slot));
     return {std::move(fallback.shape)};
 }
 
-void log_loaded_body(int slot, const char* origin) {
+void log_loaded_body(int slot, const char* origin, const LogSink& log) {
     const std::shared_ptr<const MaxBody> body = max_body_of(slot);
-    log_message("%s's body at Max, %s: shoulder width %.2f cm, arms out %.1f deg, arm gap %.0f / "
-                "%.0f, belly physics %.0f%%, weight %.0f lb",
-                character_name(slot), origin, body->shoulder_width, body->arms_out,
-                body->arm_gap_no_muscle, body->arm_gap_with_muscle, body->belly_swing,
-                body->weight);
+    log_to(log,
+           "%s's body at Max, %s: shoulder width %.2f cm, arms out %.1f deg, arm gap %.0f / "
+           "%.0f, belly physics %.0f%%, weight %.0f lb",
+           character_name(slot), origin, body->shoulder_width, body->arms_out,
+           body->arm_gap_no_muscle, body->arm_gap_with_muscle, body->belly_swing, body->weight);
 }
 
 } // namespace
@@ -113,30 +91,31 @@ void update_max_body(int slot) {
     body.max_body.store(std::make_shared<const MaxBody>(derive_max_body(slot, body.shape)));
 }
 
-bool save_body(int slot, const std::string& data_folder) {
-    make_folder(data_path(data_folder, "presets"));
+bool save_body(int slot, const std::string& data_folder, const LogSink& log) {
+    // Fails when the folder is there already, as it mostly is.
+    platform::make_folder(data_path(data_folder, "presets"));
     const std::string path = data_path(data_folder, saved_body_name(slot));
     const std::string temporary = path + ".new";
     CharacterBody& body = character_body(slot);
     const bool saved = write_whole_file(temporary, write_body_file(slot, body.shape)) &&
-                       replace_file(temporary, path);
+                       platform::replace_file(temporary, path);
     body.save_pending = false;
     if (saved)
-        log_message("%s's body saved", character_name(slot));
+        log_to(log, "%s's body saved", character_name(slot));
     else
-        log_message("%s's body could not be saved", character_name(slot));
+        log_to(log, "%s's body could not be saved", character_name(slot));
     return saved;
 }
 
-void load_bodies(const std::string& data_folder, Switches& switches) {
+void load_bodies(const std::string& data_folder, Switches& switches, const LogSink& log) {
     for (int slot = 0; slot < kCharacterCount; ++slot) {
-        FoundBody found = find_body(slot, data_folder);
+        FoundBody found = find_body(slot, data_folder, log);
         CharacterBody& body = character_body(slot);
         body.shape = std::move(found.shape);
         update_max_body(slot);
         body.save_pending = false;
         if (!body.shape.empty())
-            log_loaded_body(slot, found.origin);
+            log_loaded_body(slot, found.origin, log);
     }
     update_stage_weight_factors(switches);
 }

@@ -5,6 +5,7 @@
 
 #include "base/shared_value.h"
 #include "base/switches.h"
+#include "shapes/deferred_host_calls.h"
 #include "shapes/max_body.h"
 #include "shapes/slider_catalogue.h"
 
@@ -33,10 +34,11 @@ void update_max_body(int slot);
 // Saves the character's shape as its saved body (presets\<word>_14.ini),
 // through a ".new" file moved over the old one; logs the outcome and clears
 // save pending either way.
-bool save_body(int slot, const std::string& data_folder);
+bool save_body(int slot, const std::string& data_folder, const LogSink& log = log_now);
 
 // Each character's body from its saved body, else its older fat_max file,
 // else its default in defaults\; then the MaxBodies and weight factors.
-void load_bodies(const std::string& data_folder, Switches& switches);
+// Both log into the sink given: the editor logs once it has let go of its lock.
+void load_bodies(const std::string& data_folder, Switches& switches, const LogSink& log = log_now);
 
 } // namespace ampleform

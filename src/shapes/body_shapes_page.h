@@ -23,8 +23,11 @@ void build_body_shapes_pages(PageId main_page, StageModel& stages, Switches& swi
 // undrawn, and saves changed bodies when their save is due.
 void body_shapes_tick(int played_slot, double clock);
 
-// Closes the editor and saves every body with unsaved changes.
-void close_editor();
+// The teardown's: closes the editor and saves every body with unsaved
+// changes. False when the editor stayed in use for as long as the teardown
+// waits for a hook: nothing is saved then, since a body may be half changed,
+// and a thread is still inside the plug-in.
+bool close_editor();
 
 // Closes the editor, loads both bodies from their files again, and has the
 // next frame rebuild the pages for them.

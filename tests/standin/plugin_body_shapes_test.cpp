@@ -366,6 +366,32 @@ TEST_F(BodyShapesTest, SwitchingCharacterClosesTheEditorSavingAndRebuildsThePage
     EXPECT_EQ(shown(kBelly), kLuciaAtMax);
 }
 
+// A host that draws its menu on a thread of its own holds its menu lock while
+// it calls the rows and takes it again in every operation: the character
+// switching while a Body Shapes page is drawn rebuilds the pages, and neither
+// side ever waits on the other.
+TEST_F(BodyShapesTest, SwitchingCharacterWhileTheHostDrawsThePageOnItsOwnThreadGoesOn) {
+    play_lucia(kHigh, 0);
+    play_jason();
+    start();
+    frames(1);
+    host.start_drawing(kBelly);
+    for (int round = 0; round < 6; ++round) {
+        game.set_played(round % 2 == 0 ? lucia : jason);
+        const int drawn = host.draws();
+        for (int wait = 0; wait < 2000 && host.draws() < drawn + 2; ++wait)
+            Sleep(1);
+        frames(1);
+    }
+    host.stop_drawing();
+    EXPECT_EQ(host.stuck_calls(), 0);
+    EXPECT_GE(count("editor: Jason's body closed"), 3);
+    EXPECT_GE(count(kClosedLucia), 2);
+    expect_sliders_of(kJason, host);
+    EXPECT_EQ(shown(kBelly), "Jason at 14 - Max");
+    EXPECT_EQ(row(kBelly, "Belly Fat").value, 50) << "the rows show his body";
+}
+
 TEST_F(BodyShapesTest, WithNobodyPlayedThePagesAreEmptyAndTheRowsOff) {
     start();
     frames(1);
@@ -435,6 +461,41 @@ TEST_F(BodyShapesTest, ReloadSettingsFilesClosesTheEditorAndRebuildsThePages) {
     EXPECT_EQ(shown(kBelly), kLuciaAtMax);
     EXPECT_EQ(count(kOpenedLucia), 2);
     EXPECT_EQ(row(kBelly, "Belly Fat").value, 90) << "the reloaded body";
+}
+
+// The host names its data folder in the system's ANSI code page, the text
+// fopen takes: "\x80" is the euro sign and "\xF6" o with two dots in
+// Windows-1252.
+TEST_F(BodyShapesTest, ADataFolderAndABodyNamedBeyondAsciiAreListedSavedAndLoadedAgain) {
+    const std::string games = data.file("Spiele \x80");
+    ASSERT_TRUE(CreateDirectoryA(games.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(data.file("Spiele \x80\\defaults").c_str(), nullptr));
+    data.write("Spiele \x80\\defaults\\lucia_sch\xF6ne.ini", "lucia.body.belly_fat=120\r\n");
+    data.write("Spiele \x80\\defaults\\lucia_apple.ini", "lucia.body.belly_fat=40\r\n");
+    host.set_data_folder(games + "\\");
+    play_lucia(kHigh, 0);
+    start();
+    frames(1);
+    std::vector<std::string> buttons;
+    for (const Row& button : host.rows_of(kLoadDefault))
+        if (button.kind == RowKind::button)
+            buttons.push_back(button.label);
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Apple", "Sch\xF6ne"}));
+
+    shown(kLoadDefault);
+    EXPECT_TRUE(host.press(kLoadDefault, "Sch\xF6ne"));
+    frames(2);
+    EXPECT_TRUE(logged(kClosedLucia));
+    EXPECT_TRUE(logged(kSavedLucia));
+
+    stop();
+    start();
+    EXPECT_TRUE(logged("Lucia's body at Max, own: shoulder width 0.00 cm, arms out 0.0 deg, arm "
+                       "gap -1000 / -1000, belly physics 0%, weight 0 lb"));
+    frames(1);
+    shown(kBelly);
+    EXPECT_EQ(row(kBelly, "Belly Fat").value, 120) << "the body saved before the restart";
 }
 
 } // namespace

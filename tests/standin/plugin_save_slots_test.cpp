@@ -274,6 +274,26 @@ TEST_F(SaveSlotsTest, ASlotNeverStoredTakesTheAddedStagesAwayAndKeepsTheLevels) 
     EXPECT_EQ(text(kMain, "Save"), "slot 9");
 }
 
+// saves.ini edited by hand: a slot's numbers are taken within the ranges
+// state.ini keeps, and the game goes on.
+TEST_F(SaveSlotsTest, AHandEditedSlotOutOfRangeLoadsWithinTheStateFilesRanges) {
+    play();
+    saves_ini("5.lucia=7,500\r\n5.jason=1,-40\r\n");
+    saves.save(5);
+    start();
+    frames(2);
+    saves.load(5);
+    after_a_quiet_moment();
+    reload_lucia(kHigh);
+    EXPECT_EQ(lines_with("save slot 5 loaded: Lucia vanilla 3 extra 13, Jason vanilla 1 extra -3"),
+              1);
+    EXPECT_EQ(text(kMain, "Save"), "slot 5");
+    frames(8); // the state file's next write is due within two seconds
+    const std::string state = data.read("state.ini");
+    EXPECT_NE(state.find("\r\njason.vanilla=1\r\njason.extra=-3\r\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("\r\nlucia.extra=13\r\n"), std::string::npos) << state;
+}
+
 TEST_F(SaveSlotsTest, OnlyOpensOfASlotsFilesCountAndOnlyTheMainFilesReads) {
     play();
     saves.save(12);

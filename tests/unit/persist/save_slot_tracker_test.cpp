@@ -1,4 +1,6 @@
+#include "core/state_store.h"
 #include "persist/save_slot_tracker.h"
+#include "persist/state_file.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 
@@ -315,6 +317,49 @@ TEST_F(SaveSlotTrackerTest, AStoredLevelBelowZeroKeepsTheLevelKnownNow) {
     tracker.note_new_played_ped(2000);
     expect_levels(kJason, 1, 3);
     expect_levels(kLucia, 2, -2);
+}
+
+// saves.ini edited by hand: a slot's numbers are taken within the ranges the
+// state file keeps (level -1..3, where below 0 keeps the level known now, and
+// extra -3..13); a line that does not parse leaves the slot unstored.
+TEST_F(SaveSlotTrackerTest, AHandEditedSlotIsTakenWithinTheStateFilesRanges) {
+    struct EditedSlot {
+        const char* line;
+        int vanilla, extra;
+    };
+    const EditedSlot cases[] = {
+        {"7,500", 3, 13},
+        {"-40,-40", 2, -3},
+        {"-2147483648,2147483647", 2, 13},
+        {" +9,-4", 3, -3},
+        {"3,13", 3, 13},
+        {"-1,-3", 2, -3},
+        {"99999999999,1", 2, 0},
+        {"abc,def", 2, 0},
+        {"2,x", 2, 0},
+        {"", 2, 0},
+    };
+    for (const EditedSlot& c : cases) {
+        SCOPED_TRACE(c.line);
+        set(kLucia, 2, 4);
+        set(kJason, 1, 0);
+        folder.write("saves.ini", std::string("5.lucia=") + c.line + "\r\n5.jason=1,-40\r\n");
+        tracker.read_file();
+        tracker.note_new_played_ped(100);
+        lone_read(5, 1000);
+        tracker.note_new_played_ped(2000);
+        expect_levels(kLucia, c.vanilla, c.extra);
+        expect_levels(kJason, 1, -3);
+        for (int character = 0; character < kCharacterCount; ++character) {
+            EXPECT_GE(stages.stage_of(character), 0);
+            EXPECT_LE(stages.stage_of(character), kMaxStage);
+        }
+
+        save_stage_state(stages, data_folder);
+        StoredState written;
+        read_state_file(data_folder, written);
+        EXPECT_EQ(state_file_text(written), folder.read("state.ini")) << "read back unclamped";
+    }
 }
 
 TEST_F(SaveSlotTrackerTest, EndingAPendingLoadStoresTheSlotsWrittenMeanwhile) {

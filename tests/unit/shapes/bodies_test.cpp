@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "shapes/bodies.h"
 #include "shapes/shape_file.h"
 #include "shapes/stage_weights.h"
@@ -169,6 +170,24 @@ TEST_F(Bodies, FailedMoveLeavesTheNewFileForTheNextSave) {
               write_body_file(kLucia, {{"body.belly_fat", 80}}));
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "presets" / "lucia_14.ini"));
     EXPECT_EQ(host.log.back(), "Lucia's body could not be saved");
+}
+
+// The host names the data folder in the system's ANSI code page, the text
+// fopen takes: "\x80" is the euro sign in Windows-1252.
+TEST_F(Bodies, ADataFolderNamedBeyondAsciiSavesMovesAndLoads) {
+    const std::string games = folder.file("Spiele \x80");
+    ASSERT_TRUE(platform::make_folder(games));
+    const std::string data_folder = games + folder.data_folder().back();
+    testing::FreshBodies::set_shape(kLucia, {{"body.belly_fat", 80}});
+    EXPECT_TRUE(save_body(kLucia, data_folder));
+    testing::FreshBodies::set_shape(kLucia, {{"body.belly_fat", 60}});
+    EXPECT_TRUE(save_body(kLucia, data_folder)) << "moved over the first";
+    EXPECT_EQ(host.log, (std::vector<std::string>{"Lucia's body saved", "Lucia's body saved"}));
+
+    testing::FreshBodies::set_shape(kLucia, {});
+    load_bodies(data_folder, switches);
+    EXPECT_EQ(shape(kLucia), (BodyShape{{"body.belly_fat", 60}}));
+    EXPECT_TRUE(host.log.back().starts_with("Lucia's body at Max, own:")) << host.log.back();
 }
 
 } // namespace

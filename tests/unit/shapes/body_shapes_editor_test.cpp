@@ -6,8 +6,11 @@
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 namespace ampleform {
 namespace {
@@ -19,17 +22,17 @@ enum Slider : std::size_t { belly_fat, arm_gap, arm_gap_no_muscle, shoulder_w, b
 
 const BodyShape kOpenedBody = {{"body.belly_fat", 80}};
 
+const std::vector<EditorSliderRow> kSliderRows = {
+    {"body.belly_fat", 101, true},        {"fit.arm_gap", 102, true},
+    {"fit.arm_gap_no_muscle", 103, true}, {"fit.shoulder_w", 104, false},
+    {"physics.belly_soft", 105, true},    {"stats.weight", 106, true}};
+
 class BodyShapeEditing : public ::testing::Test {
   protected:
     BodyShapeEditing() {
-        editor.add_slider_row("body.belly_fat", 101, true);
-        editor.add_slider_row("fit.arm_gap", 102, true);
-        editor.add_slider_row("fit.arm_gap_no_muscle", 103, true);
-        editor.add_slider_row("fit.shoulder_w", 104, false);
-        editor.add_slider_row("physics.belly_soft", 105, true);
-        editor.add_slider_row("stats.weight", 106, true);
-        editor.set_ready_made({{"Apple", {{"body.belly_fat", 40}}},
-                               {"Round One", {{"body.belly_fat", 30}, {"stats.weight", 200}}}});
+        editor.take_rows(kSliderRows,
+                         {{"Apple", {{"body.belly_fat", 40}}},
+                          {"Round One", {{"body.belly_fat", 30}, {"stats.weight", 200}}}});
         arrange(kLucia, kLucia, kOpenedBody);
     }
 
@@ -213,9 +216,8 @@ TEST_F(BodyShapeEditing, ClosesOnceItsPagesWentUndrawnForLongerThanTheMenuAllows
         editor.set_clock(100);
         ASSERT_TRUE(editor.touch());
         host.log.clear();
-        host.menu_state = c.menu_state;
         editor.set_clock(100 + c.unseen);
-        editor.close_when_unseen();
+        editor.close_when_unseen(c.menu_state);
         EXPECT_EQ(stages.editor_open.load(), !c.closes) << c.menu_state << ", " << c.unseen;
         EXPECT_EQ(host.log, c.closes ? std::vector<std::string>{"editor: Lucia's body closed"}
                                      : std::vector<std::string>{});
@@ -255,6 +257,91 @@ TEST_F(BodyShapeEditing, UndoAfterLoadADefaultGoesBackToTheBodyAsOpened) {
     EXPECT_EQ(host.notices,
               (std::vector<std::string>{"Round One loaded", "Back to how it was when you opened it",
                                         "Back to how it was when you opened it"}));
+}
+
+TEST_F(BodyShapeEditing, RowsTakenWhileItIsOpenMoveToTheBodyAtOnce) {
+    ASSERT_TRUE(editor.touch());
+    host.value_sets.clear();
+    editor.take_rows({{"body.belly_fat", 201, true}}, {});
+    EXPECT_EQ(host.value_sets, (std::vector<ValueSet>{{201, 80, true}}));
+}
+
+// A host whose operations look, from a thread of their own, whether the
+// editor's lock is free while they run: a host that took a lock of its own
+// there, one its row callbacks wait behind, would wait on the editor while
+// the editor waits on it.
+class LockWatchingHost {
+  public:
+    explicit LockWatchingHost(BodyShapesEditor& editor) : editor_(editor) {
+        table_.size = kMinHostApiSize;
+        table_.ctx = this;
+        table_.log = [](void* ctx, int, const char*) { watch(ctx); };
+        table_.show_notice = [](void* ctx, const char*) { watch(ctx); };
+        table_.set_int_value = [](void* ctx, RowId, std::int32_t) { watch(ctx); };
+        table_.set_float_value = [](void* ctx, RowId, float) { watch(ctx); };
+        host::attach(&table_);
+    }
+    ~LockWatchingHost() { host::detach(); }
+    LockWatchingHost(const LockWatchingHost&) = delete;
+    LockWatchingHost& operator=(const LockWatchingHost&) = delete;
+
+    int calls = 0;
+    int calls_under_the_lock = 0;
+
+  private:
+    static void watch(void* ctx) {
+        LockWatchingHost& self = *static_cast<LockWatchingHost*>(ctx);
+        ++self.calls;
+        const bool free =
+            std::async(std::launch::async, [&self] {
+                const BodyShapesEditor::Hold hold(self.editor_, std::chrono::milliseconds(0));
+                return hold.held();
+            }).get();
+        if (!free)
+            ++self.calls_under_the_lock;
+    }
+
+    BodyShapesEditor& editor_;
+    HostApi table_{};
+};
+
+TEST_F(BodyShapeEditing, EveryHostCallIsMadeOnceItsLockIsLetGo) {
+    LockWatchingHost watching(editor);
+    ASSERT_TRUE(editor.touch()); // the opened line and the rows moved
+    editor.slider_changed(belly_fat, 90);
+    editor.load_default(0);
+    editor.undo_changes();
+    character_body(kJason).save_pending = true;
+    editor.close(); // the closed line and the saved lines
+    EXPECT_EQ(watching.calls, 3 * static_cast<int>(kSliderRows.size()) + 2 + 4)
+        << "the rows moved three times, two notices, four lines";
+    EXPECT_EQ(watching.calls_under_the_lock, 0);
+}
+
+// The teardown waits for the lock as long as for any hook. A row callback
+// still inside the editor then may be halfway through a change: nothing is
+// saved, and the caller keeps this copy in memory.
+TEST_F(BodyShapeEditing, ClosingForTheTeardownWaitsForTheLockNoLongerThanItsBound) {
+    editor.slider_changed(belly_fat, 90);
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::thread callback([&] {
+        const BodyShapesEditor::Hold hold(editor);
+        holding.set_value();
+        release.get_future().wait();
+    });
+    holding.get_future().wait();
+    EXPECT_FALSE(editor.close_within(std::chrono::milliseconds(20)));
+    EXPECT_EQ(host.log.back(), "editor: still in use, so unsaved body changes are not saved");
+    EXPECT_TRUE(stages.editor_open.load());
+    EXPECT_TRUE(pending());
+    EXPECT_EQ(folder.read("presets/lucia_14.ini"), "");
+    release.set_value();
+    callback.join();
+
+    EXPECT_TRUE(editor.close_within(std::chrono::milliseconds(20)));
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(host.log.back(), "Lucia's body saved");
 }
 
 } // namespace

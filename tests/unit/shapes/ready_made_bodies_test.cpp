@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "shapes/ready_made_bodies.h"
 #include "stages/stage_names.h"
 #include "support/temp_folder.h"
@@ -105,7 +106,8 @@ TEST_F(ReadyMadeBodies, LongNamesAreCutToSixty) {
     write("named.ini", "name=" + long_name + "\njason.body.belly_fat=1\n");
     write(std::string(70, 'f') + ".ini", "jason.body.belly_fat=2\n");
     std::vector<std::string> names = names_of(list(kJason));
-    EXPECT_EQ(names, (std::vector<std::string>{"F" + std::string(59, 'f'), std::string(60, 'n')}));
+    EXPECT_EQ(names, (std::vector<std::string>{std::string(1, 'F').append(59, 'f'),
+                                               std::string(60, 'n')}));
 }
 
 TEST(ReadyMadeBodiesFolder, MissingDefaultsFolderGivesNone) {
@@ -113,6 +115,24 @@ TEST(ReadyMadeBodiesFolder, MissingDefaultsFolderGivesNone) {
     EXPECT_TRUE(list_ready_made_bodies(kJason, folder.data_folder()).empty());
     folder.write("defaults", "a file, not a folder");
     EXPECT_TRUE(list_ready_made_bodies(kJason, folder.data_folder()).empty());
+}
+
+// Folder and file names in the system's ANSI code page, as the host and fopen
+// take them: "\x80" is the euro sign and "\xF6" o with two dots in Windows-1252.
+TEST(ReadyMadeBodiesFolder, NamesBeyondAsciiAreListedAndLoaded) {
+    const testing::TempFolder folder;
+    const std::string games = folder.file("Spiele \x80");
+    const std::string data_folder = games + folder.data_folder().back();
+    ASSERT_TRUE(platform::make_folder(games));
+    ASSERT_TRUE(platform::make_folder(folder.file("Spiele \x80/defaults")));
+    folder.write("Spiele \x80/defaults/lucia_sch\xF6ne.ini", "lucia.body.belly_fat=90\r\n");
+    folder.write("Spiele \x80/defaults/lucia_apple.ini", "lucia.body.belly_fat=40\r\n");
+
+    const std::vector<ReadyMadeBody> bodies = list_ready_made_bodies(kLucia, data_folder);
+    EXPECT_EQ(names_of(bodies), (std::vector<std::string>{"Apple", "Sch\xF6ne"}));
+    const auto schoene = std::ranges::find(bodies, "Sch\xF6ne", &ReadyMadeBody::name);
+    ASSERT_NE(schoene, bodies.end());
+    EXPECT_EQ(schoene->shape, (BodyShape{{"body.belly_fat", 90}}));
 }
 
 } // namespace
