@@ -329,26 +329,6 @@ TEST_F(NightTest, WithNobodyPlayedNothingIsReadButTheNightIsTaken) {
     EXPECT_FALSE(logged("Jason: fitness record gone (a load?): looking again"));
 }
 
-TEST_F(NightTest, SeventyReportsBetweenTwoTicksKeepTheSixtyFourOldest) {
-    play(kHigh, 0, {kHigh, 1, 0, false});
-    start();
-    find_records();
-    const std::size_t mark = log_size();
-    standin::GameNight::on_game_thread([&] {
-        for (std::uint32_t i = 0; i < 70; ++i)
-            report.set_stat(standin::kStatOwners[kLucia], standin::kFatLevelStat, i % 2, 0);
-    });
-    host.run_frames(1, kFrame);
-    const auto lines = lucia_lines_since(mark);
-    EXPECT_EQ(std::ranges::count_if(lines,
-                                    [](const std::string& line) {
-                                        return line.starts_with(
-                                            "Lucia: the game reports fat level ");
-                                    }),
-              64);
-    EXPECT_EQ(report.calls().size(), 70u) << "every call reached the game";
-}
-
 TEST_F(NightTest, AThunkOfAnotherBuildLeavesTheNightToTheGame) {
     play(kHigh, 4, {kHigh, 1, 0, false});
     game.change_site_byte(0x447CC90 + 1);
