@@ -9,8 +9,8 @@ namespace {
 using BodyTest = GameTest;
 
 TEST_F(BodyTest, LuciaAboveHighGrowsTowardsHerBodyAtMaxAndKeepsItWhileTheGameWrites) {
-    play_lucia(kHigh, 6); // stage 8, "High 1": halfway from the game's Max to her body at Max
-    start();
+    start_with_lucia_at_high(
+        6); // stage 8, "High 1": halfway from the game's Max to her body at Max
     frames(3);
     EXPECT_TRUE(logged("bound to game image " + hex(game.address(0))));
     EXPECT_TRUE(logged("body values go in as the game writes them (setter hooked)"));
@@ -46,8 +46,7 @@ TEST_F(BodyTest, WithTheSetterNotHookedBodiesArePutBackEveryFrame) {
 }
 
 TEST_F(BodyTest, EnabledOffGivesTheGamesBodyBackInTheNextFrame) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(3);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
     host.flip(kMain, "Enabled", false);
@@ -61,8 +60,7 @@ TEST_F(BodyTest, EnabledOffGivesTheGamesBodyBackInTheNextFrame) {
 }
 
 TEST_F(BodyTest, AtTheGamesOwnLevelTheGamesBodyStands) {
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(3);
     EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5);
     host.press(kTools, "Lose One Stage"); // stage 1: the game's own Medium body
@@ -72,8 +70,7 @@ TEST_F(BodyTest, AtTheGamesOwnLevelTheGamesBodyStands) {
 }
 
 TEST_F(BodyTest, ShutdownGivesTheBodyBackAndTheGameRunsOnUnhooked) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(3);
     host.shutdown();
     EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5);
@@ -83,8 +80,7 @@ TEST_F(BodyTest, ShutdownGivesTheBodyBackAndTheGameRunsOnUnhooked) {
 }
 
 TEST_F(BodyTest, ACopyLoadedAgainWhileTheGameRunsOnTakesTheBodyAsItsOwn) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(3);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
     // Unloaded from another thread than the tick's, the game is not called:
@@ -104,8 +100,7 @@ TEST_F(BodyTest, ACopyLoadedAgainWhileTheGameRunsOnTakesTheBodyAsItsOwn) {
 // Many game threads write bodies while the tick publishes new stages: every
 // value the body holds is one the plug-in published for it.
 TEST_F(BodyTest, SetterStormOnGameThreadsOnlyEverSeesPublishedValues) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(3);
     game.start_setter_storm(8);
     std::vector<float> seen;
@@ -132,8 +127,7 @@ TEST_F(BodyTest, SetterStormOnGameThreadsOnlyEverSeesPublishedValues) {
 }
 
 TEST_F(BodyTest, ReloadSettingsFilesTakesABodyChangedByHand) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(2);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
     data.write("presets/lucia_14.ini", "lucia.body.belly_fat=40\r\n");

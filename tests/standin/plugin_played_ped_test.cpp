@@ -11,10 +11,6 @@ constexpr std::uint32_t kOtherModel = 0x1234ABCD;
 
 using PlayedPedTest = GameTest;
 
-int count_of(const std::vector<std::string>& lines, const std::string& line) {
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
 TEST_F(PlayedPedTest, APedOfAnotherModelIsLuciaWhenItIsHerCharactersPed) {
     const standin::PedId ped = game.add_ped({kOtherModel, standin::BodyOf::lucia, kHigh});
     game.set_character_ped(kLucia, ped);
@@ -40,15 +36,13 @@ TEST_F(PlayedPedTest, APedThatIsNeitherIsLoggedOnceAndShapedNot) {
     game.set_played(ped);
     start();
     frames(20); // past the two seconds the answer is kept
-    EXPECT_EQ(count_of(host.log_texts(), "played ped is not Jason or Lucia"), 1);
+    EXPECT_EQ(count_logged("played ped is not Jason or Lucia"), 1);
     EXPECT_EQ(text(kMain, "Character"), "not Jason or Lucia");
 }
 
 TEST_F(PlayedPedTest, ASwitchIsSeenAtOnceAndABodyShapedBeforeIsFoundAgain) {
     play_lucia(kHigh, 6);
-    const standin::PedId jason =
-        game.add_ped({standin::kJasonModelHash, standin::BodyOf::jason, 0});
-    game.set_character_ped(kJason, jason);
+    const standin::PedId jason = add_character_ped(kJason, kLow);
     start();
     frames(2);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/host.h"
+#include "support/log_lines.h"
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,9 @@ class RecordingHost {
         bool integer;
         bool operator==(const ValueSet&) const = default;
     };
+
+    bool logged(const LineMatch& match) const { return has_line(log, match); }
+    long count_logged(const LineMatch& match) const { return count_lines(log, match); }
 
     std::vector<std::string> log;
     std::vector<std::string> notices;
