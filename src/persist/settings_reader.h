@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace ampleform {
 
 // Keys ordered by plain byte comparison; keys and values are kept byte for byte.
 using SettingsMap = std::map<std::string, std::string>;
+
+// The key=value lines of a file's text; any bytes are accepted.
+SettingsMap read_settings_text(std::string_view text);
 
 // Reads the file's key=value lines. A file that cannot be opened or read gives
 // an empty map and, when asked for, opened = false. Any bytes are accepted.

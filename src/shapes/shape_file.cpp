@@ -1,12 +1,14 @@
 #include "shapes/shape_file.h"
 
 #include "persist/settings_reader.h"
+#include "persist/whole_file.h"
 #include "shapes/base_body.h"
 #include "stages/stage_names.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace ampleform {
 namespace {
@@ -74,8 +76,17 @@ void append_value(std::string& text, const BodyShape& shape, const char* word, c
 } // namespace
 
 LoadedBody load_body_file(const std::string& path, int slot, std::string* name_out) {
-    bool opened = false;
-    const SettingsMap settings = read_settings_file(path, &opened);
+    const std::optional<std::string> text = read_whole_file(path);
+    if (!text) {
+        if (name_out != nullptr)
+            name_out->clear();
+        return {};
+    }
+    return load_body_text(*text, slot, name_out);
+}
+
+LoadedBody load_body_text(std::string_view text, int slot, std::string* name_out) {
+    const SettingsMap settings = read_settings_text(text);
     const CharacterLines lines(settings, slot);
     LoadedBody loaded;
     for (const SliderRow& row : slider_rows())
@@ -94,7 +105,7 @@ LoadedBody load_body_file(const std::string& path, int slot, std::string* name_o
         const auto name = settings.find("name");
         *name_out = name != settings.end() ? name->second : std::string();
     }
-    loaded.ok = opened && !loaded.shape.empty();
+    loaded.ok = !loaded.shape.empty();
     return loaded;
 }
 

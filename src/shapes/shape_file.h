@@ -6,6 +6,7 @@
 #include "shapes/slider_catalogue.h"
 
 #include <string>
+#include <string_view>
 
 namespace ampleform {
 
@@ -17,6 +18,8 @@ struct LoadedBody {
 // Reads the character's lines of the file. name_out, when given, receives the
 // file's name= value (empty when it has none).
 LoadedBody load_body_file(const std::string& path, int slot, std::string* name_out = nullptr);
+// The same for the file's text.
+LoadedBody load_body_text(std::string_view text, int slot, std::string* name_out = nullptr);
 
 // The exact bytes of the character's shape file.
 std::string write_body_file(int slot, const BodyShape& shape);
