@@ -23,8 +23,8 @@ __m128i load(const std::byte* at) {
 }
 
 bool block_has_identity(const std::byte* block) {
-    const __m128i jason = _mm_set1_epi32(static_cast<int>(kRecordIdentity[kJason]));
-    const __m128i lucia = _mm_set1_epi32(static_cast<int>(kRecordIdentity[kLucia]));
+    const __m128i jason = _mm_set1_epi32(static_cast<int>(kCharacterIdentity[kJason]));
+    const __m128i lucia = _mm_set1_epi32(static_cast<int>(kCharacterIdentity[kLucia]));
     __m128i any = _mm_setzero_si128();
     for (std::size_t at = 0; at < kShapeBlockWords * sizeof(std::uint32_t); at += kVectorBytes) {
         const __m128i words = load(block + at);
