@@ -13,20 +13,26 @@
 namespace ampleform {
 namespace {
 
-// The lines of one character in a settings map: its word, a full stop, the key.
+// The lines of one character in a settings map: its word, a full stop, the
+// key. Every lookup builds its key in the one buffer, which allocates nothing
+// once it has grown to the longest key.
 class CharacterLines {
   public:
     CharacterLines(const SettingsMap& settings, int slot)
-        : settings_(settings), prefix_(std::string(character_word(slot)) + ".") {}
+        : settings_(settings), key_(std::string(character_word(slot)) + "."),
+          prefix_length_(key_.size()) {}
 
     const std::string* find(std::string_view key) const {
-        const auto found = settings_.find(prefix_ + std::string(key));
+        key_.resize(prefix_length_);
+        key_ += key;
+        const auto found = settings_.find(key_);
         return found != settings_.end() ? &found->second : nullptr;
     }
 
   private:
     const SettingsMap& settings_;
-    std::string prefix_;
+    mutable std::string key_;
+    std::size_t prefix_length_;
 };
 
 // A value within [low, high]; NaN and infinite values are not taken at all.
