@@ -30,8 +30,8 @@ extern "C" {
 int kindler_addon_info(PluginInfo* info) {
     if (info == nullptr)
         return 0;
-    info->field_4 = 1;
-    info->field_8 = 1;
+    info->api_version = 1;
+    info->info_version = 1;
     put_text(info->id, "ampleform");
     put_text(info->name, "Ampleform");
     put_text(info->version, "0.27.2");
