@@ -3,6 +3,7 @@
 #include "base/shielded.h"
 #include "core/startup.h"
 #include "core/teardown.h"
+#include "core/version.h"
 #include "game/fault_guard.h"
 #include "game/unhook.h"
 #include "persist/save_watch.h"
@@ -34,7 +35,7 @@ int kindler_addon_info(PluginInfo* info) {
     info->info_version = 1;
     put_text(info->id, "ampleform");
     put_text(info->name, "Ampleform");
-    put_text(info->version, "0.27.2");
+    put_text(info->version, ampleform::kVersion);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "core/plugin.h"
 #include "core/state_store.h"
 #include "core/tools_page.h"
+#include "core/version.h"
 #include "persist/save_slots.h"
 #include "persist/save_watch.h"
 #include "shapes/bodies.h"
@@ -77,7 +78,7 @@ int start_plugin(const HostApi* api) {
     state.started = true;
     start_save_watch(hooked_at_load);
 
-    log_message("Ampleform 0.27.2 started (data: %s)", state.data_folder.c_str());
+    log_message("Ampleform %s started (data: %s)", kVersion, state.data_folder.c_str());
     return kStarted;
 }
 
