@@ -30,8 +30,8 @@ constexpr double kStateWriteInterval = 2.0;
 constexpr double kBodyCheckDelay = 1.5;
 
 void advance_clock(TickState& tick, double seconds) {
-    tick.thread_id = platform::current_thread_id();
-    tick.last_tick_ms = platform::tick_count_ms();
+    tick.thread_id.store(platform::current_thread_id());
+    tick.last_tick_ms.store(platform::tick_count_ms());
     // A frame time that is not a finite, non-negative number would stop every
     // schedule for the rest of the session; such a frame takes no time.
     if (std::isfinite(seconds) && seconds > 0)
@@ -72,7 +72,7 @@ void follow_played_ped(TickState& tick, Plugin& state, int slot, std::uintptr_t 
     played = PedRecord{};
     played.ped = ped;
     played.model = ped != 0 ? model_pointer(ped) : 0;
-    state.stages.played_slot = slot;
+    state.stages.played_slot.store(slot);
 }
 
 void run_body_check_when_due(TickState& tick, Plugin& state, int slot) {

@@ -53,8 +53,7 @@ void on_switch(void*, std::int32_t on) {
     shielded([on] {
         Switches& switches = plugin().switches;
         const bool value = on != 0;
-        const bool changed = (switches.*Field) != value;
-        switches.*Field = value;
+        const bool changed = (switches.*Field).exchange(value) != value;
         if (RaisesCounter && changed)
             switches.note_change();
     });

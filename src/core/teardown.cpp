@@ -35,7 +35,7 @@ std::uint32_t teardown() {
     Plugin& state = plugin();
     if (!state.started)
         return 0;
-    state.started = false;
+    state.started.store(false);
     const std::uint64_t began = platform::tick_count_ms();
     TickState& tick = tick_state();
 

@@ -100,12 +100,12 @@ void SaveSlotTracker::apply(bool first_ped, std::uint64_t now_ms) {
         end_load();
         return;
     }
-    shown_slot_ = candidate_;
+    shown_slot_.store(candidate_);
     take_slot_stages(candidate_);
-    stages_.dirty = true;
+    stages_.dirty.store(true);
     for (int character = 0; character < kCharacterCount; ++character) {
         stages_.last_logged_stage[character] = -2;
-        stages_.staged_step_down[character] = false;
+        stages_.staged_step_down[character].store(false);
     }
     slot_loaded_ = true;
     const StageRecord& lucia = stages_.records[kLucia];
@@ -123,12 +123,12 @@ void SaveSlotTracker::take_slot_stages(std::int32_t slot) {
         StageRecord& record = stages_.records[character];
         const auto stored = slots_[character].find(slot);
         if (stored == slots_[character].end()) {
-            record.extra = 0;
+            record.extra.store(0);
             continue;
         }
         if (stored->second.vanilla >= 0)
-            record.vanilla = stored->second.vanilla;
-        record.extra = stored->second.extra;
+            record.vanilla.store(stored->second.vanilla);
+        record.extra.store(stored->second.extra);
     }
 }
 

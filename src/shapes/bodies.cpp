@@ -120,7 +120,7 @@ bool save_body(int slot, const std::string& data_folder) {
     CharacterBody& body = character_body(slot);
     const bool saved = write_whole_file(temporary, write_body_file(slot, body.shape)) &&
                        replace_file(temporary, path);
-    body.save_pending = false;
+    body.save_pending.store(false);
     if (saved)
         log_message("%s's body saved", character_name(slot));
     else
@@ -134,7 +134,7 @@ void load_bodies(const std::string& data_folder, Switches& switches) {
         CharacterBody& body = character_body(slot);
         body.shape = std::move(found.shape);
         update_max_body(slot);
-        body.save_pending = false;
+        body.save_pending.store(false);
         if (!body.shape.empty())
             log_loaded_body(slot, found.origin);
     }

@@ -68,8 +68,8 @@ bool BodyShapesEditor::touch() {
     if (!stages_.editor_open || stages_.editor_character != slot) {
         undo_snapshot_ = character_body(slot).shape;
         // The character first: the tick never sees the editor open for another.
-        stages_.editor_character = slot;
-        stages_.editor_open = true;
+        stages_.editor_character.store(slot);
+        stages_.editor_open.store(true);
         log_message("editor: %s's body opened", character_name(slot));
         switches_.note_change();
         refresh_slider_rows();
@@ -81,7 +81,7 @@ bool BodyShapesEditor::touch() {
 void BodyShapesEditor::close() {
     const Lock lock(mutex_);
     if (stages_.editor_open) {
-        stages_.editor_open = false;
+        stages_.editor_open.store(false);
         log_message("editor: %s's body closed", character_name(edited()));
         switches_.note_change();
     }
@@ -175,7 +175,7 @@ void BodyShapesEditor::apply_change() {
     update_max_body(slot);
     CharacterBody& body = character_body(slot);
     if (!body.save_pending) {
-        body.save_pending = true;
+        body.save_pending.store(true);
         save_due_ = clock_ + kSaveDelay;
     }
     update_stage_weight_factors(switches_);

@@ -31,8 +31,10 @@ std::uint32_t night_level(std::uint32_t owner, std::uint32_t value, StageModel& 
 
     const NightDecision decision = decide_night(
         slot, from, record->change, stages.records[slot].extra, stages.staged_step_down[slot]);
-    if (decision.clear_staged_step_down)
-        stages.staged_step_down[slot] = false;
+    // Game threads may report at once: the one that clears the flag makes the
+    // staged step, the others pass their report on as if it was never set.
+    if (decision.clear_staged_step_down && !stages.staged_step_down[slot].exchange(false))
+        return value;
     if (!decision.entry)
         return value;
     if (decision.held) {

@@ -85,8 +85,8 @@ void RecordWatch::forget(double clock) {
 void RecordWatch::take_results(const SearchResults& results, StageModel& stages, double clock) {
     for (int slot = 0; slot < kCharacterCount; ++slot) {
         if (results.found[slot].address != 0) {
-            records[slot].header = results.found[slot].header;
-            records[slot].address = results.found[slot].address;
+            records[slot].header.store(results.found[slot].header);
+            records[slot].address.store(results.found[slot].address);
         }
     }
     // %llu prints the count as %zu would; mingw's format check knows no %zu.
@@ -98,8 +98,8 @@ void RecordWatch::take_results(const SearchResults& results, StageModel& stages,
     if (searched_slot_ != kNoCharacter && records[searched_slot_].address != 0) {
         const std::uint64_t address = records[searched_slot_].address;
         if (address != stages.search_hint) {
-            stages.search_hint = address;
-            stages.dirty = true;
+            stages.search_hint.store(address);
+            stages.dirty.store(true);
         }
         retry_counter_ = 0;
     } else {
@@ -157,7 +157,7 @@ void RecordWatch::follow_record(int slot, bool played, StageModel& stages, bool 
 
     if (enabled && level == kMax && change == 0 && !stages.staged_step_down[slot] &&
         write_word(slot, kRecordChangeWord, kStepDown)) {
-        stages.staged_step_down[slot] = true;
+        stages.staged_step_down[slot].store(true);
         log_message("%s: at the game's Max: a step down to High is staged for the next night (the "
                     "stage stays)",
                     character_name(slot));
@@ -178,8 +178,8 @@ bool RecordWatch::search_due(int slot, double clock, const RecordSearcher& searc
 }
 
 void RecordWatch::forget_record(int slot) {
-    records[slot].address = 0;
-    records[slot].header = 0;
+    records[slot].address.store(0);
+    records[slot].header.store(0);
 }
 
 RecordWatch& record_watch() {

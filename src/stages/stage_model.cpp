@@ -30,41 +30,44 @@ int StageModel::tools_target() const {
 }
 
 void StageModel::gain_one_stage() {
-    const int slot = tools_target();
-    if (records[slot].vanilla == kUnknown) {
-        notice_message("The game's fat level isn't known yet");
-        return;
-    }
-    if (stage_of(slot) < kMaxStage) {
-        records[slot].extra = records[slot].extra + 1;
-        dirty = true;
-    }
+    step_by_hand(+1);
 }
 
 void StageModel::lose_one_stage() {
-    const int slot = tools_target();
-    if (records[slot].vanilla == kUnknown) {
+    step_by_hand(-1);
+}
+
+// The menu's thread changes extra while the tick may apply a night to it: the
+// step is one compare-exchange on the value the stage was worked out from.
+void StageModel::step_by_hand(int step) {
+    StageRecord& record = records[tools_target()];
+    const int vanilla = record.vanilla;
+    if (vanilla == kUnknown) {
         notice_message("The game's fat level isn't known yet");
         return;
     }
-    if (stage_of(slot) > 0) {
-        records[slot].extra = records[slot].extra - 1;
-        dirty = true;
-    }
+    int extra = record.extra;
+    do {
+        const int stage = std::clamp(vanilla + extra, 0, kMaxStage);
+        if (stage + step < 0 || stage + step > kMaxStage)
+            return;
+    } while (!record.extra.compare_exchange(extra, extra + step));
+    dirty.store(true);
 }
 
 void StageModel::back_to_game_level() {
-    records[tools_target()].extra = 0;
-    dirty = true;
+    records[tools_target()].extra.store(0);
+    dirty.store(true);
 }
 
 void StageModel::set_preview(bool on) {
-    preview = on;
+    preview.store(on);
 }
 
 int StageModel::set_preview_stage(int index) {
-    preview_stage = std::clamp(index, 0, kMaxStage);
-    return preview_stage;
+    const int kept = std::clamp(index, 0, kMaxStage);
+    preview_stage.store(kept);
+    return kept;
 }
 
 void StageModel::learn_vanilla(int slot, int level, LevelSource source) {
@@ -87,8 +90,8 @@ void StageModel::learn_vanilla(int slot, int level, LevelSource source) {
                     level_name(old_level));
         break;
     }
-    record.vanilla = level;
-    dirty = true;
+    record.vanilla.store(level);
+    dirty.store(true);
 }
 
 void StageModel::set_muscle(int slot, int level) {
@@ -97,26 +100,26 @@ void StageModel::set_muscle(int slot, int level) {
     if (level == old_level)
         return;
     log_message("%s: muscle level %d (was %d here)", character_name(slot), level, old_level);
-    record.muscle = level;
-    dirty = true;
+    record.muscle.store(level);
+    dirty.store(true);
 }
 
 void StageModel::apply_night_step(const NightEntry& entry) {
     StageRecord& record = records[entry.slot];
     const char* name = character_name(entry.slot);
+    // A Tools button may change extra on the menu's thread meanwhile: one add.
     if (entry.staged) {
-        record.extra = record.extra + 1;
-        log_message("%s: Max -> High staged by the mod: extra %d (stage kept)", name,
-                    record.extra.load());
+        const int extra = record.extra.fetch_add(1) + 1;
+        log_message("%s: Max -> High staged by the mod: extra %d (stage kept)", name, extra);
     } else {
-        record.extra = record.extra + entry.delta;
+        const int extra = record.extra.fetch_add(entry.delta) + entry.delta;
         const int to = entry.delta >= 0 ? entry.from + 1 : entry.from - 1;
         log_message("%s: the game went %s -> %s at night: held at %s, extra %+d -> %d", name,
                     level_name(entry.from), level_name(to), level_name(entry.held), entry.delta,
-                    record.extra.load());
+                    extra);
     }
-    record.vanilla = entry.held;
-    dirty = true;
+    record.vanilla.store(entry.held);
+    dirty.store(true);
 }
 
 void StageModel::log_stage_if_changed(int slot, int stage) {

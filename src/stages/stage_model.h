@@ -62,6 +62,10 @@ class StageModel {
     void log_stage_if_changed(int slot, int stage);
 
     void fill_reference_bodies();
+
+  private:
+    // One stage up (+1) or down (-1) for the Tools target, within 0..13.
+    void step_by_hand(int step);
 };
 
 } // namespace ampleform

@@ -23,7 +23,7 @@ class FreshBodies {
     static void empty() {
         for (int slot = 0; slot < kCharacterCount; ++slot) {
             set_shape(slot, {});
-            character_body(slot).save_pending = false;
+            character_body(slot).save_pending.store(false);
         }
     }
 };

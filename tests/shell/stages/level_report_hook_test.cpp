@@ -40,10 +40,10 @@ class LevelReportHookTest : public ::testing::Test {
   protected:
     LevelReportHookTest() : game(bound_game().game), report(bound_game().report) {
         for (StageRecord& record : stages.records) {
-            record.vanilla = kUnknown;
-            record.extra = 0;
+            record.vanilla.store(kUnknown);
+            record.extra.store(0);
         }
-        switches.enabled = true;
+        switches.enabled.store(true);
         report.clear_calls();
     }
     ~LevelReportHookTest() override { EXPECT_TRUE(remove_level_report_hook()); }
@@ -184,10 +184,10 @@ class LevelReportNightTest : public LevelReportHookTest {
         std::memcpy(&header, reinterpret_cast<const void*>(records.address(kLucia) - 8), 8);
         RecordWatch& watch = record_watch();
         watch.use_memory(game_record_memory());
-        watch.records[kLucia].header = header;
-        watch.records[kLucia].address = records.address(kLucia);
-        stages.records[kLucia].vanilla = kHigh;
-        stages.records[kLucia].extra = 4;
+        watch.records[kLucia].header.store(header);
+        watch.records[kLucia].address.store(records.address(kLucia));
+        stages.records[kLucia].vanilla.store(kHigh);
+        stages.records[kLucia].extra.store(4);
         NightEntry stale;
         while (night_queue().pop(stale)) {
         }
@@ -215,7 +215,7 @@ TEST_F(LevelReportNightTest, AGainAtHighIsHeldThroughTheGamesOwnNight) {
 
 TEST_F(LevelReportNightTest, SwitchedOffTheGameGoesToMax) {
     ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
-    switches.enabled = false;
+    switches.enabled.store(false);
     records.set_change_tonight(kLucia, +1);
     night.run();
     EXPECT_EQ(report.calls().at(0).value, static_cast<std::uint32_t>(kMax));

@@ -18,8 +18,8 @@ class AdoptBodyTest : public ::testing::Test {
   protected:
     AdoptBodyTest() {
         stages.fill_reference_bodies();
-        stages.records[kLucia].vanilla = kHigh;
-        stages.records[kLucia].extra = 6;
+        stages.records[kLucia].vanilla.store(kHigh);
+        stages.records[kLucia].extra.store(6);
         testing::FreshBodies::set_shape(kLucia, {{"body.belly_fat", 80},
                                                  {"body.breast_size", 40},
                                                  {"body.chest_muscle", 50},
@@ -83,9 +83,9 @@ TEST_F(AdoptBodyTest, FewerThanFiveComparableControlsAreNotEnough) {
 TEST_F(AdoptBodyTest, NeedsAKnownLevelAndAStageAboveThree) {
     const ControlValues body = shaped();
     PedRecord record;
-    stages.records[kLucia].extra = 1;
+    stages.records[kLucia].extra.store(1);
     EXPECT_FALSE(adopt_body(record, past, kLucia, stages, body));
-    stages.records[kLucia].vanilla = kUnknown;
+    stages.records[kLucia].vanilla.store(kUnknown);
     EXPECT_FALSE(adopt_body(record, past, kLucia, stages, body));
 }
 

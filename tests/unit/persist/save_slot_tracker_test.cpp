@@ -40,8 +40,8 @@ class SaveSlotTrackerTest : public ::testing::Test {
     }
 
     void set(int character, int vanilla, int extra) {
-        stages.records[character].vanilla = vanilla;
-        stages.records[character].extra = extra;
+        stages.records[character].vanilla.store(vanilla);
+        stages.records[character].extra.store(extra);
     }
     void expect_levels(int character, int vanilla, int extra) {
         EXPECT_EQ(stages.records[character].vanilla, vanilla) << character_name(character);
@@ -76,8 +76,8 @@ class SaveSlotTrackerTest : public ::testing::Test {
 TEST_F(SaveSlotTrackerTest, LoneReadThenANewPedBringsTheSlotsStagesBack) {
     tracker.note_new_played_ped(100); // the ped of the session before
     stages.last_logged_stage = {6, 7};
-    stages.staged_step_down[kJason] = true;
-    stages.staged_step_down[kLucia] = true;
+    stages.staged_step_down[kJason].store(true);
+    stages.staged_step_down[kLucia].store(true);
 
     lone_read(5, 1000);
     EXPECT_TRUE(logged(read_alone(5)));

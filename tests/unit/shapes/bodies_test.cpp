@@ -80,7 +80,7 @@ TEST_F(Bodies, SavedBodyWithoutTheCharactersLinesCountsAsMissing) {
 
 TEST_F(Bodies, MissingDefaultsLeaveTheBodyEmpty) {
     testing::FreshBodies::set_shape(kJason, {{"body.belly_fat", 50}});
-    character_body(kJason).save_pending = true;
+    character_body(kJason).save_pending.store(true);
     load();
     EXPECT_EQ(host.log,
               (std::vector<std::string>{"shape file missing: defaults\\jason_default.ini",
@@ -113,7 +113,7 @@ TEST_F(Bodies, LoadingReplacesTheMaxBodyReadersHold) {
 TEST_F(Bodies, SaveWritesTheSavedBodyAndLoadsBack) {
     const BodyShape body{{"body.belly_fat", 80}, {"stats.weight", 320}, {"fit.arm_gap", -11}};
     testing::FreshBodies::set_shape(kJason, body);
-    character_body(kJason).save_pending = true;
+    character_body(kJason).save_pending.store(true);
     EXPECT_TRUE(save_body(kJason, folder.data_folder()));
     EXPECT_EQ(folder.read("presets/jason_14.ini"), write_body_file(kJason, body));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "presets" / "jason_14.ini.new"));
@@ -138,7 +138,7 @@ TEST_F(Bodies, SaveReplacesTheSavedBody) {
 TEST_F(Bodies, SaveFailsWhereThePresetsFolderCannotBeMade) {
     folder.write("presets", "a file in the way");
     testing::FreshBodies::set_shape(kJason, {{"body.belly_fat", 80}});
-    character_body(kJason).save_pending = true;
+    character_body(kJason).save_pending.store(true);
     EXPECT_FALSE(save_body(kJason, folder.data_folder()));
     EXPECT_EQ(folder.read("presets"), "a file in the way");
     EXPECT_FALSE(character_body(kJason).save_pending);

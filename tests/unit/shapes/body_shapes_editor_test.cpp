@@ -35,8 +35,8 @@ class BodyShapeEditing : public ::testing::Test {
 
     // The pages built for one character while another (or none) is played.
     void arrange(int character, int played, const BodyShape& lucia_body) {
-        stages.editor_open = false;
-        stages.played_slot = played;
+        stages.editor_open.store(false);
+        stages.played_slot.store(played);
         editor.set_character(character);
         testing::FreshBodies::set_shape(kJason, {{"body.belly_fat", 10}});
         testing::FreshBodies::set_shape(kLucia, lucia_body);
@@ -75,7 +75,7 @@ TEST_F(BodyShapeEditing, OpensOnlyForThePlayedCharacterWithABodyAtMaxAndSaysWhy)
     for (const GateCase& c : cases) {
         SCOPED_TRACE(c.what);
         arrange(c.character, c.played, c.body ? kOpenedBody : BodyShape{});
-        switches.enabled = c.enabled;
+        switches.enabled.store(c.enabled);
         host.log.clear();
         host.notices.clear();
         char shown[64];
@@ -224,7 +224,7 @@ TEST_F(BodyShapeEditing, ClosesOnceItsPagesWentUndrawnForLongerThanTheMenuAllows
 
 TEST_F(BodyShapeEditing, ClosingSavesWhatIsPendingJasonFirst) {
     editor.slider_changed(belly_fat, 90);
-    character_body(kJason).save_pending = true;
+    character_body(kJason).save_pending.store(true);
     const int counter = switches.change_counter;
     editor.close();
     EXPECT_EQ(host.log, (std::vector<std::string>{"editor: Lucia's body opened",

@@ -40,7 +40,7 @@ TEST(GameRecordRow, NamesTheLevelTakenAndTheChangeTonight) {
 
 TEST(GameRecordRow, WithoutMemoryToReadNoRecordIsShown) {
     RecordWatch watch;
-    watch.records[kLucia].address = 0x12345678;
+    watch.records[kLucia].address.store(0x12345678);
     EXPECT_EQ(game_record_line(watch), "Lucia: not found, Jason: not found");
 }
 

@@ -2,7 +2,10 @@
 #include "support/recording_host.h"
 #include "unit/stages/record_fakes.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace ampleform {
 namespace {
@@ -17,8 +20,8 @@ class NightLevelTest : public ::testing::Test {
     NightLevelTest() { watch.use_memory(memory); }
 
     std::uintptr_t night_of(int slot, int from, int change, int extra) {
-        stages.records[slot].vanilla = from;
-        stages.records[slot].extra = extra;
+        stages.records[slot].vanilla.store(from);
+        stages.records[slot].extra.store(extra);
         return testing::place_record(memory, watch, slot, {from + change, change, 0, true});
     }
     std::uint32_t report(int slot, int value, bool enabled = true) {
@@ -60,7 +63,7 @@ TEST_F(NightLevelTest, AGainAtHighWithNoRoomLeftIsHeldAllTheSame) {
 
 TEST_F(NightLevelTest, AStagedStepDownFromMaxGoesOnAndClearsTheFlag) {
     night_of(kJason, kMax, -1, 2);
-    stages.staged_step_down[kJason] = true;
+    stages.staged_step_down[kJason].store(true);
     EXPECT_EQ(report(kJason, kHigh), static_cast<std::uint32_t>(kHigh));
     EXPECT_FALSE(stages.staged_step_down[kJason]);
     EXPECT_EQ(level_in_record(kJason), kHigh) << "nothing written back";
@@ -68,6 +71,42 @@ TEST_F(NightLevelTest, AStagedStepDownFromMaxGoesOnAndClearsTheFlag) {
     ASSERT_TRUE(nights.pop(entry));
     EXPECT_TRUE(entry.staged);
     EXPECT_EQ(entry.held, kHigh);
+}
+
+// Several game threads may report the same night at once: the one that
+// clears the flag makes the staged step, and it is made only once.
+TEST_F(NightLevelTest, AStagedStepDownReportedOnSeveralThreadsAtOnceIsQueuedOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    night_of(kJason, kMax, -1, 2);
+    std::atomic<int> round{0};
+    std::atomic<int> reported{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int r = 1; r <= kRounds; ++r) {
+                while (round.load() < r)
+                    std::this_thread::yield();
+                report(kJason, kHigh);
+                reported.fetch_add(1);
+            }
+        });
+    int rounds_queued_once = 0;
+    for (int r = 1; r <= kRounds; ++r) {
+        stages.staged_step_down[kJason].store(true);
+        round.store(r);
+        while (reported.load() < r * kThreads)
+            std::this_thread::yield();
+        int staged = 0;
+        NightEntry entry;
+        while (nights.pop(entry))
+            staged += entry.staged;
+        rounds_queued_once += staged == 1;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(rounds_queued_once, kRounds);
+    EXPECT_FALSE(stages.staged_step_down[kJason]);
 }
 
 TEST_F(NightLevelTest, ALossWithStagesAddedKeepsTheGamesLevel) {
@@ -102,7 +141,7 @@ TEST_F(NightLevelTest, OtherCallsGoOnUnchanged) {
         {"no record followed",
          [](NightLevelTest& t) {
              t.night_of(kLucia, kHigh, +1, 3);
-             t.watch.records[kLucia].address = 0;
+             t.watch.records[kLucia].address.store(0);
              return t.report(kLucia, kMax);
          },
          kMax},

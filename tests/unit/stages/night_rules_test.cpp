@@ -65,8 +65,8 @@ TEST(NightRules, DecideWhatTheGameIsToldAndWhatTheStagesGet) {
 
         testing::RecordingHost host;
         StageModel model;
-        model.records[kLucia].vanilla = c.from;
-        model.records[kLucia].extra = c.extra;
+        model.records[kLucia].vanilla.store(c.from);
+        model.records[kLucia].extra.store(c.extra);
         model.apply_night_step(*decision.entry);
         EXPECT_EQ(model.records[kLucia].vanilla, c.vanilla_after);
         EXPECT_EQ(model.records[kLucia].extra, c.extra_after);

@@ -93,8 +93,8 @@ inline std::uintptr_t place_record(FakeGameMemory& memory, RecordWatch& watch, i
     memory.put(address + kRecordChangeWord, static_cast<std::int32_t>(state.change));
     memory.put(address + kRecordValueWord, 23.5f);
     memory.put(address + kRecordMuscleWord, static_cast<std::uint32_t>(state.muscle));
-    watch.records[slot].header = header_of(slot);
-    watch.records[slot].address = address;
+    watch.records[slot].header.store(header_of(slot));
+    watch.records[slot].address.store(address);
     return address;
 }
 

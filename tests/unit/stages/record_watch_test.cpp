@@ -73,7 +73,7 @@ TEST_F(RecordWatchTest, LearnsTheLevelTheNightWillBring) {
     double clock = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        stages.records[kLucia].vanilla = kUnknown;
+        stages.records[kLucia].vanilla.store(kUnknown);
         host.log.clear();
         place(kLucia, {c.level, c.change, 0, true});
         tick(kLucia, clock++, false);
@@ -193,8 +193,8 @@ TEST_F(RecordWatchTest, ReadsTheRecordsOnceASecond) {
 TEST_F(RecordWatchTest, WithNobodyPlayedReadsNothingButTakesNightsAndResults) {
     place(kLucia, {kHigh, 0, 3, false});
     ASSERT_TRUE(nights.push({kLucia, +1, kHigh, kHigh, false}));
-    stages.records[kLucia].vanilla = kHigh;
-    stages.records[kLucia].extra = 4;
+    stages.records[kLucia].vanilla.store(kHigh);
+    stages.records[kLucia].extra.store(4);
     SearchResults results;
     results.found[kJason] = {memory.at(0x400), 0x1234};
     results.candidates = 3;
@@ -213,7 +213,7 @@ TEST_F(RecordWatchTest, WithNobodyPlayedReadsNothingButTakesNightsAndResults) {
 }
 
 TEST_F(RecordWatchTest, AFoundRecordBecomesTheHint) {
-    stages.search_hint = 0x5000'0000;
+    stages.search_hint.store(0x5000'0000);
     ASSERT_GE(run_until_search(0, 0), 0);
     SearchResults results;
     results.found[kLucia] = {memory.at(0x800), 0x4444};
@@ -221,7 +221,7 @@ TEST_F(RecordWatchTest, AFoundRecordBecomesTheHint) {
     results.milliseconds = 400;
     results.from_hint = true;
     end_search(results);
-    stages.dirty = false;
+    stages.dirty.store(false);
     tick(kLucia, 0.25);
     EXPECT_TRUE(logged("fitness records: Lucia found, Jason not found (12 candidates, 0.4 s, "
                        "where it was last time)"));
@@ -232,7 +232,7 @@ TEST_F(RecordWatchTest, AFoundRecordBecomesTheHint) {
     watch.forget(0.5);
     ASSERT_GE(run_until_search(0.5, 10), 0);
     end_search(results);
-    stages.dirty = false;
+    stages.dirty.store(false);
     tick(kLucia, 10.25);
     EXPECT_FALSE(stages.dirty) << "found where the hint already says";
 }
@@ -285,7 +285,7 @@ TEST_F(RecordWatchTest, AGameTimeBeforeItsClockIsSetWaitsForTheNextAttempt) {
 }
 
 TEST_F(RecordWatchTest, ASearchIsStartedWithTheHintAndTheWindowOfTheGamesTime) {
-    stages.search_hint = 0x1234'5678;
+    stages.search_hint.store(0x1234'5678);
     searcher.time = 1'800'000'000;
     ASSERT_EQ(run_until_search(0, 0), 0);
     const SearchRequest& request = searcher.started.front();

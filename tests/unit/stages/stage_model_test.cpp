@@ -2,6 +2,8 @@
 #include "support/recording_host.h"
 
 #include <gtest/gtest.h>
+#include <latch>
+#include <thread>
 
 namespace ampleform {
 namespace {
@@ -15,29 +17,29 @@ TEST(StageOf, IsVanillaPlusExtraWithinTheFourteenStages) {
                                {3, 12, 13}, {3, -3, 0},  {1, -5, 0}, {2, 4, 6}};
     for (const StageCase& c : cases) {
         StageModel model;
-        model.records[kJason].vanilla = c.vanilla;
-        model.records[kJason].extra = c.extra;
+        model.records[kJason].vanilla.store(c.vanilla);
+        model.records[kJason].extra.store(c.extra);
         EXPECT_EQ(model.stage_of(kJason), c.stage) << c.vanilla << " + " << c.extra;
     }
 }
 
 TEST(ShownStage, PreviewAndEditorApplyToThePlayedCharacterOnly) {
     StageModel model;
-    model.records[kJason].vanilla = 1;
-    model.records[kLucia].vanilla = 2;
-    model.records[kLucia].extra = 1;
-    model.played_slot = kJason;
-    model.preview = true;
-    model.preview_stage = 5;
+    model.records[kJason].vanilla.store(1);
+    model.records[kLucia].vanilla.store(2);
+    model.records[kLucia].extra.store(1);
+    model.played_slot.store(kJason);
+    model.preview.store(true);
+    model.preview_stage.store(5);
     EXPECT_EQ(model.shown_stage(kJason), 5);
     EXPECT_STREQ(stage_name(model.shown_stage(kJason)), "Chubby 2");
     EXPECT_EQ(model.shown_stage(kLucia), 3);
     EXPECT_EQ(model.stage_of(kJason), 1);
 
-    model.editor_open = true;
-    model.editor_character = kJason;
+    model.editor_open.store(true);
+    model.editor_character.store(kJason);
     EXPECT_EQ(model.shown_stage(kJason), 13);
-    model.editor_character = kLucia;
+    model.editor_character.store(kLucia);
     EXPECT_EQ(model.shown_stage(kLucia), 3) << "the editor shows Max only on the played character";
     EXPECT_EQ(model.shown_stage(kJason), 5);
 }
@@ -45,7 +47,7 @@ TEST(ShownStage, PreviewAndEditorApplyToThePlayedCharacterOnly) {
 TEST(ManualChanges, ActOnLuciaWhenNobodyIsPlayed) {
     testing::RecordingHost host;
     StageModel model;
-    model.records[kLucia].vanilla = 2;
+    model.records[kLucia].vanilla.store(2);
     model.gain_one_stage();
     EXPECT_EQ(model.records[kLucia].extra, 1);
     EXPECT_EQ(model.records[kJason].extra, 0);
@@ -55,9 +57,9 @@ TEST(ManualChanges, ActOnLuciaWhenNobodyIsPlayed) {
 TEST(ManualChanges, StopAtTheEndsOfTheStageRange) {
     testing::RecordingHost host;
     StageModel model;
-    model.played_slot = kJason;
-    model.records[kJason].vanilla = 3;
-    model.records[kJason].extra = 10;
+    model.played_slot.store(kJason);
+    model.records[kJason].vanilla.store(3);
+    model.records[kJason].extra.store(10);
     model.gain_one_stage();
     EXPECT_EQ(model.records[kJason].extra, 10) << "already at Max";
     for (int i = 0; i < 20; ++i)
@@ -76,10 +78,34 @@ TEST(ManualChanges, UnknownLevelShowsANoticeAndChangesNothing) {
     ASSERT_EQ(host.notices.size(), 2u);
     EXPECT_EQ(host.notices[0], "The game's fat level isn't known yet");
 
-    model.records[kLucia].extra = 4;
+    model.records[kLucia].extra.store(4);
     model.back_to_game_level();
     EXPECT_EQ(model.records[kLucia].extra, 0) << "back to the game's level works unknown too";
     EXPECT_TRUE(model.dirty);
+}
+
+// The Tools buttons run on the menu's thread while the tick applies the
+// night's steps to the same record: every step counts, none is lost between
+// one thread's read and its write.
+TEST(ManualChanges, AndNightStepsOnTwoThreadsLoseNoStep) {
+    constexpr int kSteps = 200'000;
+    StageModel model;
+    model.records[kLucia].vanilla.store(kHigh);
+    model.records[kLucia].extra.store(-kSteps); // room below Max for every gain, in any order
+    std::latch start(2);
+    std::thread menu([&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < kSteps; ++i)
+            model.gain_one_stage();
+    });
+    std::thread tick([&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < kSteps; ++i)
+            model.apply_night_step({kLucia, -1, kHigh, kHigh, false});
+    });
+    menu.join();
+    tick.join();
+    EXPECT_EQ(model.records[kLucia].extra, -kSteps) << "as many gains as losses";
 }
 
 TEST(Preview, StageIsClampedAndNothingStoredChanges) {
@@ -120,16 +146,16 @@ TEST(SetMuscle, LogsAndMarksDirtyOnlyWhenTheLevelChanges) {
 TEST(StageLogLine, IsWrittenOncePerStageAndNotWhilePreviewingOrEditing) {
     testing::RecordingHost host;
     StageModel model;
-    model.records[kLucia].vanilla = 2;
-    model.records[kLucia].extra = 4;
+    model.records[kLucia].vanilla.store(2);
+    model.records[kLucia].extra.store(4);
     model.log_stage_if_changed(kLucia, 6);
     model.log_stage_if_changed(kLucia, 6);
-    model.preview = true;
+    model.preview.store(true);
     model.log_stage_if_changed(kLucia, 2);
-    model.preview = false;
-    model.editor_open = true;
+    model.preview.store(false);
+    model.editor_open.store(true);
     model.log_stage_if_changed(kLucia, 13);
-    model.editor_open = false;
+    model.editor_open.store(false);
     model.log_stage_if_changed(kLucia, -1);
     model.log_stage_if_changed(kLucia, 7);
     EXPECT_EQ(host.log, (std::vector<std::string>{
