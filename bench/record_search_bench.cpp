@@ -63,28 +63,31 @@ std::unique_ptr<standin::FitnessRecords> records_high_up() {
 int main() {
     const standin::DecoyMemory decoys(kGameTime);
     const auto records = records_high_up();
-    records->place(kJason, {kMedium, 2, 0, false});
-    records->place(kLucia, {kHigh, 1, +1, true});
+    records->place(standin::kJason, {kMedium, 2, 0, false});
+    records->place(standin::kLucia, {kHigh, 1, +1, true});
     const SearchWindow window = *search_window_at(kGameTime);
     const std::atomic<bool> stop{false};
 
     SearchResults full;
     const double search = fastest(kRounds, [&] {
-        full = search_for_records({kLucia, 0, window}, stop);
+        full = search_for_records({Character::lucia, 0, window}, stop);
     });
     std::size_t bytes = 0;
     const double scan = fastest(kRounds, [&] { g_sink = memchr_regions(bytes); });
-    if (full.found[kLucia].address != records->address(kLucia) ||
-        full.found[kJason].address != records->address(kJason) || full.from_hint) {
+    if (full.found[Character::lucia].address != records->address(standin::kLucia) ||
+        full.found[Character::jason].address != records->address(standin::kJason) ||
+        full.from_hint) {
         std::printf("the full search did not find both records\n");
         return 1;
     }
 
     SearchResults hinted;
     const double hint = fastest(kRounds, [&] {
-        hinted = search_for_records({kLucia, records->address(kLucia), window}, stop);
+        hinted =
+            search_for_records({Character::lucia, records->address(standin::kLucia), window}, stop);
     });
-    if (!hinted.from_hint || hinted.found[kLucia].address != records->address(kLucia)) {
+    if (!hinted.from_hint ||
+        hinted.found[Character::lucia].address != records->address(standin::kLucia)) {
         std::printf("the search around the hint did not find Lucia's record\n");
         return 1;
     }

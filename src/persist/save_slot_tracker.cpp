@@ -103,13 +103,13 @@ void SaveSlotTracker::apply(bool first_ped, std::uint64_t now_ms) {
     shown_slot_.store(candidate_);
     take_slot_stages(candidate_);
     stages_.dirty.store(true);
-    for (int character = 0; character < kCharacterCount; ++character) {
-        stages_.last_logged_stage[character] = -2;
+    for (Character character : kCharacters) {
+        stages_.last_logged_stage[character].reset();
         stages_.staged_step_down[character].store(false);
     }
     slot_loaded_ = true;
-    const StageRecord& lucia = stages_.records[kLucia];
-    const StageRecord& jason = stages_.records[kJason];
+    const StageRecord& lucia = stages_.records[Character::lucia];
+    const StageRecord& jason = stages_.records[Character::jason];
     log_message("save slot %d loaded: Lucia vanilla %d extra %d, Jason vanilla %d extra %d",
                 candidate_, lucia.vanilla.load(), lucia.extra.load(), jason.vanilla.load(),
                 jason.extra.load());
@@ -119,7 +119,7 @@ void SaveSlotTracker::apply(bool first_ped, std::uint64_t now_ms) {
 // A slot stored for a character gives its extra stages back, and its level
 // when one was known; a slot never stored takes the added stages away.
 void SaveSlotTracker::take_slot_stages(std::int32_t slot) {
-    for (int character = 0; character < kCharacterCount; ++character) {
+    for (Character character : kCharacters) {
         StageRecord& record = stages_.records[character];
         const auto stored = slots_[character].find(slot);
         if (stored == slots_[character].end()) {
@@ -133,7 +133,7 @@ void SaveSlotTracker::take_slot_stages(std::int32_t slot) {
 }
 
 void SaveSlotTracker::store(std::int32_t slot) {
-    for (int character = 0; character < kCharacterCount; ++character) {
+    for (Character character : kCharacters) {
         const StageRecord& record = stages_.records[character];
         slots_[character].insert_or_assign(slot, SlotLevels{record.vanilla, record.extra});
     }

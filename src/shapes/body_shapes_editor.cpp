@@ -34,9 +34,9 @@ BodyShapesEditor::BodyShapesEditor(StageModel& stages, Switches& switches,
                                    const std::string& data_folder)
     : stages_(stages), switches_(switches), data_folder_(data_folder) {}
 
-void BodyShapesEditor::set_character(int slot) {
+void BodyShapesEditor::set_character(std::optional<Character> character) {
     const Lock lock(mutex_);
-    character_ = slot;
+    character_ = character;
 }
 
 void BodyShapesEditor::clear_rows() {
@@ -62,15 +62,16 @@ void BodyShapesEditor::set_clock(double clock) {
 
 bool BodyShapesEditor::touch() {
     const Lock lock(mutex_);
-    const int slot = character_;
-    if (slot < 0 || slot != stages_.played_slot || !max_body_of(slot)->loaded)
+    const Character character = character_.value_or(Character::none);
+    if (character == Character::none || character != stages_.played ||
+        !max_body_of(character)->loaded)
         return false;
-    if (!stages_.editor_open || stages_.editor_character != slot) {
-        undo_snapshot_ = character_body(slot).shape;
+    if (!stages_.editor_open || stages_.editor_character != character) {
+        undo_snapshot_ = character_body(character).shape;
         // The character first: the tick never sees the editor open for another.
-        stages_.editor_character.store(slot);
+        stages_.editor_character.store(character);
         stages_.editor_open.store(true);
-        log_message("editor: %s's body opened", character_name(slot));
+        log_message("editor: %s's body opened", character_name(character));
         switches_.note_change();
         refresh_slider_rows();
     }
@@ -145,7 +146,9 @@ void BodyShapesEditor::write_body_shown(char* buffer, unsigned capacity) {
     const Lock lock(mutex_);
     if (!touch())
         write_row_text(buffer, capacity, "%s",
-                       character_ < 0 ? "play as Jason or Lucia" : "none: defaults missing");
+                       character_.value_or(Character::none) == Character::none
+                           ? "play as Jason or Lucia"
+                           : "none: defaults missing");
     else if (switches_.enabled)
         write_row_text(buffer, capacity, "%s at %d - %s", character_name(edited()), kStageCount,
                        stage_name(kMaxStage));
@@ -165,15 +168,16 @@ void BodyShapesEditor::close_when_unseen() {
 
 void BodyShapesEditor::save_when_due() {
     const Lock lock(mutex_);
-    const bool pending = character_body(kJason).save_pending || character_body(kLucia).save_pending;
+    const bool pending = character_body(Character::jason).save_pending ||
+                         character_body(Character::lucia).save_pending;
     if (pending && clock_ >= save_due_)
         save_pending_bodies();
 }
 
 void BodyShapesEditor::apply_change() {
-    const int slot = edited();
-    update_max_body(slot);
-    CharacterBody& body = character_body(slot);
+    const Character character = edited();
+    update_max_body(character);
+    CharacterBody& body = character_body(character);
     if (!body.save_pending) {
         body.save_pending.store(true);
         save_due_ = clock_ + kSaveDelay;
@@ -182,9 +186,9 @@ void BodyShapesEditor::apply_change() {
 }
 
 void BodyShapesEditor::save_pending_bodies() {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
-        if (character_body(slot).save_pending)
-            save_body(slot, data_folder_);
+    for (Character character : kCharacters)
+        if (character_body(character).save_pending)
+            save_body(character, data_folder_);
 }
 
 } // namespace ampleform

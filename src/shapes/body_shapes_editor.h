@@ -10,14 +10,16 @@
 
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ampleform {
 
-// The character of pages not built yet, or marked for rebuilding: it differs
-// from every played slot, so the next frame builds them.
-inline constexpr int kPagesNotBuilt = -2;
+// The Body Shapes character of pages not built yet, or marked for rebuilding:
+// no character at all, so it differs from whoever is played and the next
+// frame builds them.
+inline constexpr std::optional<Character> kPagesNotBuilt = std::nullopt;
 
 // A slider row of the pages, and the setting key it shows.
 struct EditorSliderRow {
@@ -39,11 +41,11 @@ class BodyShapesEditor {
     // several operations, it keeps them together.
     std::recursive_mutex& mutex() { return mutex_; }
 
-    // The character whose rows the pages hold: a slot, -1 for none, or
+    // The character whose rows the pages hold (none: nobody's rows), or
     // kPagesNotBuilt.
-    int character() const { return character_; }
+    std::optional<Character> character() const { return character_; }
     const std::string& data_folder() const { return data_folder_; }
-    void set_character(int slot);
+    void set_character(std::optional<Character> character);
 
     // The rows of the last rebuild: a slider row's index in the list is its
     // callback context, and so is a ready-made body's.
@@ -74,7 +76,7 @@ class BodyShapesEditor {
     void save_when_due();
 
   private:
-    int edited() const { return stages_.editor_character; }
+    Character edited() const { return stages_.editor_character; }
     void apply_change();
     void save_pending_bodies();
 
@@ -83,7 +85,7 @@ class BodyShapesEditor {
     Switches& switches_;
     const std::string& data_folder_;
 
-    int character_ = kPagesNotBuilt;
+    std::optional<Character> character_ = kPagesNotBuilt;
     double clock_ = 0;
     double last_seen_ = -10.0;
     double save_due_ = 0;

@@ -115,15 +115,15 @@ void add_slider(PageId page, const SliderSetup& slider) {
     editor().add_slider_row(slider.key, row, slider.integer);
 }
 
-void add_body_sliders(int slot) {
+void add_body_sliders(Character character) {
     for (const SliderRow& row : slider_rows()) {
-        if (!has_control(slot, row.first))
+        if (!has_control(character, row.first))
             continue;
         const char* tip = row.kind == SliderKind::muscle
                               ? "On top of the muscle the character has now. 0: none added."
                               : "0: the character's own size.";
         add_slider(g_pages.groups[row.group],
-                   {row.key, row.label, tip, static_cast<float>(lowest_body_value(slot, row)),
+                   {row.key, row.label, tip, static_cast<float>(lowest_body_value(character, row)),
                     kHighestBodyValue, 1, "%d%%", true});
     }
 }
@@ -135,43 +135,43 @@ void add_range_sliders() {
                     row.page_step, row.page_format, row.integer_slider});
 }
 
-void add_ready_made_buttons(int slot) {
+void add_ready_made_buttons(Character character) {
     const PageId page = g_pages.load_default;
     host::add_text_row(page, "Body Shown",
                        "Loading one replaces every slider. Undo Changes takes it back.",
                        text_row<body_shown_text>);
-    std::vector<ReadyMadeBody> bodies = list_ready_made_bodies(slot, editor().data_folder());
+    std::vector<ReadyMadeBody> bodies = list_ready_made_bodies(character, editor().data_folder());
     for (std::size_t index = 0; index < bodies.size(); ++index)
         host::add_button(page, bodies[index].name.c_str(), "Makes this the body at Max.",
                          on_load_default, context_of(index));
     editor().set_ready_made(std::move(bodies));
 }
 
-// The group pages and Load a Default with the character's rows; empty for -1.
+// The group pages and Load a Default with the character's rows; empty for none.
 // The rows go before the lists that hold their button labels.
-void rebuild_rows(int slot) {
+void rebuild_rows(Character character) {
     for (PageId page : g_pages.groups)
         host::clear_page(page);
     host::clear_page(g_pages.load_default);
     editor().clear_rows();
-    if (slot < 0)
+    if (character == Character::none)
         return;
     for (PageId page : g_pages.groups)
         host::add_text_row(page, "Body Shown",
                            "The body you are changing. It is saved when you go back.",
                            text_row<body_shown_text>);
-    add_body_sliders(slot);
+    add_body_sliders(character);
     add_range_sliders();
-    add_ready_made_buttons(slot);
+    add_ready_made_buttons(character);
 }
 
-void follow_character(int slot) {
-    if (slot == editor().character())
+void follow_character(Character character) {
+    if (editor().character() == character)
         return;
     editor().close();
-    editor().set_character(slot);
-    rebuild_rows(slot);
-    const bool usable = slot >= 0 && max_body_of(slot)->loaded;
+    editor().set_character(character);
+    rebuild_rows(character);
+    const bool usable = character != Character::none && max_body_of(character)->loaded;
     for (RowId row : g_pages.switchable)
         host::set_row_enabled(row, usable);
 }
@@ -206,11 +206,11 @@ void build_body_shapes_pages(PageId main_page, StageModel& stages, Switches& swi
                         g_pages.editor);
 }
 
-void body_shapes_tick(int played_slot, double clock) {
+void body_shapes_tick(Character played, double clock) {
     // One hold across the duties: no row callback slips in between them.
     const std::scoped_lock lock(editor().mutex());
     editor().set_clock(clock);
-    follow_character(played_slot);
+    follow_character(played);
     editor().close_when_unseen();
     editor().save_when_due();
 }

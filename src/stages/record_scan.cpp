@@ -12,7 +12,8 @@ constexpr std::size_t kShapeBlockWords = 16;
 constexpr std::size_t kOwnerBlockWords = 8;
 
 bool is_identity(std::uint32_t word) {
-    return (word == kRecordIdentity[kJason]) | (word == kRecordIdentity[kLucia]);
+    return (word == kRecordIdentity[Character::jason]) |
+           (word == kRecordIdentity[Character::lucia]);
 }
 
 std::size_t aligned_start(std::uintptr_t address, std::size_t alignment) {

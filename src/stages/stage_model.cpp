@@ -6,27 +6,27 @@
 
 namespace ampleform {
 
-int StageModel::stage_of(int slot) const {
-    const StageRecord& record = records[slot];
+int StageModel::stage_of(Character character) const {
+    const StageRecord& record = records[character];
     const int vanilla = record.vanilla;
     if (vanilla == kUnknown)
         return -1;
     return std::clamp(vanilla + record.extra, 0, kMaxStage);
 }
 
-int StageModel::shown_stage(int slot) const {
-    if (slot == played_slot) {
-        if (editor_open && editor_character == slot)
+int StageModel::shown_stage(Character character) const {
+    if (character == played) {
+        if (editor_open && editor_character == character)
             return kMaxStage;
         if (preview)
             return preview_stage;
     }
-    return stage_of(slot);
+    return stage_of(character);
 }
 
-int StageModel::tools_target() const {
-    const int played = played_slot;
-    return played == kNoCharacter ? kLucia : played;
+Character StageModel::tools_target() const {
+    const Character played_now = played;
+    return played_now == Character::none ? Character::lucia : played_now;
 }
 
 void StageModel::gain_one_stage() {
@@ -70,12 +70,12 @@ int StageModel::set_preview_stage(int index) {
     return kept;
 }
 
-void StageModel::learn_vanilla(int slot, int level, LevelSource source) {
-    StageRecord& record = records[slot];
+void StageModel::learn_vanilla(Character character, int level, LevelSource source) {
+    StageRecord& record = records[character];
     const int old_level = record.vanilla;
     if (level == old_level)
         return;
-    const char* name = character_name(slot);
+    const char* name = character_name(character);
     switch (source) {
     case LevelSource::fitness_record:
         log_message("%s: the game's fat level is %s (was %s here)", name, level_name(level),
@@ -94,19 +94,19 @@ void StageModel::learn_vanilla(int slot, int level, LevelSource source) {
     dirty.store(true);
 }
 
-void StageModel::set_muscle(int slot, int level) {
-    StageRecord& record = records[slot];
+void StageModel::set_muscle(Character character, int level) {
+    StageRecord& record = records[character];
     const int old_level = record.muscle;
     if (level == old_level)
         return;
-    log_message("%s: muscle level %d (was %d here)", character_name(slot), level, old_level);
+    log_message("%s: muscle level %d (was %d here)", character_name(character), level, old_level);
     record.muscle.store(level);
     dirty.store(true);
 }
 
 void StageModel::apply_night_step(const NightEntry& entry) {
-    StageRecord& record = records[entry.slot];
-    const char* name = character_name(entry.slot);
+    StageRecord& record = records[entry.character];
+    const char* name = character_name(entry.character);
     // A Tools button may change extra on the menu's thread meanwhile: one add.
     if (entry.staged) {
         const int extra = record.extra.fetch_add(1) + 1;
@@ -122,18 +122,18 @@ void StageModel::apply_night_step(const NightEntry& entry) {
     dirty.store(true);
 }
 
-void StageModel::log_stage_if_changed(int slot, int stage) {
-    if (preview || editor_open || stage < 0 || stage == last_logged_stage[slot])
+void StageModel::log_stage_if_changed(Character character, int stage) {
+    if (preview || editor_open || stage < 0 || stage == last_logged_stage[character])
         return;
-    const StageRecord& record = records[slot];
-    log_message("%s: stage %s (vanilla %d, extra %d)", character_name(slot), stage_name(stage),
+    const StageRecord& record = records[character];
+    log_message("%s: stage %s (vanilla %d, extra %d)", character_name(character), stage_name(stage),
                 record.vanilla.load(), record.extra.load());
-    last_logged_stage[slot] = stage;
+    last_logged_stage[character] = stage;
 }
 
 void StageModel::fill_reference_bodies() {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
-        records[slot].reference = reference_bodies_of(slot);
+    for (Character character : kCharacters)
+        records[character].reference = reference_bodies_of(character);
 }
 
 } // namespace ampleform

@@ -38,7 +38,7 @@ class GameTest : public PluginTest {
         data.write("state.ini", "lucia.vanilla=" + std::to_string(vanilla) +
                                     "\r\nlucia.extra=" + std::to_string(extra) + "\r\n");
         lucia = game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, vanilla});
-        game.set_character_ped(kLucia, lucia);
+        game.set_character_ped(standin::kLucia, lucia);
         game.set_played(lucia);
     }
 

@@ -17,7 +17,7 @@ int count_of(const std::vector<std::string>& lines, const std::string& line) {
 
 TEST_F(PlayedPedTest, APedOfAnotherModelIsLuciaWhenItIsHerCharactersPed) {
     const standin::PedId ped = game.add_ped({kOtherModel, standin::BodyOf::lucia, kHigh});
-    game.set_character_ped(kLucia, ped);
+    game.set_character_ped(standin::kLucia, ped);
     game.set_played(ped);
     start();
     frames(2);
@@ -48,7 +48,7 @@ TEST_F(PlayedPedTest, ASwitchIsSeenAtOnceAndABodyShapedBeforeIsFoundAgain) {
     play_lucia(kHigh, 6);
     const standin::PedId jason =
         game.add_ped({standin::kJasonModelHash, standin::BodyOf::jason, 0});
-    game.set_character_ped(kJason, jason);
+    game.set_character_ped(standin::kJason, jason);
     start();
     frames(2);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);

@@ -39,7 +39,7 @@ class SaveSlotsTest : public GameTest {
     }
 
     void reload_lucia(int level) {
-        lucia = saves.reload_world(kLucia, level);
+        lucia = saves.reload_world(standin::kLucia, level);
         frames(2);
     }
 

@@ -19,17 +19,17 @@ class NightLevelTest : public ::testing::Test {
   public: // the cases below call the fixture through a reference
     NightLevelTest() { watch.use_memory(memory); }
 
-    std::uintptr_t night_of(int slot, int from, int change, int extra) {
-        stages.records[slot].vanilla.store(from);
-        stages.records[slot].extra.store(extra);
-        return testing::place_record(memory, watch, slot, {from + change, change, 0, true});
+    std::uintptr_t night_of(Character character, int from, int change, int extra) {
+        stages.records[character].vanilla.store(from);
+        stages.records[character].extra.store(extra);
+        return testing::place_record(memory, watch, character, {from + change, change, 0, true});
     }
-    std::uint32_t report(int slot, int value, bool enabled = true) {
-        return night_level(kStatOwner[slot], static_cast<std::uint32_t>(value), stages, enabled,
-                           watch, nights);
+    std::uint32_t report(Character character, int value, bool enabled = true) {
+        return night_level(kStatOwner[character], static_cast<std::uint32_t>(value), stages,
+                           enabled, watch, nights);
     }
-    std::int32_t level_in_record(int slot) const {
-        return memory.get<std::int32_t>(watch.records[slot].address + kRecordLevelWord);
+    std::int32_t level_in_record(Character character) const {
+        return memory.get<std::int32_t>(watch.records[character].address + kRecordLevelWord);
     }
 
     testing::RecordingHost host;
@@ -40,12 +40,12 @@ class NightLevelTest : public ::testing::Test {
 };
 
 TEST_F(NightLevelTest, AGainAtHighIsHeldAndQueued) {
-    night_of(kLucia, kHigh, +1, 3);
-    EXPECT_EQ(report(kLucia, kMax), static_cast<std::uint32_t>(kHigh));
-    EXPECT_EQ(level_in_record(kLucia), kHigh);
+    night_of(Character::lucia, kHigh, +1, 3);
+    EXPECT_EQ(report(Character::lucia, kMax), static_cast<std::uint32_t>(kHigh));
+    EXPECT_EQ(level_in_record(Character::lucia), kHigh);
     NightEntry entry;
     ASSERT_TRUE(nights.pop(entry));
-    EXPECT_EQ(entry.slot, kLucia);
+    EXPECT_EQ(entry.character, Character::lucia);
     EXPECT_EQ(entry.delta, +1);
     EXPECT_EQ(entry.from, kHigh);
     EXPECT_EQ(entry.held, kHigh);
@@ -54,19 +54,19 @@ TEST_F(NightLevelTest, AGainAtHighIsHeldAndQueued) {
 }
 
 TEST_F(NightLevelTest, AGainAtHighWithNoRoomLeftIsHeldAllTheSame) {
-    night_of(kLucia, kHigh, +1, 11);
-    EXPECT_EQ(report(kLucia, kMax), static_cast<std::uint32_t>(kHigh));
+    night_of(Character::lucia, kHigh, +1, 11);
+    EXPECT_EQ(report(Character::lucia, kMax), static_cast<std::uint32_t>(kHigh));
     NightEntry entry;
     ASSERT_TRUE(nights.pop(entry));
     EXPECT_EQ(entry.delta, 0);
 }
 
 TEST_F(NightLevelTest, AStagedStepDownFromMaxGoesOnAndClearsTheFlag) {
-    night_of(kJason, kMax, -1, 2);
-    stages.staged_step_down[kJason].store(true);
-    EXPECT_EQ(report(kJason, kHigh), static_cast<std::uint32_t>(kHigh));
-    EXPECT_FALSE(stages.staged_step_down[kJason]);
-    EXPECT_EQ(level_in_record(kJason), kHigh) << "nothing written back";
+    night_of(Character::jason, kMax, -1, 2);
+    stages.staged_step_down[Character::jason].store(true);
+    EXPECT_EQ(report(Character::jason, kHigh), static_cast<std::uint32_t>(kHigh));
+    EXPECT_FALSE(stages.staged_step_down[Character::jason]);
+    EXPECT_EQ(level_in_record(Character::jason), kHigh) << "nothing written back";
     NightEntry entry;
     ASSERT_TRUE(nights.pop(entry));
     EXPECT_TRUE(entry.staged);
@@ -78,7 +78,7 @@ TEST_F(NightLevelTest, AStagedStepDownFromMaxGoesOnAndClearsTheFlag) {
 TEST_F(NightLevelTest, AStagedStepDownReportedOnSeveralThreadsAtOnceIsQueuedOnce) {
     constexpr int kThreads = 4;
     constexpr int kRounds = 2000;
-    night_of(kJason, kMax, -1, 2);
+    night_of(Character::jason, kMax, -1, 2);
     std::atomic<int> round{0};
     std::atomic<int> reported{0};
     std::vector<std::thread> threads;
@@ -87,13 +87,13 @@ TEST_F(NightLevelTest, AStagedStepDownReportedOnSeveralThreadsAtOnceIsQueuedOnce
             for (int r = 1; r <= kRounds; ++r) {
                 while (round.load() < r)
                     std::this_thread::yield();
-                report(kJason, kHigh);
+                report(Character::jason, kHigh);
                 reported.fetch_add(1);
             }
         });
     int rounds_queued_once = 0;
     for (int r = 1; r <= kRounds; ++r) {
-        stages.staged_step_down[kJason].store(true);
+        stages.staged_step_down[Character::jason].store(true);
         round.store(r);
         while (reported.load() < r * kThreads)
             std::this_thread::yield();
@@ -106,13 +106,13 @@ TEST_F(NightLevelTest, AStagedStepDownReportedOnSeveralThreadsAtOnceIsQueuedOnce
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(rounds_queued_once, kRounds);
-    EXPECT_FALSE(stages.staged_step_down[kJason]);
+    EXPECT_FALSE(stages.staged_step_down[Character::jason]);
 }
 
 TEST_F(NightLevelTest, ALossWithStagesAddedKeepsTheGamesLevel) {
-    night_of(kLucia, kMedium, -1, 2);
-    EXPECT_EQ(report(kLucia, kLow), static_cast<std::uint32_t>(kMedium));
-    EXPECT_EQ(level_in_record(kLucia), kMedium);
+    night_of(Character::lucia, kMedium, -1, 2);
+    EXPECT_EQ(report(Character::lucia, kLow), static_cast<std::uint32_t>(kMedium));
+    EXPECT_EQ(level_in_record(Character::lucia), kMedium);
     NightEntry entry;
     ASSERT_TRUE(nights.pop(entry));
     EXPECT_EQ(entry.delta, -1);
@@ -128,59 +128,59 @@ TEST_F(NightLevelTest, OtherCallsGoOnUnchanged) {
     const Case cases[] = {
         {"switched off",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kHigh, +1, 3);
-             return t.report(kLucia, kMax, false);
+             t.night_of(Character::lucia, kHigh, +1, 3);
+             return t.report(Character::lucia, kMax, false);
          },
          kMax},
         {"another owner",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kHigh, +1, 3);
+             t.night_of(Character::lucia, kHigh, +1, 3);
              return night_level(0x12345678, kMax, t.stages, true, t.watch, t.nights);
          },
          kMax},
         {"no record followed",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kHigh, +1, 3);
-             t.watch.records[kLucia].address.store(0);
-             return t.report(kLucia, kMax);
+             t.night_of(Character::lucia, kHigh, +1, 3);
+             t.watch.records[Character::lucia].address.store(0);
+             return t.report(Character::lucia, kMax);
          },
          kMax},
         {"the record says another level",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kHigh, +1, 3);
-             return t.report(kLucia, kHigh);
+             t.night_of(Character::lucia, kHigh, +1, 3);
+             return t.report(Character::lucia, kHigh);
          },
          kHigh},
         {"no change in the record",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kMax, 0, 3);
-             return t.report(kLucia, kMax);
+             t.night_of(Character::lucia, kMax, 0, 3);
+             return t.report(Character::lucia, kMax);
          },
          kMax},
         {"a loss from Max not staged",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kMax, -1, 3);
-             return t.report(kLucia, kHigh);
+             t.night_of(Character::lucia, kMax, -1, 3);
+             return t.report(Character::lucia, kHigh);
          },
          kHigh},
         {"a loss at the game's own level",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kHigh, -1, 0);
-             return t.report(kLucia, kMedium);
+             t.night_of(Character::lucia, kHigh, -1, 0);
+             return t.report(Character::lucia, kMedium);
          },
          kMedium},
         {"a loss reported at Max",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kMax, 0, 3);
-             t.memory.put(t.watch.records[kLucia].address + kRecordChangeWord, -1);
-             return t.report(kLucia, kMax);
+             t.night_of(Character::lucia, kMax, 0, 3);
+             t.memory.put(t.watch.records[Character::lucia].address + kRecordChangeWord, -1);
+             return t.report(Character::lucia, kMax);
          },
          kMax},
         {"the record's level can't be written",
          [](NightLevelTest& t) {
-             const std::uintptr_t record = t.night_of(kLucia, kHigh, +1, 3);
+             const std::uintptr_t record = t.night_of(Character::lucia, kHigh, +1, 3);
              t.memory.fail_writes_at(record + kRecordLevelWord);
-             return t.report(kLucia, kMax);
+             return t.report(Character::lucia, kMax);
          },
          kMax},
     };
@@ -197,11 +197,11 @@ TEST(LevelReports, TheTickLearnsTheLevelsOfBothCharactersOldestFirst) {
     testing::RecordingHost host;
     StageModel stages;
     LevelReportRing reports;
-    reports.push(level_report(kStatOwner[kLucia], kHigh));
-    reports.push(level_report(0x0BADF00D, kLow));      // another owner's
-    reports.push(level_report(kStatOwner[kJason], 4)); // no level
-    reports.push(level_report(kStatOwner[kJason], kMedium));
-    reports.push(level_report(kStatOwner[kLucia], kMax));
+    reports.push(level_report(kStatOwner[Character::lucia], kHigh));
+    reports.push(level_report(0x0BADF00D, kLow));                // another owner's
+    reports.push(level_report(kStatOwner[Character::jason], 4)); // no level
+    reports.push(level_report(kStatOwner[Character::jason], kMedium));
+    reports.push(level_report(kStatOwner[Character::lucia], kMax));
     learn_reported_levels(reports, stages);
     EXPECT_EQ(host.log,
               (std::vector<std::string>{"Lucia: the game reports fat level High (was ? here)",
@@ -217,12 +217,13 @@ TEST(LevelReports, SeventyBetweenTwoTicksKeepTheSixtyFourOldest) {
     LevelReportRing reports;
     int kept = 0;
     for (int i = 0; i < 70; ++i)
-        kept += reports.push(level_report(kStatOwner[kLucia], static_cast<std::uint32_t>(i % 2)));
+        kept += reports.push(
+            level_report(kStatOwner[Character::lucia], static_cast<std::uint32_t>(i % 2)));
     EXPECT_EQ(kept, 64);
     learn_reported_levels(reports, stages);
     EXPECT_EQ(host.log.size(), 64u) << "each report changed her level";
-    EXPECT_EQ(stages.records[kLucia].vanilla, kMedium) << "the 64th report, not the 70th";
-    EXPECT_TRUE(reports.push(level_report(kStatOwner[kLucia], kLow))) << "room again";
+    EXPECT_EQ(stages.records[Character::lucia].vanilla, kMedium) << "the 64th report, not the 70th";
+    EXPECT_TRUE(reports.push(level_report(kStatOwner[Character::lucia], kLow))) << "room again";
 }
 
 } // namespace

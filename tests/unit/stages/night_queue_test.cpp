@@ -11,15 +11,15 @@ TEST(NightQueue, KeepsTheOldestSixteenInOrder) {
     NightEntry entry;
     EXPECT_FALSE(queue.pop(entry));
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(queue.push({kLucia, i, 2, 2, false}), i < 16) << i;
+        EXPECT_EQ(queue.push({Character::lucia, i, 2, 2, false}), i < 16) << i;
     for (int i = 0; i < 16; ++i) {
         ASSERT_TRUE(queue.pop(entry));
         EXPECT_EQ(entry.delta, i);
     }
     EXPECT_FALSE(queue.pop(entry));
-    EXPECT_TRUE(queue.push({kJason, 7, 3, 2, true})) << "room again";
+    EXPECT_TRUE(queue.push({Character::jason, 7, 3, 2, true})) << "room again";
     ASSERT_TRUE(queue.pop(entry));
-    EXPECT_EQ(entry.slot, kJason);
+    EXPECT_EQ(entry.character, Character::jason);
     EXPECT_TRUE(entry.staged);
 }
 

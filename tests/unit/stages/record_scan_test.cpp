@@ -18,8 +18,8 @@ class Chunk {
   public:
     explicit Chunk(std::size_t size) : bytes_(size) {}
 
-    void put_record(std::size_t offset, int slot = kLucia) {
-        const std::uint32_t words[kRecordShapeWords] = {kRecordIdentity[slot],
+    void put_record(std::size_t offset, Character character = Character::lucia) {
+        const std::uint32_t words[kRecordShapeWords] = {kRecordIdentity[character],
                                                         6,
                                                         2,
                                                         0,
@@ -131,7 +131,7 @@ TEST(RecordShapes, NeedThirtyWordsOfTheChunkFromTheIdentityOn) {
 TEST(RecordShapes, AreFoundInAddressOrderAtMost256FromOneChunk) {
     Chunk memory(0x10000);
     for (std::size_t i = 0; i < 300; ++i)
-        memory.put_record(0x40 + i * 0x80, static_cast<int>(i % 2));
+        memory.put_record(0x40 + i * 0x80, kCharacters[i % 2]);
     const auto found = memory.shapes();
     ASSERT_EQ(found.size(), kCandidatesPerChunk);
     EXPECT_TRUE(std::ranges::is_sorted(found));
