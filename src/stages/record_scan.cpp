@@ -11,9 +11,11 @@ namespace {
 constexpr std::size_t kShapeBlockWords = 16;
 constexpr std::size_t kOwnerBlockWords = 8;
 
+constexpr std::uint32_t kJasonIdentity = kRecordIdentity[Character::jason];
+constexpr std::uint32_t kLuciaIdentity = kRecordIdentity[Character::lucia];
+
 bool is_identity(std::uint32_t word) {
-    return (word == kRecordIdentity[Character::jason]) |
-           (word == kRecordIdentity[Character::lucia]);
+    return (word == kJasonIdentity) | (word == kLuciaIdentity);
 }
 
 std::size_t aligned_start(std::uintptr_t address, std::size_t alignment) {
