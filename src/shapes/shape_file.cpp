@@ -20,8 +20,8 @@ namespace {
 // of looked up setting by setting.
 class CharacterLines {
   public:
-    CharacterLines(const SettingsMap& settings, int slot)
-        : settings_(settings), prefix_(std::string(character_word(slot)) + ".") {}
+    CharacterLines(const SettingsMap& settings, Character character)
+        : settings_(settings), prefix_(std::string(character_word(character)) + ".") {}
 
     // Calls take(key, value) for each line, the key without the word.
     template <typename Take>
@@ -71,10 +71,12 @@ bool takes_never_pushed_marker(const RangeRow& row) {
     return row.default_value == kNeverPushedMarker;
 }
 
-void store_setting(BodyShape& shape, const CatalogueRow& row, const std::string& text, int slot) {
+void store_setting(BodyShape& shape, const CatalogueRow& row, const std::string& text,
+                   Character character) {
     if (row.slider != nullptr)
         store_within(shape, text, row.slider->key,
-                     static_cast<float>(lowest_body_value(slot, *row.slider)), kHighestBodyValue);
+                     static_cast<float>(lowest_body_value(character, *row.slider)),
+                     kHighestBodyValue);
     else if (takes_never_pushed_marker(*row.range) && parse_real(text) == kNeverPushedMarker)
         shape[row.range->key] = kNeverPushedMarker;
     else
@@ -113,24 +115,24 @@ void append_value(std::string& text, const BodyShape& shape, const char* word, c
 
 } // namespace
 
-LoadedBody load_body_file(const std::string& path, int slot, std::string* name_out) {
+LoadedBody load_body_file(const std::string& path, Character character, std::string* name_out) {
     const std::optional<std::string> text = read_whole_file(path);
     if (!text) {
         if (name_out != nullptr)
             name_out->clear();
         return {};
     }
-    return load_body_text(*text, slot, name_out);
+    return load_body_text(*text, character, name_out);
 }
 
-LoadedBody load_body_text(std::string_view text, int slot, std::string* name_out) {
+LoadedBody load_body_text(std::string_view text, Character character, std::string* name_out) {
     const SettingsMap settings = read_settings_text(text);
-    const CharacterLines lines(settings, slot);
+    const CharacterLines lines(settings, character);
     LoadedBody loaded;
     lines.for_each([&](std::string_view key, const std::string& value) {
         const auto row = catalogue_index().find(key);
         if (row != catalogue_index().end())
-            store_setting(loaded.shape, row->second, value, slot);
+            store_setting(loaded.shape, row->second, value, character);
     });
     read_old_gap_keys(loaded.shape, lines);
     if (name_out != nullptr) {
@@ -141,10 +143,10 @@ LoadedBody load_body_text(std::string_view text, int slot, std::string* name_out
     return loaded;
 }
 
-std::string write_body_file(int slot, const BodyShape& shape) {
-    const char* word = character_word(slot);
+std::string write_body_file(Character character, const BodyShape& shape) {
+    const char* word = character_word(character);
     std::string text = "# Ampleform: the body of ";
-    text += character_name(slot);
+    text += character_name(character);
     text += " at Max. Written by Body Shapes in the addon's menu.\r\n";
     append_comment(text, "# After a change by hand: Tools > Reload Settings Files.");
     append_comment(text, "# Body, percent, on top of the character's own.");

@@ -11,7 +11,7 @@ namespace {
 using ampleform::SlotStages;
 
 bool same(const SlotStages& a, const SlotStages& b) {
-    for (std::size_t character = 0; character < a.size(); ++character) {
+    for (const ampleform::Character character : ampleform::kCharacters) {
         if (a[character].size() != b[character].size())
             return false;
         for (auto x = a[character].begin(), y = b[character].begin(); x != a[character].end();

@@ -25,10 +25,10 @@ struct Limits {
 using LimitTable = std::map<std::string, Limits>;
 
 // Each setting the reader may take, with the limits it keeps for the character.
-LimitTable limit_table(int slot) {
+LimitTable limit_table(ampleform::Character character) {
     LimitTable table;
     for (const ampleform::SliderRow& row : ampleform::slider_rows())
-        table[row.key] = {static_cast<float>(ampleform::lowest_body_value(slot, row)),
+        table[row.key] = {static_cast<float>(ampleform::lowest_body_value(character, row)),
                           static_cast<float>(ampleform::kHighestBodyValue), false};
     for (const ampleform::RangeRow& row : ampleform::range_rows())
         table[row.key] = {row.file_min, row.file_max,
@@ -65,16 +65,21 @@ bool same_to_six_digits(const BodyShape& a, const BodyShape& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const int slot = data[0] % ampleform::kCharacterCount;
+    const ampleform::Character character =
+        ampleform::kCharacters[data[0] % ampleform::kCharacterCount];
+    const ampleform::Character other = character == ampleform::Character::jason
+                                           ? ampleform::Character::lucia
+                                           : ampleform::Character::jason;
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string name;
-    const ampleform::LoadedBody taken = ampleform::load_body_text(input, slot, &name);
-    static const LimitTable tables[] = {limit_table(0), limit_table(1)};
-    if (taken.ok == taken.shape.empty() || !taken_within_limits(tables[slot], taken.shape))
+    const ampleform::LoadedBody taken = ampleform::load_body_text(input, character, &name);
+    static const ampleform::PerCharacter<LimitTable> tables = {
+        {limit_table(ampleform::Character::jason), limit_table(ampleform::Character::lucia)}};
+    if (taken.ok == taken.shape.empty() || !taken_within_limits(tables[character], taken.shape))
         std::abort();
-    const std::string text = ampleform::write_body_file(slot, taken.shape);
-    const ampleform::LoadedBody back = ampleform::load_body_text(text, slot);
-    const std::string other_word = std::string(ampleform::character_word(1 - slot)) + ".";
+    const std::string text = ampleform::write_body_file(character, taken.shape);
+    const ampleform::LoadedBody back = ampleform::load_body_text(text, character);
+    const std::string other_word = std::string(ampleform::character_word(other)) + ".";
     if (!same_to_six_digits(back.shape, taken.shape) ||
         text.find("\n" + other_word) != std::string::npos)
         std::abort();

@@ -17,9 +17,9 @@ bool within(std::int32_t value, ampleform::StoredRange range) {
 bool same(const StoredState& a, const StoredState& b) {
     if (a.find_hint != b.find_hint)
         return false;
-    for (std::size_t slot = 0; slot < a.characters.size(); ++slot) {
-        const auto& x = a.characters[slot];
-        const auto& y = b.characters[slot];
+    for (const ampleform::Character character : ampleform::kCharacters) {
+        const auto& x = a.characters[character];
+        const auto& y = b.characters[character];
         if (x.vanilla != y.vanilla || x.extra != y.extra || x.muscle != y.muscle)
             return false;
     }

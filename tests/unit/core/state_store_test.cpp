@@ -12,8 +12,8 @@ TEST(StateStore, AStateThatDoesNotReachTheDiskStaysMarkedForTheNextWrite) {
     const testing::TempFolder folder;
     folder.write("state.ini", "lucia.extra=2\r\n");
     StageModel stages;
-    stages.records[kLucia].extra = 5;
-    stages.dirty = true;
+    stages.records[Character::lucia].extra.store(5);
+    stages.dirty.store(true);
     {
         const testing::FullDisk disk(10);
         save_stage_state(stages, folder.data_folder());
@@ -25,7 +25,7 @@ TEST(StateStore, AStateThatDoesNotReachTheDiskStaysMarkedForTheNextWrite) {
     EXPECT_FALSE(stages.dirty);
     StoredState written;
     read_state_file(folder.data_folder(), written);
-    EXPECT_EQ(written.characters[kLucia].extra, 5);
+    EXPECT_EQ(written.characters[Character::lucia].extra, 5);
 }
 
 } // namespace
