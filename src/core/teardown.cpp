@@ -1,5 +1,6 @@
 #include "core/teardown.h"
 
+#include "clothes/garments_file.h"
 #include "core/frame_tick.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
@@ -59,6 +60,8 @@ std::uint32_t teardown() {
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);
+    if (state.garments.changed())
+        write_garments_file(state.data_folder, state.garments);
     close_editor(); // saves the bodies that wait for it
 
     return static_cast<std::uint32_t>(platform::tick_count_ms() - began);
