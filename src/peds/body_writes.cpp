@@ -50,6 +50,9 @@ bool check_game_writes(PedRecord& record, const ControlValues& current, double c
             log_message("control %08X keeps being set by the game: left to it", id);
         changed = true;
     }
+    // The writes looked at here were published at the end of their frame, so
+    // from the next look on their previous values are the game's again.
+    record.written_before.clear();
     return changed;
 }
 

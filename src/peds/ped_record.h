@@ -21,8 +21,9 @@ struct PedRecord {
     std::uintptr_t block = 0;
     ControlValues own;
     ControlValues written;
-    // The value a written control held before its latest write: the setter
-    // hook may still put it in for a moment, which is not the game's doing.
+    // The value a written control held before a write since the last look
+    // at the body: until the table with the new value is published, the
+    // setter hook may still put it in, which is not the game's doing.
     ControlValues written_before;
     std::set<ControlId> left_to_game;
     std::map<ControlId, Strike> strikes;

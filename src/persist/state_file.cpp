@@ -20,13 +20,12 @@ constexpr const char* kHintKey = "find.hint";
 struct Field {
     const char* key_suffix;
     std::int32_t StoredCharacter::*member;
-    std::int32_t low;
-    std::int32_t high;
+    StoredRange range;
 };
 constexpr std::array<Field, 3> kFields{{
-    {".vanilla", &StoredCharacter::vanilla, -1, 3},
-    {".extra", &StoredCharacter::extra, -3, 13},
-    {".muscle", &StoredCharacter::muscle, 0, 4},
+    {".vanilla", &StoredCharacter::vanilla, kVanillaRange},
+    {".extra", &StoredCharacter::extra, kExtraRange},
+    {".muscle", &StoredCharacter::muscle, kMuscleRange},
 }};
 
 // printf "%llX": upper-case hexadecimal, no prefix, no leading zeros.
@@ -40,8 +39,8 @@ std::string upper_hex(std::uint64_t value) {
     return text;
 }
 
-std::string character_key(int slot, const Field& field) {
-    std::string key = character_word(slot);
+std::string character_key(Character character, const Field& field) {
+    std::string key = character_word(character);
     key += field.key_suffix;
     return key;
 }
@@ -64,12 +63,12 @@ void read_state_file(const std::string& data_folder, StoredState& state) {
     if (const auto hint = settings.find(kHintKey); hint != settings.end()) {
         state.find_hint = parse_hex(hint->second);
     }
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
+    for (Character character : kCharacters) {
         for (const Field& field : kFields) {
-            const auto found = settings.find(character_key(slot, field));
+            const auto found = settings.find(character_key(character, field));
             if (found != settings.end()) {
-                state.characters[slot].*field.member = static_cast<std::int32_t>(
-                    std::clamp<std::int64_t>(parse_decimal(found->second), field.low, field.high));
+                state.characters[character].*field.member =
+                    field.range.clamp(parse_decimal(found->second));
             }
         }
     }
@@ -79,10 +78,10 @@ std::string state_file_text(const StoredState& state) {
     std::string text;
     append_line(text, kHeader);
     append_setting(text, kHintKey, upper_hex(state.find_hint));
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
+    for (Character character : kCharacters) {
         for (const Field& field : kFields) {
-            append_setting(text, character_key(slot, field),
-                           std::to_string(state.characters[slot].*field.member));
+            append_setting(text, character_key(character, field),
+                           std::to_string(state.characters[character].*field.member));
         }
     }
     return text;

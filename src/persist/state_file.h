@@ -2,11 +2,26 @@
 // and where the fitness script's record was found last time.
 #pragma once
 
+#include "base/character.h"
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace ampleform {
+
+// The range a character's number is kept in, whichever file it comes from.
+struct StoredRange {
+    std::int32_t low;
+    std::int32_t high;
+    std::int32_t clamp(std::int64_t value) const {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, low, high));
+    }
+};
+inline constexpr StoredRange kVanillaRange{-1, 3};
+inline constexpr StoredRange kExtraRange{-3, 13};
+inline constexpr StoredRange kMuscleRange{0, 4};
 
 struct StoredCharacter {
     std::int32_t vanilla = -1; // the game's fat level as last learnt, -1 when not known
@@ -15,8 +30,8 @@ struct StoredCharacter {
 };
 
 struct StoredState {
-    std::uint64_t find_hint = 0;                 // 0: no hint
-    std::array<StoredCharacter, 2> characters{}; // Jason, then Lucia
+    std::uint64_t find_hint = 0; // 0: no hint
+    PerCharacter<StoredCharacter> characters;
 };
 
 // Reads data_folder + "state.ini" (data_folder ends in a separator). Fields

@@ -8,11 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ampleform {
 namespace {
-
-using Lock = std::scoped_lock<std::recursive_mutex>;
 
 constexpr double kSaveDelay = 5.0;
 constexpr int kMenuOnScreen = 1;
@@ -30,47 +29,63 @@ int nearest_int(float value) {
 
 } // namespace
 
+BodyShapesEditor::Hold::Hold(BodyShapesEditor& editor) : editor_(editor), held_(true) {
+    editor_.mutex_.lock();
+    ++editor_.holds_;
+}
+
+BodyShapesEditor::Hold::Hold(BodyShapesEditor& editor, std::chrono::milliseconds bound)
+    : editor_(editor), held_(editor.mutex_.try_lock_for(bound)) {
+    if (held_)
+        ++editor_.holds_;
+}
+
+BodyShapesEditor::Hold::~Hold() {
+    if (!held_)
+        return;
+    DeferredHostCalls calls;
+    if (--editor_.holds_ == 0)
+        std::swap(calls, editor_.later_);
+    editor_.mutex_.unlock();
+    calls.run();
+}
+
 BodyShapesEditor::BodyShapesEditor(StageModel& stages, Switches& switches,
                                    const std::string& data_folder)
     : stages_(stages), switches_(switches), data_folder_(data_folder) {}
 
-void BodyShapesEditor::set_character(int slot) {
-    const Lock lock(mutex_);
-    character_ = slot;
+void BodyShapesEditor::set_character(std::optional<Character> character) {
+    const Hold hold(*this);
+    character_ = character;
 }
 
-void BodyShapesEditor::clear_rows() {
-    const Lock lock(mutex_);
-    slider_rows_.clear();
-    ready_made_.clear();
-}
-
-void BodyShapesEditor::add_slider_row(std::string key, RowId row, bool integer) {
-    const Lock lock(mutex_);
-    slider_rows_.push_back({std::move(key), row, integer});
-}
-
-void BodyShapesEditor::set_ready_made(std::vector<ReadyMadeBody> bodies) {
-    const Lock lock(mutex_);
-    ready_made_ = std::move(bodies);
+void BodyShapesEditor::take_rows(std::vector<EditorSliderRow> sliders,
+                                 std::vector<ReadyMadeBody> ready_made) {
+    const Hold hold(*this);
+    slider_rows_ = std::move(sliders);
+    ready_made_ = std::move(ready_made);
+    // Drawn while its rows were being added, the editor opened without them.
+    if (stages_.editor_open)
+        refresh_slider_rows();
 }
 
 void BodyShapesEditor::set_clock(double clock) {
-    const Lock lock(mutex_);
+    const Hold hold(*this);
     clock_ = clock;
 }
 
 bool BodyShapesEditor::touch() {
-    const Lock lock(mutex_);
-    const int slot = character_;
-    if (slot < 0 || slot != stages_.played_slot || !max_body_of(slot)->loaded)
+    const Hold hold(*this);
+    const Character character = character_.value_or(Character::none);
+    if (character == Character::none || character != stages_.played ||
+        !max_body_of(character)->loaded)
         return false;
-    if (!stages_.editor_open || stages_.editor_character != slot) {
-        undo_snapshot_ = character_body(slot).shape;
+    if (!stages_.editor_open || stages_.editor_character != character) {
+        undo_snapshot_ = character_body(character).shape;
         // The character first: the tick never sees the editor open for another.
-        stages_.editor_character = slot;
-        stages_.editor_open = true;
-        log_message("editor: %s's body opened", character_name(slot));
+        stages_.editor_character.store(character);
+        stages_.editor_open.store(true);
+        later_.log("editor: %s's body opened", character_name(character));
         switches_.note_change();
         refresh_slider_rows();
     }
@@ -79,25 +94,34 @@ bool BodyShapesEditor::touch() {
 }
 
 void BodyShapesEditor::close() {
-    const Lock lock(mutex_);
+    const Hold hold(*this);
     if (stages_.editor_open) {
-        stages_.editor_open = false;
-        log_message("editor: %s's body closed", character_name(edited()));
+        stages_.editor_open.store(false);
+        later_.log("editor: %s's body closed", character_name(edited()));
         switches_.note_change();
     }
     save_pending_bodies();
 }
 
+bool BodyShapesEditor::close_within(std::chrono::milliseconds bound) {
+    const Hold hold(*this, bound);
+    if (!hold.held()) {
+        log_message("editor: still in use, so unsaved body changes are not saved");
+        return false;
+    }
+    close();
+    return true;
+}
+
 void BodyShapesEditor::refresh_slider_rows() {
-    const Lock lock(mutex_);
+    const Hold hold(*this);
     const BodyShape& shape = character_body(edited()).shape;
-    const RowsRefresh refreshing;
     for (const EditorSliderRow& entry : slider_rows_) {
         const float value = shown_value(shape, entry.key);
         if (entry.integer)
-            host::set_int_value(entry.row, nearest_int(value));
+            later_.set_int_value(entry.row, nearest_int(value));
         else
-            host::set_float_value(entry.row, value);
+            later_.set_float_value(entry.row, value);
     }
 }
 
@@ -105,7 +129,7 @@ void BodyShapesEditor::slider_changed(std::size_t index, float value) {
     // The host echoing a move of our own, checked before anything else.
     if (rows_refreshing())
         return;
-    const Lock lock(mutex_);
+    const Hold hold(*this);
     if (index >= slider_rows_.size() || !std::isfinite(value) || !touch())
         return;
     BodyShape& shape = character_body(edited()).shape;
@@ -121,31 +145,33 @@ void BodyShapesEditor::slider_changed(std::size_t index, float value) {
 }
 
 void BodyShapesEditor::load_default(std::size_t index) {
-    const Lock lock(mutex_);
+    const Hold hold(*this);
     if (index >= ready_made_.size() || !touch())
         return;
     const ReadyMadeBody& body = ready_made_[index];
     character_body(edited()).shape = body.shape;
     apply_change();
     refresh_slider_rows();
-    notice_message("%s loaded", body.name.c_str());
+    later_.notice("%s loaded", body.name.c_str());
 }
 
 void BodyShapesEditor::undo_changes() {
-    const Lock lock(mutex_);
+    const Hold hold(*this);
     if (!touch())
         return;
     character_body(edited()).shape = undo_snapshot_;
     apply_change();
     refresh_slider_rows();
-    notice_message("Back to how it was when you opened it");
+    later_.notice("Back to how it was when you opened it");
 }
 
 void BodyShapesEditor::write_body_shown(char* buffer, unsigned capacity) {
-    const Lock lock(mutex_);
+    const Hold hold(*this);
     if (!touch())
         write_row_text(buffer, capacity, "%s",
-                       character_ < 0 ? "play as Jason or Lucia" : "none: defaults missing");
+                       character_.value_or(Character::none) == Character::none
+                           ? "play as Jason or Lucia"
+                           : "none: defaults missing");
     else if (switches_.enabled)
         write_row_text(buffer, capacity, "%s at %d - %s", character_name(edited()), kStageCount,
                        stage_name(kMaxStage));
@@ -153,38 +179,43 @@ void BodyShapesEditor::write_body_shown(char* buffer, unsigned capacity) {
         write_row_text(buffer, capacity, "%s", "none: Enabled is off");
 }
 
-void BodyShapesEditor::close_when_unseen() {
-    const Lock lock(mutex_);
+void BodyShapesEditor::close_when_unseen(int menu_state) {
+    const Hold hold(*this);
     if (!stages_.editor_open)
         return;
-    const bool menu_on_screen = (host::get_menu_state() & kMenuOnScreen) != 0;
+    const bool menu_on_screen = (menu_state & kMenuOnScreen) != 0;
     const double limit = menu_on_screen ? kUnseenWithMenuOpen : kUnseenWithMenuClosed;
     if (clock_ - last_seen_ > limit)
         close();
 }
 
 void BodyShapesEditor::save_when_due() {
-    const Lock lock(mutex_);
-    const bool pending = character_body(kJason).save_pending || character_body(kLucia).save_pending;
+    const Hold hold(*this);
+    const bool pending = character_body(Character::jason).save_pending ||
+                         character_body(Character::lucia).save_pending;
     if (pending && clock_ >= save_due_)
         save_pending_bodies();
 }
 
+LogSink BodyShapesEditor::log_later() {
+    return [this](const char* line) { later_.log("%s", line); };
+}
+
 void BodyShapesEditor::apply_change() {
-    const int slot = edited();
-    update_max_body(slot);
-    CharacterBody& body = character_body(slot);
+    const Character character = edited();
+    update_max_body(character);
+    CharacterBody& body = character_body(character);
     if (!body.save_pending) {
-        body.save_pending = true;
+        body.save_pending.store(true);
         save_due_ = clock_ + kSaveDelay;
     }
     update_stage_weight_factors(switches_);
 }
 
 void BodyShapesEditor::save_pending_bodies() {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
-        if (character_body(slot).save_pending)
-            save_body(slot, data_folder_);
+    for (Character character : kCharacters)
+        if (character_body(character).save_pending)
+            save_body(character, data_folder_, log_later());
 }
 
 } // namespace ampleform

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -58,6 +59,9 @@ const char* range_tip(std::string_view key) {
     return found != std::end(kRangeTips) ? found->tip : "";
 }
 
+// The teardown waits for the editor's lock as long as for a hook to drain.
+constexpr std::chrono::milliseconds kTeardownWait{2000};
+
 // Made when the pages are first built; a start after a shutdown goes on with it.
 std::optional<BodyShapesEditor> g_editor;
 
@@ -103,8 +107,15 @@ struct SliderSetup {
     bool integer;
 };
 
-void add_slider(PageId page, const SliderSetup& slider) {
-    void* const context = context_of(editor().slider_row_count());
+// The rows a rebuild added, for the editor to take once they are in: a
+// slider's callback context is its index in the list, and so is a button's.
+struct BuiltRows {
+    std::vector<EditorSliderRow> sliders;
+    std::vector<ReadyMadeBody> ready_made;
+};
+
+void add_slider(PageId page, const SliderSetup& slider, BuiltRows& built) {
+    void* const context = context_of(built.sliders.size());
     const RowId row =
         slider.integer
             ? host::add_int_slider(page, slider.label, slider.tip, 0, static_cast<int>(slider.min),
@@ -112,68 +123,80 @@ void add_slider(PageId page, const SliderSetup& slider) {
                                    slider.format, on_int_slider, context)
             : host::add_float_slider(page, slider.label, slider.tip, 0, slider.min, slider.max,
                                      slider.step, slider.format, on_float_slider, context);
-    editor().add_slider_row(slider.key, row, slider.integer);
+    built.sliders.push_back({slider.key, row, slider.integer});
 }
 
-void add_body_sliders(int slot) {
+void add_body_sliders(Character character, BuiltRows& built) {
     for (const SliderRow& row : slider_rows()) {
-        if (!has_control(slot, row.first))
+        if (!has_control(character, row.first))
             continue;
         const char* tip = row.kind == SliderKind::muscle
                               ? "On top of the muscle the character has now. 0: none added."
                               : "0: the character's own size.";
         add_slider(g_pages.groups[row.group],
-                   {row.key, row.label, tip, static_cast<float>(lowest_body_value(slot, row)),
-                    kHighestBodyValue, 1, "%d%%", true});
+                   {row.key, row.label, tip, static_cast<float>(lowest_body_value(character, row)),
+                    kHighestBodyValue, 1, "%d%%", true},
+                   built);
     }
 }
 
-void add_range_sliders() {
+void add_range_sliders(BuiltRows& built) {
     for (const RangeRow& row : range_rows())
         add_slider(g_pages.groups[row.group],
                    {row.key, row.label, range_tip(row.key), row.page_min, row.page_max,
-                    row.page_step, row.page_format, row.integer_slider});
+                    row.page_step, row.page_format, row.integer_slider},
+                   built);
 }
 
-void add_ready_made_buttons(int slot) {
+void add_ready_made_buttons(Character character, BuiltRows& built) {
     const PageId page = g_pages.load_default;
     host::add_text_row(page, "Body Shown",
                        "Loading one replaces every slider. Undo Changes takes it back.",
                        text_row<body_shown_text>);
-    std::vector<ReadyMadeBody> bodies = list_ready_made_bodies(slot, editor().data_folder());
-    for (std::size_t index = 0; index < bodies.size(); ++index)
-        host::add_button(page, bodies[index].name.c_str(), "Makes this the body at Max.",
+    built.ready_made = list_ready_made_bodies(character, editor().data_folder());
+    for (std::size_t index = 0; index < built.ready_made.size(); ++index)
+        host::add_button(page, built.ready_made[index].name.c_str(), "Makes this the body at Max.",
                          on_load_default, context_of(index));
-    editor().set_ready_made(std::move(bodies));
 }
 
-// The group pages and Load a Default with the character's rows; empty for -1.
-// The rows go before the lists that hold their button labels.
-void rebuild_rows(int slot) {
+// The group pages and Load a Default with the character's rows; empty for none.
+// Host calls only: the editor's lock is not held.
+BuiltRows rebuild_rows(Character character) {
     for (PageId page : g_pages.groups)
         host::clear_page(page);
     host::clear_page(g_pages.load_default);
-    editor().clear_rows();
-    if (slot < 0)
-        return;
+    BuiltRows built;
+    if (character == Character::none)
+        return built;
     for (PageId page : g_pages.groups)
         host::add_text_row(page, "Body Shown",
                            "The body you are changing. It is saved when you go back.",
                            text_row<body_shown_text>);
-    add_body_sliders(slot);
-    add_range_sliders();
-    add_ready_made_buttons(slot);
+    add_body_sliders(character, built);
+    add_range_sliders(built);
+    add_ready_made_buttons(character, built);
+    return built;
 }
 
-void follow_character(int slot) {
-    if (slot == editor().character())
-        return;
-    editor().close();
-    editor().set_character(slot);
-    rebuild_rows(slot);
-    const bool usable = slot >= 0 && max_body_of(slot)->loaded;
+// The editor's side under its lock, the host's after it: a host that holds
+// its menu lock while it calls the rows, and takes it again in its
+// operations, never waits on the editor while the editor waits on it.
+void follow_character(Character character) {
+    bool usable = false;
+    {
+        const BodyShapesEditor::Hold hold(editor());
+        if (editor().character() == character)
+            return;
+        editor().close();
+        editor().set_character(character);
+        // The old rows' contexts name nothing from here on.
+        editor().take_rows({}, {});
+        usable = character != Character::none && max_body_of(character)->loaded;
+    }
+    BuiltRows built = rebuild_rows(character);
     for (RowId row : g_pages.switchable)
         host::set_row_enabled(row, usable);
+    editor().take_rows(std::move(built.sliders), std::move(built.ready_made));
 }
 
 } // namespace
@@ -206,23 +229,23 @@ void build_body_shapes_pages(PageId main_page, StageModel& stages, Switches& swi
                         g_pages.editor);
 }
 
-void body_shapes_tick(int played_slot, double clock) {
-    // One hold across the duties: no row callback slips in between them.
-    const std::scoped_lock lock(editor().mutex());
+void body_shapes_tick(Character played, double clock) {
     editor().set_clock(clock);
-    follow_character(played_slot);
-    editor().close_when_unseen();
+    follow_character(played);
+    // The host is asked before the editor's lock is taken.
+    if (editor().open())
+        editor().close_when_unseen(host::get_menu_state());
     editor().save_when_due();
 }
 
-void close_editor() {
-    editor().close();
+bool close_editor() {
+    return editor().close_within(kTeardownWait);
 }
 
 void reload_body_shapes(const std::string& data_folder, Switches& switches) {
-    const std::scoped_lock lock(editor().mutex());
+    const BodyShapesEditor::Hold hold(editor());
     editor().close();
-    load_bodies(data_folder, switches);
+    load_bodies(data_folder, switches, editor().log_later());
     editor().set_character(kPagesNotBuilt);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "character_bodies.h"
+#include "characters.h"
 #include "clothes_registry.h"
 #include "entity_chain.h"
 #include "game_heap.h"
@@ -86,7 +87,7 @@ class World {
     // the body's, and the registry lists its items. A ped with a body only.
     void dress(PedId ped, const Outfit& outfit);
     ClothesRegistry& clothes() { return clothes_; }
-    void set_character_ped(int slot, PedId ped);
+    void set_character_ped(int character, PedId ped);
 
     // The value in the ped's block now; none when the block has no such float
     // control or its table or value array is broken.
@@ -117,7 +118,7 @@ class World {
     PedHandle played_handle() const;
     bool exists(const PedHandle& handle) const;
     std::uint32_t model_hash(const PedHandle& handle) const;
-    PedHandle character_ped_handle(int slot) const;
+    PedHandle character_ped_handle(int character) const;
 
   private:
     struct OwnValue {

@@ -17,6 +17,7 @@ Host::Host() {
 // Unloads before any member goes, since the plug-in's DLL entry point may
 // still reach the host while it runs.
 Host::~Host() {
+    stop_drawing();
     unload();
 }
 
@@ -151,6 +152,34 @@ std::optional<DrawnText> Host::draw_text(std::string_view page_title, std::strin
     drawn.terminated = nul != end;
     drawn.overrun = std::any_of(end, buffer.end(), [](char c) { return c != kUnwritten; });
     return drawn;
+}
+
+void Host::start_drawing(std::string page_title) {
+    stop_drawing();
+    draws_ = 0;
+    drawing_ = true;
+    drawing_thread_ = std::thread([this, title = std::move(page_title)] {
+        while (drawing_) {
+            {
+                const std::lock_guard lock(menu_mutex_);
+                for (const Row& row : menu_.rows_of(title)) {
+                    if (row.kind == RowKind::text_row && row.callback != nullptr) {
+                        char line[256];
+                        call_row<ampleform::TextRowCallback>(row, line, std::uint32_t{sizeof line});
+                    }
+                }
+            }
+            ++draws_;
+            Sleep(1);
+        }
+    });
+}
+
+void Host::stop_drawing() {
+    drawing_ = false;
+    if (drawing_thread_.joinable()) {
+        drawing_thread_.join();
+    }
 }
 
 void Host::run_frames(int count, double seconds) {

@@ -8,11 +8,13 @@
 #include "menu.h"
 #include "plugin_module.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <windows.h>
@@ -97,6 +99,22 @@ class Host {
     std::optional<DrawnText> draw_text(std::string_view page_title, std::string_view label,
                                        std::uint32_t capacity);
 
+    // --- the host's own menu thread ---
+    // Draws the page's text rows again and again on a thread of the host's,
+    // holding its menu lock while it calls their callbacks, as a host does
+    // that draws its menu apart from the game. The table's operations take
+    // the same lock. While it draws, other threads only run frames and the
+    // game; the menu is read again once it stopped.
+    void start_drawing(std::string page_title);
+    void stop_drawing();
+    // How often the page was drawn since drawing started.
+    int draws() const { return draws_.load(); }
+    // The operations that found the menu lock held past a host's patience:
+    // the plug-in waited on the drawing thread while holding a lock that
+    // thread waits on. Each was dropped, and from the first on the lock is
+    // no longer waited for, so that a test of it ends.
+    int stuck_calls() const { return stuck_calls_.load(); }
+
     // --- what the game does ---
     void run_frames(int count, double seconds);
     // Calls every callback registered for the kind; returns how many.
@@ -113,7 +131,8 @@ class Host {
     std::size_t frame_callback_count() const { return frame_callbacks_.size(); }
 
   private:
-    struct Slots; // the table's operations
+    struct Slots;   // the table's operations
+    class MenuLock; // the menu lock as the table's operations take it
     struct FrameRegistration {
         ampleform::FrameCallback callback;
         void* callback_ctx;
@@ -144,6 +163,13 @@ class Host {
     std::uint32_t data_folder_capacity_ = 0;
     std::int32_t menu_state_ = 0;
     bool echo_value_sets_ = false;
+
+    std::recursive_timed_mutex menu_mutex_;
+    std::atomic<bool> menu_lock_stuck_{false};
+    std::atomic<int> stuck_calls_{0};
+    std::thread drawing_thread_;
+    std::atomic<bool> drawing_{false};
+    std::atomic<int> draws_{0};
 
     mutable std::mutex log_mutex_; // the plug-in logs from any thread
     std::vector<LogLine> log_;

@@ -2,11 +2,41 @@
 // that finds the host through ctx.
 #include "host.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace standin {
 
 using namespace ampleform;
+
+// How long an operation waits for the menu lock before it takes the wait
+// for one that would never end.
+constexpr auto kMenuLockPatience = std::chrono::milliseconds(1000);
+
+class Host::MenuLock {
+  public:
+    explicit MenuLock(Host& host) : host_(host) {
+        held_ = host.menu_lock_stuck_ ? host.menu_mutex_.try_lock()
+                                      : host.menu_mutex_.try_lock_for(kMenuLockPatience);
+        if (!held_) {
+            host.menu_lock_stuck_ = true;
+            ++host.stuck_calls_;
+        }
+    }
+    ~MenuLock() {
+        if (held_) {
+            host_.menu_mutex_.unlock();
+        }
+    }
+    MenuLock(const MenuLock&) = delete;
+    MenuLock& operator=(const MenuLock&) = delete;
+
+    bool held() const { return held_; }
+
+  private:
+    Host& host_;
+    bool held_ = false;
+};
 
 struct Host::Slots {
     static Host& host(void* ctx) { return *static_cast<Host*>(ctx); }
@@ -26,15 +56,27 @@ struct Host::Slots {
     }
 
     static void add_frame_callback(void* ctx, FrameCallback callback, void* callback_ctx) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return;
+        }
         host(ctx).frame_callbacks_.push_back({callback, callback_ctx});
     }
 
     static PageId create_page(void* ctx, const char* title) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return -1;
+        }
         return host(ctx).menu_.add_page(text(title));
     }
 
     static RowId add_button(void* ctx, PageId page, const char* label, const char* tip,
                             ButtonCallback callback, void* callback_ctx) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return -1;
+        }
         Row added = row(page, RowKind::button, label, tip);
         added.callback = any(callback);
         added.callback_ctx = callback_ctx;
@@ -43,6 +85,10 @@ struct Host::Slots {
 
     static RowId add_toggle(void* ctx, PageId page, const char* label, const char* tip,
                             std::int32_t initial, ToggleCallback callback, void* callback_ctx) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return -1;
+        }
         Row added = row(page, RowKind::toggle, label, tip);
         added.initial = added.value = initial;
         added.callback = any(callback);
@@ -54,6 +100,10 @@ struct Host::Slots {
                                 std::int32_t value, std::int32_t min, std::int32_t max,
                                 std::int32_t step, const char* format, IntSliderCallback callback,
                                 void* callback_ctx) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return -1;
+        }
         Row added = row(page, RowKind::int_slider, label, tip);
         added.initial = added.value = value;
         added.min = min;
@@ -68,6 +118,10 @@ struct Host::Slots {
     static RowId add_float_slider(void* ctx, PageId page, const char* label, const char* tip,
                                   float value, float min, float max, float step, const char* format,
                                   FloatSliderCallback callback, void* callback_ctx) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return -1;
+        }
         Row added = row(page, RowKind::float_slider, label, tip);
         added.initial_float = added.value_float = value;
         added.min_float = min;
@@ -82,6 +136,10 @@ struct Host::Slots {
     static RowId add_choice(void* ctx, PageId page, const char* label, const char* tip,
                             const char* const* items, std::int32_t count, std::int32_t initial,
                             ChoiceCallback callback, void* callback_ctx) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return -1;
+        }
         Row added = row(page, RowKind::choice, label, tip);
         added.items_pointer = items;
         for (std::int32_t i = 0; items != nullptr && i < count; ++i) {
@@ -95,6 +153,10 @@ struct Host::Slots {
 
     static RowId add_page_link(void* ctx, PageId page, const char* label, const char* tip,
                                PageId target) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return -1;
+        }
         Row added = row(page, RowKind::page_link, label, tip);
         added.target = target;
         return host(ctx).menu_.add_row(std::move(added));
@@ -102,6 +164,10 @@ struct Host::Slots {
 
     static RowId add_text_row(void* ctx, PageId page, const char* label, const char* tip,
                               TextRowCallback callback, void* callback_ctx) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return -1;
+        }
         Row added = row(page, RowKind::text_row, label, tip);
         added.callback = any(callback);
         added.callback_ctx = callback_ctx;
@@ -109,10 +175,18 @@ struct Host::Slots {
     }
 
     static RowId add_heading(void* ctx, PageId page, const char* heading) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return -1;
+        }
         return host(ctx).menu_.add_row(row(page, RowKind::heading, heading, nullptr));
     }
 
     static void set_int_value(void* ctx, RowId id, std::int32_t value) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return;
+        }
         Row* slider = host(ctx).menu_.row(id);
         if (slider == nullptr || slider->kind != RowKind::int_slider) {
             return;
@@ -124,6 +198,10 @@ struct Host::Slots {
     }
 
     static void set_float_value(void* ctx, RowId id, float value) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return;
+        }
         Row* slider = host(ctx).menu_.row(id);
         if (slider == nullptr || slider->kind != RowKind::float_slider) {
             return;
@@ -135,10 +213,15 @@ struct Host::Slots {
     }
 
     static void show_notice(void* ctx, const char* notice) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return;
+        }
         host(ctx).notices_.push_back(text(notice));
     }
 
     static void log(void* ctx, std::int32_t level, const char* line) {
+        const MenuLock waited(host(ctx)); // as every operation; the line is kept either way
         Host& self = host(ctx);
         const std::lock_guard lock(self.log_mutex_);
         self.log_.push_back({level, text(line)});
@@ -146,15 +229,27 @@ struct Host::Slots {
 
     static void add_event_callback(void* ctx, std::int32_t kind, EventCallback callback,
                                    void* callback_ctx) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return;
+        }
         host(ctx).event_callbacks_.push_back({kind, callback, callback_ctx});
     }
 
     static void clear_page(void* ctx, PageId page) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return;
+        }
         host(ctx).cleared_pages_.push_back(page);
         host(ctx).menu_.clear_page(page);
     }
 
     static void set_row_enabled(void* ctx, RowId id, std::int32_t on) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return;
+        }
         host(ctx).enable_calls_.push_back({id, on});
         if (Row* row = host(ctx).menu_.row(id)) {
             row->enabled = on != 0;
@@ -162,6 +257,10 @@ struct Host::Slots {
     }
 
     static std::int32_t get_data_folder(void* ctx, char* buffer, std::uint32_t capacity) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return 1;
+        }
         Host& self = host(ctx);
         self.data_folder_capacity_ = capacity;
         if (self.data_folder_fails_ || self.data_folder_.size() >= capacity) {
@@ -171,9 +270,16 @@ struct Host::Slots {
         return 0;
     }
 
-    static std::int32_t get_menu_state(void* ctx) { return host(ctx).menu_state_; }
+    static std::int32_t get_menu_state(void* ctx) {
+        const MenuLock lock(host(ctx));
+        return lock.held() ? host(ctx).menu_state_ : 0;
+    }
 
     static void mark_row(void* ctx, RowId id, std::int32_t value) {
+        const MenuLock lock(host(ctx));
+        if (!lock.held()) {
+            return;
+        }
         host(ctx).mark_calls_.push_back({id, value});
         if (Row* row = host(ctx).menu_.row(id)) {
             row->mark = value;

@@ -29,7 +29,10 @@ class TempFolder {
     const std::filesystem::path& path() const { return path_; }
     // The folder as the host names a data folder: ending in a separator.
     std::string data_folder() const { return (path_ / "").string(); }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
+    // Names join as narrow text, as the plug-in joins them: on Windows a
+    // std::filesystem path reads a name beyond ASCII in another code page
+    // than fopen does.
+    std::string file(std::string_view name) const { return data_folder() + std::string(name); }
 
     // Writes bytes exactly as given (binary mode); returns the file's path.
     std::string write(std::string_view name, std::string_view bytes) const {

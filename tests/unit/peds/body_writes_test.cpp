@@ -85,6 +85,29 @@ TEST(CheckGameWrites, ThePreviousWrittenValueComingBackIsNotTheGames) {
     EXPECT_FLOAT_EQ(record.own.at(kBellyFat), 0.5f);
 }
 
+// The mend holds for the first look after the write only: by the next one the
+// table with the new value was published, and a game that then sets the
+// previous value, or keeps forcing it, is the game.
+TEST(CheckGameWrites, ThePreviousWrittenValueIsTheGamesFromTheSecondLookOn) {
+    testing::RecordingHost host;
+    RecordingSetter setter;
+    PedRecord record;
+    record.own = {{kBellyFat, 0.3f}};
+    apply_body_values(record, 0x7000, {{kBellyFat, 0.3f}}, {{kBellyFat, 0.8f}}, setter.setter());
+    apply_body_values(record, 0x7000, {{kBellyFat, 0.8f}}, {{kBellyFat, 0.88f}}, setter.setter());
+    EXPECT_FALSE(check_game_writes(record, {{kBellyFat, 0.8f}}, 1.0)) << "the hook's, once";
+    apply_body_values(record, 0x7000, {{kBellyFat, 0.8f}}, {{kBellyFat, 0.88f}}, setter.setter());
+
+    double clock = 1.1;
+    EXPECT_TRUE(check_game_writes(record, {{kBellyFat, 0.8f}}, clock)) << "the game's now";
+    EXPECT_FLOAT_EQ(record.own.at(kBellyFat), 0.8f);
+    for (int i = 0; i < 45; ++i)
+        check_game_writes(record, {{kBellyFat, 0.8f}}, clock += 0.01);
+    EXPECT_TRUE(record.left_to_game.contains(kBellyFat)) << "the 46th overwrite leaves it";
+    EXPECT_EQ(host.log, std::vector<std::string>{"control EFC858C0 keeps being set by the game: "
+                                                 "left to it"});
+}
+
 TEST(ApplyBodyValues, WritesOnlyWhatDiffersAndPutsBackWhatIsNoLongerHeld) {
     RecordingSetter setter;
     PedRecord record;
@@ -144,11 +167,11 @@ TEST(FatIndex, IsTheMeanOverFatRowsOfFirstMinusSecond) {
 }
 
 TEST(BodyLevelOf, FindsTheGamesLevelFromTheOwnBody) {
-    for (int slot : {kJason, kLucia}) {
-        const ReferenceBodies reference = reference_bodies_of(slot);
+    for (Character character : {Character::jason, Character::lucia}) {
+        const ReferenceBodies reference = reference_bodies_of(character);
         for (int level = kLow; level <= kMax; ++level) {
             EXPECT_EQ(body_level_of(reference[level], reference), level)
-                << character_name(slot) << " " << level_name(level);
+                << character_name(character) << " " << level_name(level);
         }
         EXPECT_EQ(body_level_of({{kChestMuscle, 1.0f}}, reference), kUnknown);
     }

@@ -6,8 +6,11 @@
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 namespace ampleform {
 namespace {
@@ -19,31 +22,32 @@ enum Slider : std::size_t { belly_fat, arm_gap, arm_gap_no_muscle, shoulder_w, b
 
 const BodyShape kOpenedBody = {{"body.belly_fat", 80}};
 
+const std::vector<EditorSliderRow> kSliderRows = {
+    {"body.belly_fat", 101, true},        {"fit.arm_gap", 102, true},
+    {"fit.arm_gap_no_muscle", 103, true}, {"fit.shoulder_w", 104, false},
+    {"physics.belly_soft", 105, true},    {"stats.weight", 106, true}};
+
 class BodyShapeEditing : public ::testing::Test {
   protected:
     BodyShapeEditing() {
-        editor.add_slider_row("body.belly_fat", 101, true);
-        editor.add_slider_row("fit.arm_gap", 102, true);
-        editor.add_slider_row("fit.arm_gap_no_muscle", 103, true);
-        editor.add_slider_row("fit.shoulder_w", 104, false);
-        editor.add_slider_row("physics.belly_soft", 105, true);
-        editor.add_slider_row("stats.weight", 106, true);
-        editor.set_ready_made({{"Apple", {{"body.belly_fat", 40}}},
-                               {"Round One", {{"body.belly_fat", 30}, {"stats.weight", 200}}}});
-        arrange(kLucia, kLucia, kOpenedBody);
+        editor.take_rows(kSliderRows,
+                         {{"Apple", {{"body.belly_fat", 40}}},
+                          {"Round One", {{"body.belly_fat", 30}, {"stats.weight", 200}}}});
+        arrange(Character::lucia, Character::lucia, kOpenedBody);
     }
 
     // The pages built for one character while another (or none) is played.
-    void arrange(int character, int played, const BodyShape& lucia_body) {
-        stages.editor_open = false;
-        stages.played_slot = played;
+    void arrange(std::optional<Character> character, Character played,
+                 const BodyShape& lucia_body) {
+        stages.editor_open.store(false);
+        stages.played.store(played);
         editor.set_character(character);
-        testing::FreshBodies::set_shape(kJason, {{"body.belly_fat", 10}});
-        testing::FreshBodies::set_shape(kLucia, lucia_body);
+        testing::FreshBodies::set_shape(Character::jason, {{"body.belly_fat", 10}});
+        testing::FreshBodies::set_shape(Character::lucia, lucia_body);
     }
 
-    const BodyShape& lucia() const { return character_body(kLucia).shape; }
-    bool pending() const { return character_body(kLucia).save_pending; }
+    const BodyShape& lucia() const { return character_body(Character::lucia).shape; }
+    bool pending() const { return character_body(Character::lucia).save_pending; }
 
     testing::FreshBodies fresh;
     testing::RecordingHost host;
@@ -56,26 +60,31 @@ class BodyShapeEditing : public ::testing::Test {
 
 struct GateCase {
     const char* what;
-    int character, played;
+    std::optional<Character> character;
+    Character played;
     bool body, enabled, opens;
     const char* shown;
 };
 
 TEST_F(BodyShapeEditing, OpensOnlyForThePlayedCharacterWithABodyAtMaxAndSaysWhy) {
     const GateCase cases[] = {
-        {"pages not built yet", kPagesNotBuilt, kLucia, true, true, false,
+        {"pages not built yet", kPagesNotBuilt, Character::lucia, true, true, false,
          "play as Jason or Lucia"},
-        {"nobody played", kNoCharacter, kNoCharacter, true, true, false, "play as Jason or Lucia"},
-        {"no body at Max", kLucia, kLucia, false, true, false, "none: defaults missing"},
-        {"another one played", kLucia, kJason, true, true, false, "none: defaults missing"},
-        {"Lucia", kLucia, kLucia, true, true, true, "Lucia at 14 - Max"},
-        {"Jason", kJason, kJason, true, true, true, "Jason at 14 - Max"},
-        {"Enabled off", kLucia, kLucia, true, false, true, "none: Enabled is off"},
+        {"nobody played", Character::none, Character::none, true, true, false,
+         "play as Jason or Lucia"},
+        {"no body at Max", Character::lucia, Character::lucia, false, true, false,
+         "none: defaults missing"},
+        {"another one played", Character::lucia, Character::jason, true, true, false,
+         "none: defaults missing"},
+        {"Lucia", Character::lucia, Character::lucia, true, true, true, "Lucia at 14 - Max"},
+        {"Jason", Character::jason, Character::jason, true, true, true, "Jason at 14 - Max"},
+        {"Enabled off", Character::lucia, Character::lucia, true, false, true,
+         "none: Enabled is off"},
     };
     for (const GateCase& c : cases) {
         SCOPED_TRACE(c.what);
         arrange(c.character, c.played, c.body ? kOpenedBody : BodyShape{});
-        switches.enabled = c.enabled;
+        switches.enabled.store(c.enabled);
         host.log.clear();
         host.notices.clear();
         char shown[64];
@@ -83,7 +92,7 @@ TEST_F(BodyShapeEditing, OpensOnlyForThePlayedCharacterWithABodyAtMaxAndSaysWhy)
         EXPECT_STREQ(shown, c.shown);
         EXPECT_EQ(stages.editor_open.load(), c.opens);
         if (c.opens) {
-            EXPECT_EQ(stages.editor_character.load(), c.character);
+            EXPECT_EQ(stages.editor_character.load(), *c.character);
             continue;
         }
         EXPECT_FALSE(editor.touch());
@@ -92,12 +101,12 @@ TEST_F(BodyShapeEditing, OpensOnlyForThePlayedCharacterWithABodyAtMaxAndSaysWhy)
         editor.slider_changed(belly_fat, 90);
         EXPECT_TRUE(host.log.empty());
         EXPECT_TRUE(host.notices.empty());
-        EXPECT_FALSE(character_body(kLucia).save_pending.load());
+        EXPECT_FALSE(character_body(Character::lucia).save_pending.load());
     }
 }
 
 TEST_F(BodyShapeEditing, OpeningLogsOnceAndMovesEveryRowToWhatTheBodyShows) {
-    arrange(kLucia, kLucia,
+    arrange(Character::lucia, Character::lucia,
             {{"body.belly_fat", -2.5f},
              {"fit.arm_gap", 4},
              {"fit.shoulder_w", 2.5f},
@@ -148,12 +157,12 @@ TEST_F(BodyShapeEditing, OddAndEchoedMovesAreIgnored) {
 TEST_F(BodyShapeEditing, AChangeTakesEffectAtOnceAndIsSavedFiveSecondsAfterTheFirst) {
     editor.set_clock(10);
     editor.slider_changed(belly_fat, 90);
-    EXPECT_FLOAT_EQ(max_body_of(kLucia)->values_at_max.at(0xEFC858C0), 1.3f);
+    EXPECT_FLOAT_EQ(max_body_of(Character::lucia)->values_at_max.at(0xEFC858C0), 1.3f);
     EXPECT_TRUE(pending());
 
     editor.set_clock(12);
     editor.slider_changed(weight, 300);
-    EXPECT_FLOAT_EQ(stage_weight_factor(kLucia, kMaxStage).add, 300);
+    EXPECT_FLOAT_EQ(stage_weight_factor(Character::lucia, kMaxStage).add, 300);
 
     editor.set_clock(14.875);
     editor.save_when_due();
@@ -193,7 +202,7 @@ TEST_F(BodyShapeEditing, TheGapWithMuscleMovesAloneAndTheOneWithoutKeepsWhatItSh
         BodyShape held = c.held, after = c.after;
         held.insert(*kOpenedBody.begin());
         after.insert(*kOpenedBody.begin());
-        arrange(kLucia, kLucia, held);
+        arrange(Character::lucia, Character::lucia, held);
         editor.slider_changed(c.moved, c.value);
         EXPECT_EQ(lucia(), after) << "moved to " << c.value;
     }
@@ -209,13 +218,12 @@ TEST_F(BodyShapeEditing, ClosesOnceItsPagesWentUndrawnForLongerThanTheMenuAllows
                                 {1, 1.0, false},      {1, 1.0625, true}, {2, 0.3125, true},
                                 {3, 1.0, false},      {0, 0.0, false}};
     for (const UnseenCase& c : cases) {
-        arrange(kLucia, kLucia, kOpenedBody);
+        arrange(Character::lucia, Character::lucia, kOpenedBody);
         editor.set_clock(100);
         ASSERT_TRUE(editor.touch());
         host.log.clear();
-        host.menu_state = c.menu_state;
         editor.set_clock(100 + c.unseen);
-        editor.close_when_unseen();
+        editor.close_when_unseen(c.menu_state);
         EXPECT_EQ(stages.editor_open.load(), !c.closes) << c.menu_state << ", " << c.unseen;
         EXPECT_EQ(host.log, c.closes ? std::vector<std::string>{"editor: Lucia's body closed"}
                                      : std::vector<std::string>{});
@@ -224,7 +232,7 @@ TEST_F(BodyShapeEditing, ClosesOnceItsPagesWentUndrawnForLongerThanTheMenuAllows
 
 TEST_F(BodyShapeEditing, ClosingSavesWhatIsPendingJasonFirst) {
     editor.slider_changed(belly_fat, 90);
-    character_body(kJason).save_pending = true;
+    character_body(Character::jason).save_pending.store(true);
     const int counter = switches.change_counter;
     editor.close();
     EXPECT_EQ(host.log, (std::vector<std::string>{"editor: Lucia's body opened",
@@ -241,13 +249,13 @@ TEST_F(BodyShapeEditing, UndoAfterLoadADefaultGoesBackToTheBodyAsOpened) {
     editor.slider_changed(belly_fat, 95);
     editor.load_default(1);
     EXPECT_EQ(lucia(), (BodyShape{{"body.belly_fat", 30}, {"stats.weight", 200}}));
-    EXPECT_FLOAT_EQ(max_body_of(kLucia)->weight, 200);
+    EXPECT_FLOAT_EQ(max_body_of(Character::lucia)->weight, 200);
     EXPECT_EQ(host.value_sets.back(), (ValueSet{106, 200, true})) << "the rows follow";
     editor.load_default(2);
 
     editor.undo_changes();
     EXPECT_EQ(lucia(), kOpenedBody);
-    EXPECT_FLOAT_EQ(max_body_of(kLucia)->values_at_max.at(0xEFC858C0), 1.2f);
+    EXPECT_FLOAT_EQ(max_body_of(Character::lucia)->values_at_max.at(0xEFC858C0), 1.2f);
     EXPECT_EQ(host.value_sets.back(), (ValueSet{106, 0, true}));
     editor.slider_changed(belly_fat, 60);
     editor.undo_changes();
@@ -255,6 +263,91 @@ TEST_F(BodyShapeEditing, UndoAfterLoadADefaultGoesBackToTheBodyAsOpened) {
     EXPECT_EQ(host.notices,
               (std::vector<std::string>{"Round One loaded", "Back to how it was when you opened it",
                                         "Back to how it was when you opened it"}));
+}
+
+TEST_F(BodyShapeEditing, RowsTakenWhileItIsOpenMoveToTheBodyAtOnce) {
+    ASSERT_TRUE(editor.touch());
+    host.value_sets.clear();
+    editor.take_rows({{"body.belly_fat", 201, true}}, {});
+    EXPECT_EQ(host.value_sets, (std::vector<ValueSet>{{201, 80, true}}));
+}
+
+// A host whose operations look, from a thread of their own, whether the
+// editor's lock is free while they run: a host that took a lock of its own
+// there, one its row callbacks wait behind, would wait on the editor while
+// the editor waits on it.
+class LockWatchingHost {
+  public:
+    explicit LockWatchingHost(BodyShapesEditor& editor) : editor_(editor) {
+        table_.size = kMinHostApiSize;
+        table_.ctx = this;
+        table_.log = [](void* ctx, int, const char*) { watch(ctx); };
+        table_.show_notice = [](void* ctx, const char*) { watch(ctx); };
+        table_.set_int_value = [](void* ctx, RowId, std::int32_t) { watch(ctx); };
+        table_.set_float_value = [](void* ctx, RowId, float) { watch(ctx); };
+        host::attach(&table_);
+    }
+    ~LockWatchingHost() { host::detach(); }
+    LockWatchingHost(const LockWatchingHost&) = delete;
+    LockWatchingHost& operator=(const LockWatchingHost&) = delete;
+
+    int calls = 0;
+    int calls_under_the_lock = 0;
+
+  private:
+    static void watch(void* ctx) {
+        LockWatchingHost& self = *static_cast<LockWatchingHost*>(ctx);
+        ++self.calls;
+        const bool free =
+            std::async(std::launch::async, [&self] {
+                const BodyShapesEditor::Hold hold(self.editor_, std::chrono::milliseconds(0));
+                return hold.held();
+            }).get();
+        if (!free)
+            ++self.calls_under_the_lock;
+    }
+
+    BodyShapesEditor& editor_;
+    HostApi table_{};
+};
+
+TEST_F(BodyShapeEditing, EveryHostCallIsMadeOnceItsLockIsLetGo) {
+    LockWatchingHost watching(editor);
+    ASSERT_TRUE(editor.touch()); // the opened line and the rows moved
+    editor.slider_changed(belly_fat, 90);
+    editor.load_default(0);
+    editor.undo_changes();
+    character_body(Character::jason).save_pending.store(true);
+    editor.close(); // the closed line and the saved lines
+    EXPECT_EQ(watching.calls, 3 * static_cast<int>(kSliderRows.size()) + 2 + 4)
+        << "the rows moved three times, two notices, four lines";
+    EXPECT_EQ(watching.calls_under_the_lock, 0);
+}
+
+// The teardown waits for the lock as long as for any hook. A row callback
+// still inside the editor then may be halfway through a change: nothing is
+// saved, and the caller keeps this copy in memory.
+TEST_F(BodyShapeEditing, ClosingForTheTeardownWaitsForTheLockNoLongerThanItsBound) {
+    editor.slider_changed(belly_fat, 90);
+    std::promise<void> holding;
+    std::promise<void> release;
+    std::thread callback([&] {
+        const BodyShapesEditor::Hold hold(editor);
+        holding.set_value();
+        release.get_future().wait();
+    });
+    holding.get_future().wait();
+    EXPECT_FALSE(editor.close_within(std::chrono::milliseconds(20)));
+    EXPECT_EQ(host.log.back(), "editor: still in use, so unsaved body changes are not saved");
+    EXPECT_TRUE(stages.editor_open.load());
+    EXPECT_TRUE(pending());
+    EXPECT_EQ(folder.read("presets/lucia_14.ini"), "");
+    release.set_value();
+    callback.join();
+
+    EXPECT_TRUE(editor.close_within(std::chrono::milliseconds(20)));
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(host.log.back(), "Lucia's body saved");
 }
 
 } // namespace

@@ -23,7 +23,8 @@ namespace {
 // Only the tick's thread may call the game, and only while the game is bound
 // and no call has faulted.
 void give_bodies_back(TickState& tick) {
-    if (bind_state() != 1 || fault_flag() || platform::current_thread_id() != tick.thread_id.load())
+    if (bind_state() != BindState::bound || fault_flag() ||
+        platform::current_thread_id() != tick.thread_id.load())
         return;
     if (tick.played.ped != 0)
         give_body_back(tick.played, find_body_block(tick.played.ped), game_control_setter());
@@ -49,7 +50,7 @@ std::uint32_t teardown() {
         take_code_hooks_out(tick);
         return 0;
     }
-    state.started = false;
+    state.started.store(false);
     const std::uint64_t began = platform::tick_count_ms();
 
     stop_record_search();
@@ -62,7 +63,8 @@ std::uint32_t teardown() {
         save_stage_state(state.stages, state.data_folder);
     if (state.garments.changed())
         write_garments_file(state.data_folder, state.garments);
-    close_editor(); // saves the bodies that wait for it
+    if (!close_editor()) // saves the bodies that wait for it
+        pin_this_copy("the Body Shapes editor is still in use");
 
     return static_cast<std::uint32_t>(platform::tick_count_ms() - began);
 }
