@@ -31,6 +31,7 @@ struct SliderRow {
     float step;
 };
 
+// Sizes that take in show with a minus, sizes that add with a plus.
 constexpr const char* kInFormat = "-%.0f%%";
 constexpr const char* kOutFormat = "+%.1f%%";
 

@@ -248,6 +248,39 @@ TEST_F(ClothesPageTest, GarmentsIniIsWrittenOnceTheChangesHaveStoodStillForTwoSe
     EXPECT_FALSE(store.changed());
 }
 
+// A file cut short after a hand edit with values out of range: the next
+// write, after a change on the page, keeps every garment it held.
+TEST_F(ClothesPageTest, TheNextWriteKeepsEveryGarmentOfAHandEditedFile) {
+    data.write("garments.ini", "size.p_lucia_dress_fb1_021=25\r\n"
+                               "what is this\r\n"
+                               "love.old_coat_fb1_007=-5\r\n"
+                               "belly.p_lucia_tshirt_fb1_005=3\r\n"
+                               "item.1A2B0004=p_lucia_dress_fb1_021_long\r\n"
+                               "hips.p_lucia_pants_fb1_012=1");
+    read_garments_file(data.data_folder(), store);
+    show_garments(wearing(kTshirt));
+    frames(1);
+    EXPECT_EQ(slider("Top Belly"), 3);
+    menu.move_float_slider(kPage, "Top Size", 1.5f);
+    frames(9);
+    EXPECT_EQ(
+        data.read("garments.ini"),
+        std::string(
+            "# Ampleform: clothes per garment, percent. size, belly: larger than the body. under, "
+            "chest, butt, arms: the skin\r\n"
+            "# smaller below it. hips: the garment smaller there. love: less of the shape's love "
+            "handles while worn. Delete a line for the default. While the game runs: Tools > "
+            "Reload "
+            "Settings Files after a change.\r\n"
+            "love.old_coat_fb1_007=0\r\n"
+            "size.p_lucia_dress_fb1_021=10\r\n"
+            "hips.p_lucia_pants_fb1_012=1\r\n"
+            "size.p_lucia_tshirt_fb1_005=1.5\r\n"
+            "belly.p_lucia_tshirt_fb1_005=3\r\n"
+            "# Items seen and their models.\r\n"
+            "item.1A2B0004=p_lucia_dress_fb1_021_long\r\n"));
+}
+
 TEST_F(ClothesPageTest, AnItemLearntIsWrittenAtOnceThenAtMostEveryTwoSeconds) {
     frames(1);
     store.learn_item(1, kTshirt);
