@@ -2,6 +2,7 @@
 
 #include "base/host.h"
 #include "base/shielded.h"
+#include "clothes/clothes_page.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
 #include "game/binding.h"
@@ -164,6 +165,7 @@ void frame_tick(double seconds) {
         follow_game_level(tick, state, character);
         shape_played_ped(tick, state, character);
     }
+    clothes_page_follow_up(tick.clock, state.data_folder);
 
     // Whichever game call faulted this frame, the plug-in is off from here on:
     // later frames publish nothing, so the hook keeps what this one publishes.

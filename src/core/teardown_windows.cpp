@@ -1,5 +1,6 @@
 #include "core/teardown.h"
 
+#include "clothes/garments_file.h"
 #include "core/frame_tick.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
@@ -60,6 +61,8 @@ std::uint32_t teardown() {
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);
+    if (state.garments.changed())
+        write_garments_file(state.data_folder, state.garments);
     if (!close_editor()) // saves the bodies that wait for it
         pin_this_copy("the Body Shapes editor is still in use");
 
