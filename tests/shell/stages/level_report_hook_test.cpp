@@ -62,7 +62,6 @@ class LevelReportHookTest : public ::testing::Test {
         });
         return result;
     }
-    long logged(const std::string& line) const { return std::ranges::count(host.log, line); }
 
     StageModel stages;
     Switches switches;
@@ -90,10 +89,10 @@ TEST_F(LevelReportHookTest, JumpsFromTheThunkToTheHookAndTheGameGoesOn) {
 
     take_level_reports(stages);
     EXPECT_EQ(stages.records[kLucia].vanilla, kHigh);
-    EXPECT_EQ(logged("Lucia: the game reports fat level High (was ? here)"), 1);
+    EXPECT_EQ(host.count_logged("Lucia: the game reports fat level High (was ? here)"), 1);
 
     EXPECT_TRUE(install_level_report_hook(stages, switches.enabled)) << "already in place";
-    EXPECT_EQ(logged("fat level report hooked (game+447CC90)"), 2);
+    EXPECT_EQ(host.count_logged("fat level report hooked (game+447CC90)"), 2);
 }
 
 TEST_F(LevelReportHookTest, OtherStatsGoThroughUnreported) {
@@ -112,12 +111,7 @@ TEST_F(LevelReportHookTest, SeventyReportsBetweenTwoDrainsKeepTheSixtyFourOldest
     });
     EXPECT_EQ(report.calls().size(), 70u) << "the game's calls all go on";
     take_level_reports(stages);
-    EXPECT_EQ(std::ranges::count_if(host.log,
-                                    [](const std::string& line) {
-                                        return line.starts_with(
-                                            "Lucia: the game reports fat level ");
-                                    }),
-              64)
+    EXPECT_EQ(host.count_logged(testing::starting_with("Lucia: the game reports fat level ")), 64)
         << "each report changed her level";
     EXPECT_EQ(stages.records[kLucia].vanilla, kMedium) << "the 64th, not the 70th";
 }

@@ -172,19 +172,5 @@ TEST(LevelReports, TheTickLearnsTheLevelsOfBothCharactersOldestFirst) {
     EXPECT_FALSE(reports.pop(left));
 }
 
-TEST(LevelReports, SeventyBetweenTwoTicksKeepTheSixtyFourOldest) {
-    testing::RecordingHost host;
-    StageModel stages;
-    LevelReportRing reports;
-    int kept = 0;
-    for (int i = 0; i < 70; ++i)
-        kept += reports.push(level_report(kStatOwner[kLucia], static_cast<std::uint32_t>(i % 2)));
-    EXPECT_EQ(kept, 64);
-    learn_reported_levels(reports, stages);
-    EXPECT_EQ(host.log.size(), 64u) << "each report changed her level";
-    EXPECT_EQ(stages.records[kLucia].vanilla, kMedium) << "the 64th report, not the 70th";
-    EXPECT_TRUE(reports.push(level_report(kStatOwner[kLucia], kLow))) << "room again";
-}
-
 } // namespace
 } // namespace ampleform

@@ -2,7 +2,6 @@
 #include "support/recording_host.h"
 #include "unit/stages/record_fakes.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ampleform {
@@ -25,10 +24,6 @@ class RecordWatchTest : public ::testing::Test {
     std::int32_t word(int slot, std::size_t offset) const {
         return memory.get<std::int32_t>(watch.records[slot].address + offset);
     }
-    bool logged(const std::string& line) const {
-        return std::ranges::find(host.log, line) != host.log.end();
-    }
-    long count_logged(const std::string& line) const { return std::ranges::count(host.log, line); }
 
     // Ticks four times a second from clock until a search starts; the clock
     // it started at, or -1 when none did by until.
@@ -100,7 +95,7 @@ TEST_F(RecordWatchTest, TakesBackAStepLeftWaitingInASave) {
 TEST_F(RecordWatchTest, AStepTakenBackToMaxIsThenStagedDown) {
     place(kJason, {kHigh, +1, 0, false});
     tick(kJason, 0);
-    EXPECT_TRUE(logged("Jason: a step left waiting in the save taken back (level Max)"));
+    EXPECT_TRUE(host.logged("Jason: a step left waiting in the save taken back (level Max)"));
     EXPECT_EQ(stages.records[kJason].vanilla, kMax);
     EXPECT_EQ(word(kJason, kRecordLevelWord), kMax);
     EXPECT_EQ(word(kJason, kRecordChangeWord), -1);
@@ -114,7 +109,7 @@ TEST_F(RecordWatchTest, ATakeBackStopsAtTheFirstWriteThatFails) {
     EXPECT_EQ(word(kLucia, kRecordChangeWord), 0) << "written before the level";
     EXPECT_EQ(word(kLucia, kRecordLevelWord), kHigh);
     EXPECT_EQ(word(kLucia, kRecordIndexWord), 10) << "not reached";
-    EXPECT_FALSE(logged("Lucia: a step left waiting in the save taken back (level Max)"));
+    EXPECT_FALSE(host.logged("Lucia: a step left waiting in the save taken back (level Max)"));
     EXPECT_EQ(stages.records[kLucia].vanilla, kMax) << "the level is taken all the same";
     EXPECT_FALSE(stages.staged_step_down[kLucia]) << "the record did not reach Max";
 }
@@ -127,11 +122,11 @@ TEST_F(RecordWatchTest, StagesTheStepDownAtMaxOnce) {
     const std::string staged =
         "Lucia: at the game's Max: a step down to High is staged for the next night (the stage "
         "stays)";
-    EXPECT_TRUE(logged(staged));
+    EXPECT_TRUE(host.logged(staged));
 
     tick(kLucia, 1);
     tick(kLucia, 2);
-    EXPECT_EQ(count_logged(staged), 1);
+    EXPECT_EQ(host.count_logged(staged), 1);
     EXPECT_EQ(word(kLucia, kRecordChangeWord), -1) << "a staged step is not taken back";
     EXPECT_EQ(word(kLucia, kRecordLevelWord), kMax);
 
@@ -139,7 +134,7 @@ TEST_F(RecordWatchTest, StagesTheStepDownAtMaxOnce) {
     memory.put(watch.records[kLucia].address + kRecordChangeWord, 0);
     tick(kLucia, 3);
     EXPECT_EQ(word(kLucia, kRecordChangeWord), 0) << "the flag keeps it from being staged twice";
-    EXPECT_EQ(count_logged(staged), 1);
+    EXPECT_EQ(host.count_logged(staged), 1);
 }
 
 TEST_F(RecordWatchTest, StagesNothingWhileSwitchedOffOrWhenTheWriteFails) {
@@ -161,12 +156,12 @@ TEST_F(RecordWatchTest, ARecordGoneIsLoggedOnceAndSearchedForAgain) {
     memory.put(record - kRecordHeaderSize, std::uint64_t{0x99}); // another record's header now
     tick(kLucia, 1);
     const std::string gone = "Lucia: fitness record gone (a load?): looking again";
-    EXPECT_EQ(count_logged(gone), 1);
+    EXPECT_EQ(host.count_logged(gone), 1);
     EXPECT_EQ(watch.records[kLucia].address, 0u);
     ASSERT_EQ(searcher.started.size(), 1u);
     EXPECT_EQ(searcher.started[0].slot, kLucia);
     tick(kLucia, 2);
-    EXPECT_EQ(count_logged(gone), 1);
+    EXPECT_EQ(host.count_logged(gone), 1);
 }
 
 TEST_F(RecordWatchTest, ARecordThatCannotBeReadIsGone) {
@@ -174,7 +169,7 @@ TEST_F(RecordWatchTest, ARecordThatCannotBeReadIsGone) {
     place(kLucia, {kHigh, 0, 0, false});
     memory.fail_reads_at(record + kRecordMuscleWord);
     tick(kLucia, 0);
-    EXPECT_TRUE(logged("Jason: fitness record gone (a load?): looking again"));
+    EXPECT_TRUE(host.logged("Jason: fitness record gone (a load?): looking again"));
     EXPECT_TRUE(searcher.started.empty()) << "only a missing record of the played one is searched";
 }
 
@@ -187,7 +182,7 @@ TEST_F(RecordWatchTest, ReadsTheRecordsOnceASecond) {
     EXPECT_EQ(stages.records[kLucia].muscle, 1);
     tick(kLucia, 1.0);
     EXPECT_EQ(stages.records[kLucia].muscle, 2);
-    EXPECT_TRUE(logged("Lucia: muscle level 2 (was 1 here)"));
+    EXPECT_TRUE(host.logged("Lucia: muscle level 2 (was 1 here)"));
 }
 
 TEST_F(RecordWatchTest, WithNobodyPlayedReadsNothingButTakesNightsAndResults) {
@@ -223,8 +218,8 @@ TEST_F(RecordWatchTest, AFoundRecordBecomesTheHint) {
     end_search(results);
     stages.dirty = false;
     tick(kLucia, 0.25);
-    EXPECT_TRUE(logged("fitness records: Lucia found, Jason not found (12 candidates, 0.4 s, "
-                       "where it was last time)"));
+    EXPECT_TRUE(host.logged("fitness records: Lucia found, Jason not found (12 candidates, 0.4 s, "
+                            "where it was last time)"));
     EXPECT_EQ(stages.search_hint, memory.at(0x800));
     EXPECT_TRUE(stages.dirty);
     EXPECT_EQ(watch.records[kLucia].header, 0x4444u);
