@@ -4,6 +4,7 @@
 #include "game/binding.h"
 #include "game/code_patcher.h"
 #include "game/guarded_call.h"
+#include "game/guarded_memory.h"
 #include "game/layout.h"
 #include "game/offsets.h"
 

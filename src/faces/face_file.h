@@ -3,6 +3,8 @@
 // Read once, never written by the plug-in.
 #pragma once
 
+#include "base/character.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +23,7 @@ inline constexpr std::array<char, kFaceMagicSize> kFaceMagic = {'A', 'F', 'F', '
 // The face details of a character, from the finest.
 inline constexpr int kFaceDetails = 4;
 // Entries of the file and of the face table, Jason's details before Lucia's.
-inline constexpr int kFaceEntries = 2 * kFaceDetails;
+inline constexpr int kFaceEntries = kCharacterCount * kFaceDetails;
 
 // The face sliders whose displacements the file holds, in its order.
 enum class FaceSlider { cheeks, jaw, chin };

@@ -7,6 +7,7 @@
 #include "faces/face_table.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace ampleform {
 
@@ -29,7 +30,7 @@ inline std::optional<FaceId> face_of_our_mark(std::uint32_t mark) {
     const std::uint32_t detail = mark & kMarkFieldBits;
     const std::uint32_t expected =
         kOurMarkTag << kMarkTagShift | character << kMarkCharacterShift | detail;
-    if (mark != expected || character >= kFaceEntries / kFaceDetails || detail >= kFaceDetails)
+    if (mark != expected || character >= kCharacterCount || detail >= kFaceDetails)
         return std::nullopt;
     return FaceId{static_cast<int>(character), static_cast<int>(detail)};
 }

@@ -11,9 +11,9 @@ void FaceTable::fill(FaceRecords records) {
 }
 
 std::optional<FaceId> FaceTable::face_of_first_vertex(std::uint64_t first_vertex) const {
-    for (int entry = 0; entry < kFaceEntries; ++entry)
-        if (entries_[entry].record.first_vertex == first_vertex)
-            return FaceId{entry / kFaceDetails, entry % kFaceDetails};
+    for (const FaceId& face : kAllFaces)
+        if (entry(face).record.first_vertex == first_vertex)
+            return face;
     return std::nullopt;
 }
 

@@ -25,6 +25,14 @@ constexpr int entry_of(const FaceId& face) {
     return kFaceDetails * face.character + face.detail;
 }
 
+// Every face in the file's order.
+inline constexpr std::array<FaceId, kFaceEntries> kAllFaces = [] {
+    std::array<FaceId, kFaceEntries> faces{};
+    for (int entry = 0; entry < kFaceEntries; ++entry)
+        faces[entry] = {entry / kFaceDetails, entry % kFaceDetails};
+    return faces;
+}();
+
 struct FaceEntry {
     FaceRecord record;
     // The game's own face data, record.size bytes; empty until known.
