@@ -10,10 +10,13 @@
 #pragma once
 
 #include "base/character.h"
+#include "faces/face_items.h"
+#include "faces/face_load.h"
 #include "faces/face_shape.h"
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace ampleform {
 
@@ -26,7 +29,30 @@ struct FaceInputs {
     std::array<FaceAmounts, kCharacterCount> at_max{};
 };
 
-// With restore every face gets the game's own face back, at once.
+// The plug-in has one for the process (face_step); one of its own serves
+// where a fresh one is wanted, as in tests.
+class FaceFat {
+  public:
+    // With restore every face gets the game's own face back, at once.
+    void step(double clock, bool restore, const FaceInputs& inputs);
+    FaceLoad load_state() const { return faces_.state(); }
+    const std::vector<FaceItem>& items() const { return items_; }
+
+  private:
+    void search(const DetailTable& table, double clock);
+    bool still_in_place(FaceItem& item, const DetailTable& table) const;
+    bool knows_game_face(const FaceItem& item);
+    void tell_not_known(const FaceId& face);
+
+    LoadedFaces faces_;
+    std::vector<FaceItem> items_;
+    double next_step_ = 0;
+    double next_search_ = 0;
+    bool search_now_ = false;
+    // The line about a face not known as the game's is written once in all.
+    bool told_not_known_ = false;
+};
+
 void face_step(double clock, bool restore, const FaceInputs& inputs);
 
 } // namespace ampleform

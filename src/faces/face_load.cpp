@@ -4,24 +4,11 @@
 #include "faces/kept_faces.h"
 
 namespace ampleform {
-namespace {
 
-struct Loaded {
-    FaceLoad state = FaceLoad::not_tried;
-    FaceTable table;
-    // 0 while there is none: faces are then shaped but not kept for a later copy.
-    std::uintptr_t kept = 0;
-};
-
-Loaded g_faces;
-
-} // namespace
-
-bool load_faces(const std::string& data_folder) {
-    Loaded& faces = g_faces;
-    if (faces.state != FaceLoad::not_tried)
-        return faces.state == FaceLoad::loaded;
-    faces.state = FaceLoad::failed;
+bool LoadedFaces::load(const std::string& data_folder) {
+    if (state_ != FaceLoad::not_tried)
+        return state_ == FaceLoad::loaded;
+    state_ = FaceLoad::failed;
 
     FaceRecords records;
     switch (read_face_file(data_folder + kFaceFileName, records)) {
@@ -34,33 +21,23 @@ bool load_faces(const std::string& data_folder) {
     case FaceFileRead::loaded:
         break;
     }
-    faces.table.fill(std::move(records));
-    faces.kept = find_kept_faces();
-    if (faces.kept != 0)
-        take_kept_faces(faces.kept, faces.table);
-    else
-        faces.kept = make_kept_faces();
-    faces.state = FaceLoad::loaded;
+    table_.fill(std::move(records));
+    kept_ = find_kept_faces(made_);
+    if (kept_ != 0) {
+        take_kept_faces(kept_, table_);
+    } else {
+        kept_ = make_kept_faces();
+        made_ = kept_;
+    }
+    state_ = FaceLoad::loaded;
     return true;
 }
 
-FaceLoad face_load_state() {
-    return g_faces.state;
-}
-
-void fail_faces() {
-    g_faces.state = FaceLoad::failed;
-}
-
-FaceTable& face_table() {
-    return g_faces.table;
-}
-
-bool take_and_keep_game_face(const FaceId& face, std::span<const std::uint8_t> bytes) {
-    if (!g_faces.table.take_game_face(face, bytes))
+bool LoadedFaces::take_and_keep_game_face(const FaceId& face, std::span<const std::uint8_t> bytes) {
+    if (!table_.take_game_face(face, bytes))
         return false;
-    if (g_faces.kept != 0)
-        keep_face(g_faces.kept, g_faces.table, face);
+    if (kept_ != 0)
+        keep_face(kept_, table_, face);
     return true;
 }
 

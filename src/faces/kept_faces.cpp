@@ -13,9 +13,6 @@ namespace {
 
 constexpr std::uint64_t kKept = 1;
 
-// The block this copy made, for a load after the variable was changed.
-std::uintptr_t g_made = 0;
-
 bool starts_with_magic(std::uintptr_t block) {
     std::array<char, kFaceMagicSize> magic{};
     return block > kLowestPointer && safe_read(block, magic.data(), magic.size()) &&
@@ -24,9 +21,9 @@ bool starts_with_magic(std::uintptr_t block) {
 
 } // namespace
 
-std::uintptr_t find_kept_faces() {
+std::uintptr_t find_kept_faces(std::uintptr_t made) {
     const std::uintptr_t named = find_marker(kKeptFacesVariable);
-    return starts_with_magic(named) ? named : g_made;
+    return starts_with_magic(named) ? named : made;
 }
 
 std::uintptr_t make_kept_faces() {
@@ -34,9 +31,9 @@ std::uintptr_t make_kept_faces() {
     if (block == nullptr)
         return 0;
     std::memcpy(block, kFaceMagic.data(), kFaceMagic.size());
-    g_made = reinterpret_cast<std::uintptr_t>(block);
-    publish_marker(kKeptFacesVariable, g_made);
-    return g_made;
+    const auto address = reinterpret_cast<std::uintptr_t>(block);
+    publish_marker(kKeptFacesVariable, address);
+    return address;
 }
 
 void take_kept_faces(std::uintptr_t block, FaceTable& table) {

@@ -24,9 +24,9 @@ constexpr std::size_t kept_area_at(const FaceId& face) {
 }
 static_assert(kept_area_at({1, kFaceDetails - 1}) + kLargestFaceData == kKeptFacesSize);
 
-// The block AMPLEFORM_FACES names when it begins with the magic, else the
-// one this copy made earlier, else 0.
-std::uintptr_t find_kept_faces();
+// The block AMPLEFORM_FACES names when it begins with the magic, else made
+// (the block this copy made earlier, or 0).
+std::uintptr_t find_kept_faces(std::uintptr_t made);
 // A new block with the magic, published in AMPLEFORM_FACES; 0 without memory.
 std::uintptr_t make_kept_faces();
 // Fills the table's entries from the block's flagged areas that carry their
