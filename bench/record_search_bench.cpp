@@ -67,8 +67,8 @@ int main() {
     const standin::DecoyMemory decoys(kGameTime);
     back_every_page(decoys);
     const auto records = records_high_up();
-    records->place(kJason, {kMedium, 2, 0, false});
-    records->place(kLucia, {kHigh, 1, +1, true});
+    records->place(standin::kJason, {kMedium, 2, 0, false});
+    records->place(standin::kLucia, {kHigh, 1, +1, true});
     const SearchWindow window = *search_window_at(kGameTime);
     const std::atomic<bool> stop{false};
 
@@ -77,20 +77,23 @@ int main() {
     const auto [search, read] = bench::side_by_side(
         kRounds,
         [&] {
-            full = search_for_records({kLucia, 0, window}, stop);
+            full = search_for_records({Character::lucia, 0, window}, stop);
         },
         [&] { bytes = read_regions(); });
-    if (full.found[kLucia].address != records->address(kLucia) ||
-        full.found[kJason].address != records->address(kJason) || full.from_hint) {
+    if (full.found[Character::lucia].address != records->address(standin::kLucia) ||
+        full.found[Character::jason].address != records->address(standin::kJason) ||
+        full.from_hint) {
         std::printf("the full search did not find both records\n");
         return 1;
     }
 
     SearchResults hinted;
     const auto [hint] = bench::side_by_side(kRounds, [&] {
-        hinted = search_for_records({kLucia, records->address(kLucia), window}, stop);
+        hinted =
+            search_for_records({Character::lucia, records->address(standin::kLucia), window}, stop);
     });
-    if (!hinted.from_hint || hinted.found[kLucia].address != records->address(kLucia)) {
+    if (!hinted.from_hint ||
+        hinted.found[Character::lucia].address != records->address(standin::kLucia)) {
         std::printf("the search around the hint did not find Lucia's record\n");
         return 1;
     }

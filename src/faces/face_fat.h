@@ -14,7 +14,6 @@
 #include "faces/face_load.h"
 #include "faces/face_shape.h"
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -24,9 +23,9 @@ namespace ampleform {
 struct FaceInputs {
     const std::string& data_folder;
     bool enabled = true;
-    std::array<int, kCharacterCount> shown_stage{};
+    PerCharacter<int> shown_stage{};
     // The face amounts of each character's body at Max.
-    std::array<FaceAmounts, kCharacterCount> at_max{};
+    PerCharacter<FaceAmounts> at_max{};
 };
 
 // The plug-in has one for the process (face_step); one of its own serves

@@ -19,7 +19,7 @@ inline constexpr std::uint32_t kUnmarked = 0;
 
 constexpr std::uint32_t our_mark(const FaceId& face) {
     return kOurMarkTag << kMarkTagShift |
-           static_cast<std::uint32_t>(face.character) << kMarkCharacterShift |
+           static_cast<std::uint32_t>(row_of(face.character)) << kMarkCharacterShift |
            static_cast<std::uint32_t>(face.detail);
 }
 
@@ -32,7 +32,7 @@ inline std::optional<FaceId> face_of_our_mark(std::uint32_t mark) {
         kOurMarkTag << kMarkTagShift | character << kMarkCharacterShift | detail;
     if (mark != expected || character >= kCharacterCount || detail >= kFaceDetails)
         return std::nullopt;
-    return FaceId{static_cast<int>(character), static_cast<int>(detail)};
+    return FaceId{static_cast<Character>(character), static_cast<int>(detail)};
 }
 
 } // namespace ampleform

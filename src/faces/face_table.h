@@ -3,6 +3,7 @@
 // positions: the base every shaped face is made from and the face given back.
 #pragma once
 
+#include "base/character.h"
 #include "faces/face_file.h"
 
 #include <array>
@@ -15,21 +16,22 @@ namespace ampleform {
 
 // One character's face at one detail.
 struct FaceId {
-    int character = 0;
+    Character character = Character::jason;
     int detail = 0;
     bool operator==(const FaceId&) const = default;
 };
 
 // Where a face's entry lies in the file and the tables made from it.
 constexpr int entry_of(const FaceId& face) {
-    return kFaceDetails * face.character + face.detail;
+    return kFaceDetails * static_cast<int>(row_of(face.character)) + face.detail;
 }
 
 // Every face in the file's order.
 inline constexpr std::array<FaceId, kFaceEntries> kAllFaces = [] {
     std::array<FaceId, kFaceEntries> faces{};
-    for (int entry = 0; entry < kFaceEntries; ++entry)
-        faces[entry] = {entry / kFaceDetails, entry % kFaceDetails};
+    for (const Character character : kCharacters)
+        for (int detail = 0; detail < kFaceDetails; ++detail)
+            faces[entry_of({character, detail})] = {character, detail};
     return faces;
 }();
 

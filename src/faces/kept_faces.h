@@ -22,7 +22,8 @@ constexpr std::size_t kept_flag_at(const FaceId& face) {
 constexpr std::size_t kept_area_at(const FaceId& face) {
     return 0x1000 + std::size_t{kLargestFaceData} * static_cast<std::size_t>(entry_of(face));
 }
-static_assert(kept_area_at({1, kFaceDetails - 1}) + kLargestFaceData == kKeptFacesSize);
+static_assert(kept_area_at({Character::lucia, kFaceDetails - 1}) + kLargestFaceData ==
+              kKeptFacesSize);
 
 // The block AMPLEFORM_FACES names when it begins with the magic, else made
 // (the block this copy made earlier, or 0).

@@ -14,8 +14,11 @@ constexpr std::size_t kShapeBlockWords = 16;
 constexpr std::size_t kOwnerBlockWords = 8;
 constexpr std::size_t kVectorBytes = 16;
 
+constexpr std::uint32_t kJasonIdentity = kCharacterIdentity[Character::jason];
+constexpr std::uint32_t kLuciaIdentity = kCharacterIdentity[Character::lucia];
+
 bool is_identity(std::uint32_t word) {
-    return (word == kCharacterIdentity[kJason]) | (word == kCharacterIdentity[kLucia]);
+    return (word == kJasonIdentity) | (word == kLuciaIdentity);
 }
 
 __m128i load(const std::byte* at) {
@@ -23,8 +26,8 @@ __m128i load(const std::byte* at) {
 }
 
 bool block_has_identity(const std::byte* block) {
-    const __m128i jason = _mm_set1_epi32(static_cast<int>(kCharacterIdentity[kJason]));
-    const __m128i lucia = _mm_set1_epi32(static_cast<int>(kCharacterIdentity[kLucia]));
+    const __m128i jason = _mm_set1_epi32(static_cast<int>(kJasonIdentity));
+    const __m128i lucia = _mm_set1_epi32(static_cast<int>(kLuciaIdentity));
     __m128i any = _mm_setzero_si128();
     for (std::size_t at = 0; at < kShapeBlockWords * sizeof(std::uint32_t); at += kVectorBytes) {
         const __m128i words = load(block + at);

@@ -1,5 +1,7 @@
 #include "face_details.h"
 
+#include "characters.h"
+
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
@@ -32,10 +34,20 @@ struct SlotPlan {
     int detail = 0;
 };
 constexpr SlotPlan kSlots[] = {
-    {Slot::empty},      {Slot::no_face_data}, {Slot::face, 1, 2},       {Slot::other_kind},
-    {Slot::face, 0, 0}, {Slot::someone_else}, {Slot::face, 1, 0},       {Slot::face, 0, 3},
-    {Slot::face, 1, 1}, {Slot::face, 0, 1},   {Slot::low_face_pointer}, {Slot::face, 1, 3},
-    {Slot::face, 0, 2}, {Slot::empty},
+    {Slot::empty},
+    {Slot::no_face_data},
+    {Slot::face, kLucia, 2},
+    {Slot::other_kind},
+    {Slot::face, kJason, 0},
+    {Slot::someone_else},
+    {Slot::face, kLucia, 0},
+    {Slot::face, kJason, 3},
+    {Slot::face, kLucia, 1},
+    {Slot::face, kJason, 1},
+    {Slot::low_face_pointer},
+    {Slot::face, kLucia, 3},
+    {Slot::face, kJason, 2},
+    {Slot::empty},
 };
 
 std::size_t index_of(int character, int detail) {
@@ -124,14 +136,14 @@ void FaceDetails::fill_table() {
             data = kLowPointer;
             break;
         case Slot::other_kind: {
-            std::byte* other = new_face_data(0, 3);
+            std::byte* other = new_face_data(kJason, 3);
             put(other + kFaceKindField, kOtherKind);
             data = reinterpret_cast<std::uintptr_t>(other);
             break;
         }
         case Slot::someone_else: {
             // Jason's packing, one step off at the first vertex: no face of his.
-            std::byte* other = new_face_data(0, 2);
+            std::byte* other = new_face_data(kJason, 2);
             put(other + kFaceVerticesField, get<std::uint64_t>(other + kFaceVerticesField) + 1);
             data = reinterpret_cast<std::uintptr_t>(other);
             break;

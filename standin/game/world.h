@@ -5,6 +5,7 @@
 #pragma once
 
 #include "character_bodies.h"
+#include "characters.h"
 #include "entity_chain.h"
 #include "game_heap.h"
 #include "game_image.h"
@@ -75,7 +76,7 @@ class World {
     // Another model: ped+0x20 points to that model's object.
     void set_model(PedId ped, std::uint32_t model_hash);
     void set_played(PedId ped);
-    void set_character_ped(int slot, PedId ped);
+    void set_character_ped(int character, PedId ped);
 
     // The value in the ped's block now; none when the block has no such float
     // control or its table or value array is broken.
@@ -106,7 +107,7 @@ class World {
     PedHandle played_handle() const;
     bool exists(const PedHandle& handle) const;
     std::uint32_t model_hash(const PedHandle& handle) const;
-    PedHandle character_ped_handle(int slot) const;
+    PedHandle character_ped_handle(int character) const;
 
   private:
     struct OwnValue {

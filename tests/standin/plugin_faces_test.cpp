@@ -2,6 +2,7 @@
 // grown with the body, given back when Enabled goes off or the plug-in stops,
 // taken over by a copy loaded later, and left as the game has them when
 // faces.bin fails, with the body shaped all the same.
+#include "characters.h"
 #include "face_details.h"
 #include "face_models.h"
 #include "plugin_game_fixture.h"
@@ -20,8 +21,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kKeptFaces = "AMPLEFORM_FACES";
-constexpr int kJasonFace = 0;
-constexpr int kLuciaFace = 1;
 
 class FacesTest : public GameTest {
   protected:
@@ -43,7 +42,7 @@ class FacesTest : public GameTest {
         return face(character, detail) == faces.model(character, detail).data;
     }
     bool all_faces_are_game_own() const {
-        for (const int character : {kJasonFace, kLuciaFace})
+        for (const int character : {standin::kJason, standin::kLucia})
             for (int detail = 0; detail < standin::kFaceDetails; ++detail)
                 if (!is_game_own(character, detail))
                     return false;
@@ -57,7 +56,7 @@ class FacesTest : public GameTest {
     std::vector<Bytes> lucias_faces() const {
         std::vector<Bytes> all;
         for (int detail = 0; detail < standin::kFaceDetails; ++detail)
-            all.push_back(face(kLuciaFace, detail));
+            all.push_back(face(standin::kLucia, detail));
         return all;
     }
     bool detour_is_out() const {
@@ -75,8 +74,8 @@ TEST_F(FacesTest, HerFaceGrowsWithHerStage) {
     EXPECT_TRUE(logged("face: the way to send a buffer again is in"));
     EXPECT_TRUE(logged("Lucia's face: cheeks 30%, jaw 20%, chin 10%"));
     for (int detail = 0; detail < standin::kFaceDetails; ++detail) {
-        EXPECT_EQ(mark_of(kLuciaFace, detail), 0x41460010u + detail);
-        EXPECT_TRUE(is_game_own(kJasonFace, detail)) << "Jason's level is not known";
+        EXPECT_EQ(mark_of(standin::kLucia, detail), 0x41460010u + detail);
+        EXPECT_TRUE(is_game_own(standin::kJason, detail)) << "Jason's level is not known";
     }
     EXPECT_EQ(faces.sends().size(), 4u);
     EXPECT_NEAR(body(kBellyFat), 0.8f, 1e-5);

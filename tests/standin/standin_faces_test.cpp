@@ -2,6 +2,7 @@
 // face at every detail among slots to pass over, faces.bin made from the same
 // faces, and the layer in front of the routine that sends a buffer again,
 // through which the game's own sends reach the routine.
+#include "characters.h"
 #include "face_details.h"
 #include "face_models.h"
 #include "game.h"
@@ -114,13 +115,13 @@ TEST_F(StandinFaces, TheLayersJumpStandsOverTheRoutinesFirstPushes) {
 
 // The game's own send: the layer sends the face, then the routine runs.
 TEST_F(StandinFaces, TheGamesOwnSendPassesTheLayerToTheRoutine) {
-    faces.send_face_again(1, 1);
+    faces.send_face_again(kLucia, 1);
     const std::vector<BufferSend> sends = faces.sends();
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_TRUE(sends[0].well_formed);
-    EXPECT_EQ(sends[0].buffer, faces.face_address(1, 1));
-    EXPECT_EQ(sends[0].words * 8u, faces.model(1, 1).data.size());
-    EXPECT_EQ(sends[0].bytes, faces.model(1, 1).data);
+    EXPECT_EQ(sends[0].buffer, faces.face_address(kLucia, 1));
+    EXPECT_EQ(sends[0].words * 8u, faces.model(kLucia, 1).data.size());
+    EXPECT_EQ(sends[0].bytes, faces.model(kLucia, 1).data);
     EXPECT_EQ(faces.routine_requests(), std::vector<std::uintptr_t>{sends[0].request});
     faces.clear_calls();
     EXPECT_TRUE(faces.sends().empty());
@@ -128,14 +129,14 @@ TEST_F(StandinFaces, TheGamesOwnSendPassesTheLayerToTheRoutine) {
 }
 
 TEST_F(StandinFaces, AReloadedFaceLiesElsewhereAsTheGamesOwn) {
-    const std::uintptr_t before = faces.face_address(0, 2);
-    Bytes changed = faces.face(0, 2);
+    const std::uintptr_t before = faces.face_address(kJason, 2);
+    Bytes changed = faces.face(kJason, 2);
     changed[kFaceMarkField] = 0x13;
-    faces.write_face(0, 2, changed);
-    EXPECT_EQ(faces.face(0, 2), changed);
-    faces.reload_face(0, 2);
-    EXPECT_NE(faces.face_address(0, 2), before);
-    EXPECT_EQ(faces.face(0, 2), faces.model(0, 2).data);
+    faces.write_face(kJason, 2, changed);
+    EXPECT_EQ(faces.face(kJason, 2), changed);
+    faces.reload_face(kJason, 2);
+    EXPECT_NE(faces.face_address(kJason, 2), before);
+    EXPECT_EQ(faces.face(kJason, 2), faces.model(kJason, 2).data);
     EXPECT_EQ(read<std::uint8_t>(before + kFaceMarkField), 0x13);
 }
 

@@ -2,6 +2,7 @@
 // in front of the routine that sends a buffer again. The process's binding is
 // bound once, to one game kept for all these tests; each test has a face fat
 // of its own, as a fresh copy of the plug-in has.
+#include "characters.h"
 #include "face_details.h"
 #include "face_models.h"
 #include "faces/face_detour.h"
@@ -58,17 +59,24 @@ std::string kept_variable() {
     return value;
 }
 
+// The plug-in's name of a stand-in character's face.
+FaceId face_id(int character, int detail) {
+    return {character == standin::kJason ? Character::jason : Character::lucia, detail};
+}
+
 class FaceFatTest : public ::testing::Test {
   protected:
     FaceFatTest() : game(bound_game().game), faces(game.faces()) {
         SetEnvironmentVariableA(kKeptFacesVariable, nullptr);
         data.write(kFaceFileName, standin::faces_file());
-        inputs.shown_stage = {0, 8}; // Jason at Low, Lucia at High 1
-        inputs.at_max = {FaceAmounts{80, 80, 80}, kLuciaAtMax};
+        inputs.shown_stage[Character::jason] = 0;
+        inputs.shown_stage[Character::lucia] = 8; // High 1
+        inputs.at_max[Character::jason] = {80, 80, 80};
+        inputs.at_max[Character::lucia] = kLuciaAtMax;
     }
     ~FaceFatTest() override {
         remove_face_detour();
-        for (int character = 0; character < 2; ++character)
+        for (const int character : {standin::kJason, standin::kLucia})
             for (int detail = 0; detail < standin::kFaceDetails; ++detail)
                 faces.write_face(character, detail, faces.model(character, detail).data);
         faces.clear_calls();
@@ -87,7 +95,7 @@ class FaceFatTest : public ::testing::Test {
         return faces.face(character, detail) == faces.model(character, detail).data;
     }
     bool all_faces_are_game_own() const {
-        for (int character = 0; character < 2; ++character)
+        for (const int character : {standin::kJason, standin::kLucia})
             for (int detail = 0; detail < standin::kFaceDetails; ++detail)
                 if (!is_game_own(character, detail))
                     return false;
@@ -100,7 +108,7 @@ class FaceFatTest : public ::testing::Test {
         const standin::FaceModel& model = faces.model(character, detail);
         const Bytes written = faces.face(character, detail);
         EXPECT_EQ(field<std::uint32_t>(written, standin::kFaceMarkField),
-                  our_mark({character, detail}));
+                  our_mark(face_id(character, detail)));
         const std::vector<float> own = standin::unpacked_positions(model.data, model.count);
         const std::vector<float> now = standin::unpacked_positions(written, model.count);
         const std::size_t block = std::size_t{model.count} * 3;
@@ -144,12 +152,12 @@ TEST_F(FaceFatTest, ShapesEachFaceByItsStageAndSendsItAgain) {
                             "Lucia's face: cheeks 30%, jaw 20%, chin 10%",
                         }));
     for (int detail = 0; detail < standin::kFaceDetails; ++detail) {
-        expect_shaped(1, detail, {30, 20, 10});
-        EXPECT_TRUE(is_game_own(0, detail)) << "Jason at Low keeps his face";
-        const auto sends = sends_of(1, detail);
+        expect_shaped(standin::kLucia, detail, {30, 20, 10});
+        EXPECT_TRUE(is_game_own(standin::kJason, detail)) << "Jason at Low keeps his face";
+        const auto sends = sends_of(standin::kLucia, detail);
         ASSERT_EQ(sends.size(), 1u) << detail;
         EXPECT_TRUE(sends[0].well_formed);
-        EXPECT_EQ(sends[0].bytes, faces.face(1, detail));
+        EXPECT_EQ(sends[0].bytes, faces.face(standin::kLucia, detail));
     }
     EXPECT_EQ(faces.sends().size(), 4u);
     EXPECT_TRUE(faces.routine_requests().empty()) << "our request goes straight back";
@@ -161,10 +169,11 @@ TEST_F(FaceFatTest, ShapesEachFaceByItsStageAndSendsItAgain) {
 
 // Stage 13 gives the whole amounts, stage 8 half, stage 3 and below none.
 TEST_F(FaceFatTest, TheAmountsFollowTheStage) {
-    inputs.shown_stage = {13, 8};
+    inputs.shown_stage[Character::jason] = 13;
     step();
-    expect_shaped(0, 0, {80, 80, 80});
-    inputs.shown_stage = {3, -1};
+    expect_shaped(standin::kJason, 0, {80, 80, 80});
+    inputs.shown_stage[Character::jason] = 3;
+    inputs.shown_stage[Character::lucia] = -1;
     step();
     EXPECT_TRUE(all_faces_are_game_own());
     EXPECT_TRUE(has_line(host.log, "Jason's face: cheeks 0%, jaw 0%, chin 0%"));
@@ -174,20 +183,20 @@ TEST_F(FaceFatTest, TheAmountsFollowTheStage) {
 // Each face step comes a quarter second after the last; a block is written
 // again only when an amount moved by 0.05 or more.
 TEST_F(FaceFatTest, StepsComeAQuarterSecondApartAndSmallChangesWriteNothing) {
-    inputs.shown_stage = {0, 13};
-    inputs.at_max[1] = {0, 0, 0};
+    inputs.shown_stage[Character::lucia] = 13;
+    inputs.at_max[Character::lucia] = {0, 0, 0};
     step();
     EXPECT_TRUE(faces.sends().empty());
-    inputs.at_max[1] = {0.049f, 0, 0};
+    inputs.at_max[Character::lucia] = {0.049f, 0, 0};
     step();
     EXPECT_TRUE(faces.sends().empty());
-    inputs.at_max[1] = {0.05f, 0, 0};
+    inputs.at_max[Character::lucia] = {0.05f, 0, 0};
     fat.step(clock + 0.1, false, inputs);
     EXPECT_TRUE(faces.sends().empty()) << "too soon";
     step();
     EXPECT_EQ(faces.sends().size(), 4u);
     EXPECT_EQ(host.log.back(), "Lucia's face: cheeks 0%, jaw 0%, chin 0%");
-    expect_shaped(1, 2, {0.05f, 0, 0});
+    expect_shaped(standin::kLucia, 2, {0.05f, 0, 0});
 }
 
 TEST_F(FaceFatTest, EnabledOffOrRestoreGivesTheGamesOwnFacesBack) {
@@ -200,7 +209,7 @@ TEST_F(FaceFatTest, EnabledOffOrRestoreGivesTheGamesOwnFacesBack) {
 
     inputs.enabled = true;
     step();
-    expect_shaped(1, 3, {30, 20, 10});
+    expect_shaped(standin::kLucia, 3, {30, 20, 10});
     faces.clear_calls();
     fat.step(clock, true, inputs); // at once, however soon
     EXPECT_TRUE(all_faces_are_game_own());
@@ -211,27 +220,28 @@ TEST_F(FaceFatTest, EnabledOffOrRestoreGivesTheGamesOwnFacesBack) {
 // gone, and the one after looks again at once and shapes the new one.
 TEST_F(FaceFatTest, AFaceThatMovedIsFoundAgainAtOnce) {
     step();
-    faces.reload_face(1, 0);
+    faces.reload_face(standin::kLucia, 0);
     step();
-    EXPECT_TRUE(is_game_own(1, 0));
+    EXPECT_TRUE(is_game_own(standin::kLucia, 0));
     step();
-    expect_shaped(1, 0, {30, 20, 10});
+    expect_shaped(standin::kLucia, 0, {30, 20, 10});
     EXPECT_EQ(testing::count_lines(host.log, testing::starting_with("face: 8 of")), 1);
 }
 
 TEST_F(FaceFatTest, MarksOfNoCharacterOrDetailThereIsAreNoFaces) {
-    Bytes face = faces.face(1, 0);
+    Bytes face = faces.face(standin::kLucia, 0);
     const std::uint32_t third_character = 0x41460020;
     std::memcpy(face.data() + standin::kFaceMarkField, &third_character, 4);
-    faces.write_face(1, 0, face);
-    face = faces.face(1, 1);
+    faces.write_face(standin::kLucia, 0, face);
+    face = faces.face(standin::kLucia, 1);
     const std::uint32_t fifth_detail = 0x41460014;
     std::memcpy(face.data() + standin::kFaceMarkField, &fifth_detail, 4);
-    faces.write_face(1, 1, face);
+    faces.write_face(standin::kLucia, 1, face);
     step();
     EXPECT_EQ(host.log.front(), "face: 6 of Jason's and Lucia's face files loaded");
-    EXPECT_EQ(sends_of(1, 0).size() + sends_of(1, 1).size(), 0u);
-    EXPECT_EQ(field<std::uint32_t>(faces.face(1, 0), standin::kFaceMarkField), third_character);
+    EXPECT_EQ(sends_of(standin::kLucia, 0).size() + sends_of(standin::kLucia, 1).size(), 0u);
+    EXPECT_EQ(field<std::uint32_t>(faces.face(standin::kLucia, 0), standin::kFaceMarkField),
+              third_character);
 }
 
 // A copy loaded later finds the faces marked and their game's own faces in
@@ -255,13 +265,13 @@ TEST_F(FaceFatTest, AMarkedFaceWithoutItsGamesFaceIsLeftAloneAndSaidOnce) {
     step();
     std::vector<Bytes> shaped;
     for (int detail = 0; detail < standin::kFaceDetails; ++detail)
-        shaped.push_back(faces.face(1, detail));
+        shaped.push_back(faces.face(standin::kLucia, detail));
     SetEnvironmentVariableA(kKeptFacesVariable, nullptr);
     host.log.clear();
     FaceFat later;
     later.step(clock, true, inputs);
     for (int detail = 0; detail < standin::kFaceDetails; ++detail)
-        EXPECT_EQ(faces.face(1, detail), shaped[detail]) << detail;
+        EXPECT_EQ(faces.face(standin::kLucia, detail), shaped[detail]) << detail;
     // Her face at detail 2 lies first in the table.
     EXPECT_EQ(host.log,
               (std::vector<std::string>{
@@ -273,14 +283,15 @@ TEST_F(FaceFatTest, AMarkedFaceWithoutItsGamesFaceIsLeftAloneAndSaidOnce) {
 
 TEST_F(FaceFatTest, AKeptFaceThatNoLongerCarriesItsHashIsPassedOver) {
     step();
-    const Bytes shaped = faces.face(1, 0);
+    const Bytes shaped = faces.face(standin::kLucia, 0);
     const std::uintptr_t kept = find_marker(kKeptFacesVariable);
-    reinterpret_cast<std::uint8_t*>(kept + kept_area_at({1, 0}))[standin::kFaceVerticesField] ^= 1;
+    reinterpret_cast<std::uint8_t*>(
+        kept + kept_area_at({Character::lucia, 0}))[standin::kFaceVerticesField] ^= 1;
     host.log.clear();
     FaceFat later;
     later.step(clock, true, inputs);
-    EXPECT_EQ(faces.face(1, 0), shaped);
-    EXPECT_TRUE(is_game_own(1, 1));
+    EXPECT_EQ(faces.face(standin::kLucia, 0), shaped);
+    EXPECT_TRUE(is_game_own(standin::kLucia, 1));
     EXPECT_TRUE(has_line(
         host.log, "face: Lucia's face (detail 0) isn't the game's own as known: left alone"));
 }
@@ -386,14 +397,14 @@ TEST_F(FaceFatTest, TheGamesOwnSendsGoOnThroughTheDetour) {
     step();
     ASSERT_TRUE(face_detour_in_place());
     faces.clear_calls();
-    faces.send_face_again(0, 1);
+    faces.send_face_again(standin::kJason, 1);
     ASSERT_EQ(faces.sends().size(), 1u);
     EXPECT_EQ(faces.routine_requests(), std::vector<std::uintptr_t>{faces.sends()[0].request});
 
     EXPECT_EQ(remove_face_detour().result, HookResult::done);
     EXPECT_EQ(0, std::memcmp(game.image().at(kFaceRoutineSite.offset),
                              kFaceRoutineSite.required.data(), kFaceRoutineSite.required.size()));
-    faces.send_face_again(0, 1);
+    faces.send_face_again(standin::kJason, 1);
     EXPECT_EQ(faces.routine_requests().size(), 2u);
 }
 

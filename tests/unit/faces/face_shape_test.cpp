@@ -10,8 +10,8 @@ namespace ampleform {
 namespace {
 
 constexpr FaceAmounts kAtMax = {60, 40, 20};
-constexpr FaceId kJasonDetail0{0, 0};
-constexpr FaceId kLuciaDetail3{1, 3};
+constexpr FaceId kJasonDetail0{Character::jason, 0};
+constexpr FaceId kLuciaDetail3{Character::lucia, 3};
 
 TEST(FaceAmountsTest, GrowWithTheStageFromChubbyOnToMax) {
     const struct {

@@ -9,7 +9,7 @@ namespace {
 
 using testing::small_face;
 
-constexpr FaceId kLuciaDetail2{1, 2};
+constexpr FaceId kLuciaDetail2{Character::lucia, 2};
 
 TEST(FaceTableTest, TakesTheGamesFaceByItsHashAndDecodesIt) {
     FaceTable table = testing::table_of_small_faces();
@@ -19,7 +19,7 @@ TEST(FaceTableTest, TakesTheGamesFaceByItsHashAndDecodesIt) {
     const FaceEntry& entry = table.entry(kLuciaDetail2);
     EXPECT_EQ(entry.game_face, face);
     EXPECT_EQ(entry.positions, decode_positions(face, 4));
-    EXPECT_FALSE(table.entry({1, 1}).knows_game_face());
+    EXPECT_FALSE(table.entry({Character::lucia, 1}).knows_game_face());
 }
 
 // The hash covers the header and the vertices; the game's bytes after them
@@ -53,8 +53,8 @@ TEST(FaceTableTest, AFirstVertexNamesJasonsDetailsBeforeLucias) {
         records[entry].first_vertex = 0x100 + entry % 3;
     FaceTable table;
     table.fill(std::move(records));
-    EXPECT_EQ(table.face_of_first_vertex(0x100), (FaceId{0, 0}));
-    EXPECT_EQ(table.face_of_first_vertex(0x102), (FaceId{0, 2}));
+    EXPECT_EQ(table.face_of_first_vertex(0x100), (FaceId{Character::jason, 0}));
+    EXPECT_EQ(table.face_of_first_vertex(0x102), (FaceId{Character::jason, 2}));
     EXPECT_EQ(table.face_of_first_vertex(0x103), std::nullopt);
 }
 
@@ -64,18 +64,22 @@ struct MarkCase {
 };
 
 const MarkCase kMarks[] = {
-    {0x41460000, FaceId{0, 0}}, {0x41460013, FaceId{1, 3}}, {0x41460012, FaceId{1, 2}},
+    {0x41460000, FaceId{Character::jason, 0}},
+    {0x41460013, FaceId{Character::lucia, 3}},
+    {0x41460012, FaceId{Character::lucia, 2}},
     {0x41460020, std::nullopt}, // a third character
     {0x41460004, std::nullopt}, // a fifth detail
     {0x41460100, std::nullopt}, // bits 8..15 set
-    {0x41470000, std::nullopt}, {0x00000000, std::nullopt}, {0x00000013, std::nullopt},
+    {0x41470000, std::nullopt},
+    {0x00000000, std::nullopt},
+    {0x00000013, std::nullopt},
 };
 
 TEST(FaceMarkTest, OnlyOurTagWithACharacterAndDetailThereAreIsOurs) {
     for (const MarkCase& test : kMarks)
         EXPECT_EQ(face_of_our_mark(test.mark), test.face) << std::hex << test.mark;
-    EXPECT_EQ(our_mark({1, 2}), 0x41460012u);
-    EXPECT_EQ(face_of_our_mark(our_mark({0, 3})), (FaceId{0, 3}));
+    EXPECT_EQ(our_mark({Character::lucia, 2}), 0x41460012u);
+    EXPECT_EQ(face_of_our_mark(our_mark({Character::jason, 3})), (FaceId{Character::jason, 3}));
 }
 
 } // namespace

@@ -18,8 +18,8 @@ class Chunk {
   public:
     explicit Chunk(std::size_t size) : bytes_(size) {}
 
-    void put_record(std::size_t offset, int slot = kLucia) {
-        const std::uint32_t words[kRecordShapeWords] = {kCharacterIdentity[slot],
+    void put_record(std::size_t offset, Character character = Character::lucia) {
+        const std::uint32_t words[kRecordShapeWords] = {kCharacterIdentity[character],
                                                         6,
                                                         2,
                                                         0,
@@ -131,7 +131,7 @@ TEST(RecordShapes, NeedThirtyWordsOfTheChunkFromTheIdentityOn) {
 TEST(RecordShapes, AreFoundInAddressOrderAtMost256FromOneChunk) {
     Chunk memory(0x10000);
     for (std::size_t i = 0; i < 300; ++i)
-        memory.put_record(0x40 + i * 0x80, static_cast<int>(i % 2));
+        memory.put_record(0x40 + i * 0x80, kCharacters[i % 2]);
     const auto found = memory.shapes();
     ASSERT_EQ(found.size(), kCandidatesPerChunk);
     EXPECT_TRUE(std::ranges::is_sorted(found));
@@ -153,7 +153,7 @@ TEST(RecordShapes, AloneInABlockAreFoundAtEveryWordOfIt) {
     for (std::size_t word = 0; word < 16; ++word) {
         Chunk memory(0x400);
         const std::size_t offset = 0x100 + word * sizeof(std::uint32_t);
-        memory.put_record(offset, word % 2 == 0 ? kLucia : kJason);
+        memory.put_record(offset, word % 2 == 0 ? Character::lucia : Character::jason);
         EXPECT_EQ(memory.shapes(), std::vector<std::uintptr_t>{kBase + offset}) << word;
     }
 }

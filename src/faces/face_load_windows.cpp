@@ -1,6 +1,5 @@
-#include "faces/face_load.h"
-
 #include "base/host.h"
+#include "faces/face_load.h"
 #include "faces/kept_faces.h"
 
 namespace ampleform {

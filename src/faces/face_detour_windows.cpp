@@ -1,6 +1,5 @@
-#include "faces/face_detour.h"
-
 #include "base/host.h"
+#include "faces/face_detour.h"
 #include "game/binding.h"
 #include "game/code_patcher.h"
 #include "game/guarded_call.h"

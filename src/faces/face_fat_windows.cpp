@@ -1,7 +1,6 @@
-#include "faces/face_fat.h"
-
 #include "base/host.h"
 #include "faces/face_detour.h"
+#include "faces/face_fat.h"
 #include "game/guarded_memory.h"
 
 namespace ampleform {
@@ -13,7 +12,7 @@ constexpr double kSearchInterval = 2.0;
 FaceAmounts amounts_of(const FaceItem& item, bool restore, const FaceInputs& inputs) {
     if (restore || !inputs.enabled)
         return kNoAmounts;
-    const int character = item.face.character;
+    const Character character = item.face.character;
     return face_amounts_at(inputs.shown_stage[character], inputs.at_max[character]);
 }
 

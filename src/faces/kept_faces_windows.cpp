@@ -1,5 +1,4 @@
 #include "faces/kept_faces.h"
-
 #include "game/code_patcher.h"
 #include "game/guarded_memory.h"
 

@@ -1,6 +1,5 @@
-#include "faces/face_items.h"
-
 #include "faces/face_data.h"
+#include "faces/face_items.h"
 #include "faces/face_mark.h"
 #include "game/binding.h"
 #include "game/guarded_memory.h"
