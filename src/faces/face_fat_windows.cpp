@@ -59,8 +59,10 @@ bool FaceFat::knows_game_face(const FaceItem& item) {
     if (!item.ours) {
         std::vector<std::uint8_t> block(entry.record.size);
         if (safe_read(item.data, block.data(), block.size()) &&
-            faces_.take_and_keep_game_face(item.face, block))
+            faces_.take_game_face(item.face, block)) {
+            faces_.keep_game_face(item.face);
             return true;
+        }
     }
     tell_not_known(item.face);
     return false;
@@ -72,7 +74,7 @@ void FaceFat::step(double clock, bool restore, const FaceInputs& inputs) {
             return;
         next_step_ = clock + kStepInterval;
     }
-    if (!faces_.load(inputs.data_folder))
+    if (!faces_.load_faces(inputs.data_folder))
         return;
     const auto table = read_detail_table();
     if (!table)

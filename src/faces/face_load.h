@@ -17,15 +17,19 @@ class LoadedFaces {
   public:
     // The first call reads the data folder's faces.bin and logs when it
     // can't; every call says whether that first load worked.
-    bool load(const std::string& data_folder);
+    bool load_faces(const std::string& data_folder);
     FaceLoad state() const { return state_; }
     // The faces go off for the rest of the run.
     void fail() { state_ = FaceLoad::failed; }
 
     const FaceTable& table() const { return table_; }
-    // Takes bytes as the face's game face (FaceTable::take_game_face) and
-    // keeps a copy in the kept face block when there is one.
-    bool take_and_keep_game_face(const FaceId& face, std::span<const std::uint8_t> bytes);
+    // FaceTable::take_game_face.
+    bool take_game_face(const FaceId& face, std::span<const std::uint8_t> bytes) {
+        return table_.take_game_face(face, bytes);
+    }
+    // Copies the face's game face, once taken, into the kept face block when
+    // there is one.
+    void keep_game_face(const FaceId& face);
 
   private:
     FaceLoad state_ = FaceLoad::not_tried;

@@ -4,7 +4,7 @@
 
 namespace ampleform {
 
-bool LoadedFaces::load(const std::string& data_folder) {
+bool LoadedFaces::load_faces(const std::string& data_folder) {
     if (state_ != FaceLoad::not_tried)
         return state_ == FaceLoad::loaded;
     state_ = FaceLoad::failed;
@@ -32,12 +32,9 @@ bool LoadedFaces::load(const std::string& data_folder) {
     return true;
 }
 
-bool LoadedFaces::take_and_keep_game_face(const FaceId& face, std::span<const std::uint8_t> bytes) {
-    if (!table_.take_game_face(face, bytes))
-        return false;
+void LoadedFaces::keep_game_face(const FaceId& face) {
     if (kept_ != 0)
         keep_face(kept_, table_, face);
-    return true;
 }
 
 } // namespace ampleform
