@@ -182,6 +182,21 @@ void FaceDetails::write_face(int character, int detail, std::span<const std::uin
                 bytes.size());
 }
 
+bool FaceDetails::is_own_face(int character, int detail) const {
+    return face(character, detail) == model(character, detail).data;
+}
+
+bool FaceDetails::all_faces_are_own() const {
+    for (const int character : {kJason, kLucia}) {
+        for (int detail = 0; detail < kFaceDetails; ++detail) {
+            if (!is_own_face(character, detail)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void FaceDetails::reload_face(int character, int detail) {
     put(entry_of(character, detail) + kFaceDataPointerField,
         reinterpret_cast<std::uintptr_t>(new_face_data(character, detail)));

@@ -69,6 +69,9 @@ class FaceDetails {
     // The face data in game memory now.
     std::vector<std::uint8_t> face(int character, int detail) const;
     void write_face(int character, int detail, std::span<const std::uint8_t> bytes);
+    // The face in game memory is the game's own, byte for byte.
+    bool is_own_face(int character, int detail) const;
+    bool all_faces_are_own() const;
     // The game loads the face again into new memory, as its own face; the
     // old memory stays.
     void reload_face(int character, int detail);

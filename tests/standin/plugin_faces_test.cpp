@@ -38,16 +38,6 @@ class FacesTest : public GameTest {
     }
 
     Bytes face(int character, int detail) const { return faces.face(character, detail); }
-    bool is_game_own(int character, int detail) const {
-        return face(character, detail) == faces.model(character, detail).data;
-    }
-    bool all_faces_are_game_own() const {
-        for (const int character : {standin::kJason, standin::kLucia})
-            for (int detail = 0; detail < standin::kFaceDetails; ++detail)
-                if (!is_game_own(character, detail))
-                    return false;
-        return true;
-    }
     std::uint32_t mark_of(int character, int detail) const {
         std::uint32_t mark;
         std::memcpy(&mark, face(character, detail).data() + standin::kFaceMarkField, sizeof mark);
@@ -75,7 +65,7 @@ TEST_F(FacesTest, HerFaceGrowsWithHerStage) {
     EXPECT_TRUE(logged("Lucia's face: cheeks 30%, jaw 20%, chin 10%"));
     for (int detail = 0; detail < standin::kFaceDetails; ++detail) {
         EXPECT_EQ(mark_of(standin::kLucia, detail), 0x41460010u + detail);
-        EXPECT_TRUE(is_game_own(standin::kJason, detail)) << "Jason's level is not known";
+        EXPECT_TRUE(faces.is_own_face(standin::kJason, detail)) << "Jason's level is not known";
     }
     EXPECT_EQ(faces.sends().size(), 4u);
     EXPECT_NEAR(body(kBellyFat), 0.8f, 1e-5);
@@ -92,7 +82,7 @@ TEST_F(FacesTest, EnabledOffGivesTheGamesFacesBackAndOnShapesThemAgain) {
     const std::vector<Bytes> shaped = lucias_faces();
     host.flip(kMain, "Enabled", false);
     frames(1);
-    EXPECT_TRUE(all_faces_are_game_own());
+    EXPECT_TRUE(faces.all_faces_are_own());
     EXPECT_TRUE(logged("Lucia's face: cheeks 0%, jaw 0%, chin 0%"));
     host.flip(kMain, "Enabled", true);
     frames(1);
@@ -104,7 +94,7 @@ TEST_F(FacesTest, ShutdownGivesTheFacesBackAndTakesTheDetourOut) {
     frames(2);
     ASSERT_FALSE(detour_is_out());
     host.shutdown(); // on the tick's thread
-    EXPECT_TRUE(all_faces_are_game_own());
+    EXPECT_TRUE(faces.all_faces_are_own());
     EXPECT_TRUE(detour_is_out());
     EXPECT_EQ(count_logged("Lucia's face: cheeks 0%, jaw 0%, chin 0%"), 1);
 }
@@ -127,7 +117,7 @@ TEST_F(FacesTest, ACopyLoadedAgainTakesTheShapedFacesOver) {
     EXPECT_EQ(lucias_faces(), shaped);
     EXPECT_FALSE(logged(containing("isn't the game's own")));
     host.shutdown();
-    EXPECT_TRUE(all_faces_are_game_own());
+    EXPECT_TRUE(faces.all_faces_are_own());
 }
 
 // Without the kept face block a copy loaded later can't tell the game's own
@@ -187,7 +177,7 @@ TEST_F(FacesTest, AFaceFileThatFailsTouchesNoFaceAndNothingElse) {
         start_with_lucia_at_high(6);
         frames(3);
         EXPECT_EQ(logged_since(mark, starting_with("face:")), std::vector<std::string>{test.line});
-        EXPECT_TRUE(all_faces_are_game_own());
+        EXPECT_TRUE(faces.all_faces_are_own());
         EXPECT_TRUE(faces.sends().empty());
         EXPECT_TRUE(detour_is_out());
         EXPECT_NEAR(body(kBellyFat), 0.8f, 1e-5);

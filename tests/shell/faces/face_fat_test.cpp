@@ -91,17 +91,6 @@ class FaceFatTest : public ::testing::Test {
         fat.step(clock, restore, inputs);
     }
 
-    bool is_game_own(int character, int detail) const {
-        return faces.face(character, detail) == faces.model(character, detail).data;
-    }
-    bool all_faces_are_game_own() const {
-        for (const int character : {standin::kJason, standin::kLucia})
-            for (int detail = 0; detail < standin::kFaceDetails; ++detail)
-                if (!is_game_own(character, detail))
-                    return false;
-        return true;
-    }
-
     // The face as written is the game's own moved by its displacements at
     // the amounts, within a step of the packing and a micrometre's rounding.
     void expect_shaped(int character, int detail, const FaceAmounts& amounts) const {
@@ -153,7 +142,7 @@ TEST_F(FaceFatTest, ShapesEachFaceByItsStageAndSendsItAgain) {
                         }));
     for (int detail = 0; detail < standin::kFaceDetails; ++detail) {
         expect_shaped(standin::kLucia, detail, {30, 20, 10});
-        EXPECT_TRUE(is_game_own(standin::kJason, detail)) << "Jason at Low keeps his face";
+        EXPECT_TRUE(faces.is_own_face(standin::kJason, detail)) << "Jason at Low keeps his face";
         const auto sends = sends_of(standin::kLucia, detail);
         ASSERT_EQ(sends.size(), 1u) << detail;
         EXPECT_TRUE(sends[0].well_formed);
@@ -175,7 +164,7 @@ TEST_F(FaceFatTest, TheAmountsFollowTheStage) {
     inputs.shown_stage[Character::jason] = 3;
     inputs.shown_stage[Character::lucia] = -1;
     step();
-    EXPECT_TRUE(all_faces_are_game_own());
+    EXPECT_TRUE(faces.all_faces_are_own());
     EXPECT_TRUE(has_line(host.log, "Jason's face: cheeks 0%, jaw 0%, chin 0%"));
     EXPECT_TRUE(has_line(host.log, "Lucia's face: cheeks 0%, jaw 0%, chin 0%"));
 }
@@ -203,7 +192,7 @@ TEST_F(FaceFatTest, EnabledOffOrRestoreGivesTheGamesOwnFacesBack) {
     step();
     inputs.enabled = false;
     step();
-    EXPECT_TRUE(all_faces_are_game_own());
+    EXPECT_TRUE(faces.all_faces_are_own());
     EXPECT_EQ(host.log.back(), "Lucia's face: cheeks 0%, jaw 0%, chin 0%");
     EXPECT_EQ(faces.sends().size(), 8u);
 
@@ -212,7 +201,7 @@ TEST_F(FaceFatTest, EnabledOffOrRestoreGivesTheGamesOwnFacesBack) {
     expect_shaped(standin::kLucia, 3, {30, 20, 10});
     faces.clear_calls();
     fat.step(clock, true, inputs); // at once, however soon
-    EXPECT_TRUE(all_faces_are_game_own());
+    EXPECT_TRUE(faces.all_faces_are_own());
     EXPECT_EQ(faces.sends().size(), 4u);
 }
 
@@ -222,7 +211,7 @@ TEST_F(FaceFatTest, AFaceThatMovedIsFoundAgainAtOnce) {
     step();
     faces.reload_face(standin::kLucia, 0);
     step();
-    EXPECT_TRUE(is_game_own(standin::kLucia, 0));
+    EXPECT_TRUE(faces.is_own_face(standin::kLucia, 0));
     step();
     expect_shaped(standin::kLucia, 0, {30, 20, 10});
     EXPECT_EQ(testing::count_lines(host.log, testing::starting_with("face: 8 of")), 1);
@@ -254,7 +243,7 @@ TEST_F(FaceFatTest, ALaterCopyTakesTheGamesFacesFromTheKeptBlock) {
 
     FaceFat later;
     later.step(clock, true, inputs);
-    EXPECT_TRUE(all_faces_are_game_own());
+    EXPECT_TRUE(faces.all_faces_are_own());
     EXPECT_EQ(find_marker(kKeptFacesVariable), kept) << "the same block goes on";
     EXPECT_FALSE(has_line(host.log, testing::containing("isn't the game's own")));
 }
@@ -291,7 +280,7 @@ TEST_F(FaceFatTest, AKeptFaceThatNoLongerCarriesItsHashIsPassedOver) {
     FaceFat later;
     later.step(clock, true, inputs);
     EXPECT_EQ(faces.face(standin::kLucia, 0), shaped);
-    EXPECT_TRUE(is_game_own(standin::kLucia, 1));
+    EXPECT_TRUE(faces.is_own_face(standin::kLucia, 1));
     EXPECT_TRUE(has_line(
         host.log, "face: Lucia's face (detail 0) isn't the game's own as known: left alone"));
 }
@@ -366,7 +355,7 @@ TEST_F(FaceFatTest, AFaceFileThatFailsLeavesEveryFaceAlone) {
         copy.step(2.0, false, inputs);
         copy.step(3.0, true, inputs);
         EXPECT_EQ(host.log.size(), 1u);
-        EXPECT_TRUE(all_faces_are_game_own());
+        EXPECT_TRUE(faces.all_faces_are_own());
         EXPECT_TRUE(faces.sends().empty());
         EXPECT_FALSE(face_detour_in_place());
     }
@@ -386,7 +375,7 @@ TEST_F(FaceFatTest, ALayerNotAsExpectedKeepsTheFacesOff) {
                   "face: game+9B1CC0 isn't as expected (the layer's detour, 1.0.2.1)");
         EXPECT_EQ(testing::count_lines(host.log, testing::containing("isn't as expected")), 1);
         EXPECT_EQ(copy.load_state(), FaceLoad::failed);
-        EXPECT_TRUE(all_faces_are_game_own());
+        EXPECT_TRUE(faces.all_faces_are_own());
         EXPECT_TRUE(faces.sends().empty());
     }
 }
