@@ -98,7 +98,7 @@ SlotStages read_saves_file(const std::string& data_folder) {
 
 SlotStages read_saves_text(std::string_view text) {
     SlotStages stages;
-    for (const auto& [key, value] : read_settings_text(text)) {
+    for (const auto& [key, value] : parse_settings_text(text)) {
         const std::optional<SlotKey> slot_key = parse_key(key);
         const std::optional<SlotLevels> levels = parse_levels(value);
         if (slot_key && levels)

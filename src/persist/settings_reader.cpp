@@ -115,7 +115,7 @@ bool leading_real(std::string_view text, std::chars_format format, double& value
 
 } // namespace
 
-SettingsMap read_settings_text(std::string_view text) {
+SettingsMap parse_settings_text(std::string_view text) {
     SettingsMap settings;
     while (!text.empty()) {
         const std::size_t line_end = std::min(text.find('\n'), text.size());
@@ -142,7 +142,7 @@ SettingsMap read_settings_file(const std::string& path, bool* opened) {
     if (opened != nullptr) {
         *opened = bytes.has_value();
     }
-    return bytes ? read_settings_text(*bytes) : SettingsMap{};
+    return bytes ? parse_settings_text(*bytes) : SettingsMap{};
 }
 
 std::int64_t parse_decimal(const std::string& value) {
@@ -159,6 +159,20 @@ std::uint64_t parse_hex(const std::string& value) {
         return std::numeric_limits<std::uint64_t>::max(); // whatever the sign, as strtoull
     }
     return negative ? 0 - *magnitude : *magnitude;
+}
+
+std::uint32_t parse_hex32(const std::string& value) {
+    auto [digits, negative] = split_sign(value);
+    if (has_hex_prefix(digits)) {
+        digits.remove_prefix(2);
+    }
+    const std::optional<std::uint64_t> magnitude = leading_digits(digits, 16);
+    constexpr std::uint64_t top = std::numeric_limits<std::uint32_t>::max();
+    if (!magnitude || *magnitude > top) {
+        return static_cast<std::uint32_t>(top); // whatever the sign, as strtoul
+    }
+    const auto low = static_cast<std::uint32_t>(*magnitude);
+    return negative ? 0u - low : low;
 }
 
 float parse_real(const std::string& value) {

@@ -64,7 +64,7 @@ void read_state_file(const std::string& data_folder, StoredState& state) {
 }
 
 void read_state_text(std::string_view text, StoredState& state) {
-    const SettingsMap settings = read_settings_text(text);
+    const SettingsMap settings = parse_settings_text(text);
     if (const auto hint = settings.find(kHintKey); hint != settings.end()) {
         state.find_hint = parse_hex(hint->second);
     }

@@ -126,7 +126,7 @@ LoadedBody load_body_file(const std::string& path, Character character, std::str
 }
 
 LoadedBody load_body_text(std::string_view text, Character character, std::string* name_out) {
-    const SettingsMap settings = read_settings_text(text);
+    const SettingsMap settings = parse_settings_text(text);
     const CharacterLines lines(settings, character);
     LoadedBody loaded;
     lines.for_each([&](std::string_view key, const std::string& value) {

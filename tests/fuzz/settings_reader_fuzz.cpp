@@ -30,7 +30,7 @@ void check_values(const std::string& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ampleform::SettingsMap settings =
-        ampleform::read_settings_text({reinterpret_cast<const char*>(data), size});
+        ampleform::parse_settings_text({reinterpret_cast<const char*>(data), size});
     std::string crlf_lines;
     for (const auto& [key, value] : settings) {
         const bool comment = !key.empty() && (key.front() == '#' || key.front() == ';');
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_values(value);
         crlf_lines += key + "=" + value + "\r\n";
     }
-    if (ampleform::read_settings_text(crlf_lines) != settings) {
+    if (ampleform::parse_settings_text(crlf_lines) != settings) {
         std::abort();
     }
     return 0;
