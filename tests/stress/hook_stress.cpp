@@ -3,7 +3,6 @@
 // game threads call each. After each round the game's code is its own again;
 // at the end every call made has arrived. --count: the number of rounds.
 #include "plugin_scene.h"
-#include "round_times.h"
 
 namespace ampleform::stress {
 namespace {
@@ -29,10 +28,7 @@ int run(StressRun& run) {
         scene.host().unload();
         scene.check_game_as_before(run, run.count());
     }
-    times.print(run);
-    run.figure("%ld rounds ended with the copy kept in memory", scene.pins());
-    scene.stop_calling(run);
-    return run.finish();
+    return scene.finish(run, times);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 // code and imports are its own again and the calling threads have gone on;
 // at the end every call made has arrived. --count: the number of rounds.
 #include "plugin_scene.h"
-#include "round_times.h"
 
 namespace ampleform::stress {
 namespace {
@@ -37,10 +36,7 @@ int run(StressRun& run) {
         scene.check_game_as_before(run, round);
         check_calls_went_on(run, before, scene.calls(), round);
     }
-    times.print(run);
-    run.figure("%ld rounds ended with the copy kept in memory", scene.pins());
-    scene.stop_calling(run);
-    return run.finish();
+    return scene.finish(run, times);
 }
 
 } // namespace

@@ -19,21 +19,13 @@ constexpr const char* kSetterHooked = "body values go in as the game writes them
 constexpr const char* kLevelReportHooked = "fat level report hooked (game+447CC90)";
 constexpr const char* kPinned = "unload: ";
 // Parts of the lines that tell of something gone wrong.
-constexpr const char* kFaultWords[] = {"off: ",       "faulted",    "failed",   "could not",
-                                       "hooked over", "isn't what", "not found"};
+constexpr const char* kFaultWords[] = {"off: ",       "faulted",    "failed",          "could not",
+                                       "hooked over", "isn't what", "import not found"};
 
 std::vector<std::uint8_t> bytes_at(const standin::Game& game, std::uint64_t offset,
                                    std::size_t length) {
     const auto* site = reinterpret_cast<const std::uint8_t*>(game.image().at(offset));
     return {site, site + length};
-}
-
-std::vector<std::uintptr_t> create_file_imports() {
-    std::vector<std::uintptr_t> values;
-    for (standin::ImportEntry entry :
-         standin::imports_of(GetModuleHandleW(nullptr), "kernel32.dll", "CreateFileW"))
-        values.push_back(*entry);
-    return values;
 }
 
 // An open of a save slot's file the game reads now and then, through the
@@ -67,7 +59,7 @@ PluginScene::PluginScene(CallingThreads threads) : report_(game_.image()) {
         bytes_at(game_, standin::kBodySetterOffset, sizeof standin::kBodySetterPrologue);
     thunk_bytes_ =
         bytes_at(game_, standin::kLevelReportThunkOffset, standin::kLevelReportThunkSize);
-    imports_ = create_file_imports();
+    imports_ = standin::create_file_imports();
 
     if (threads.setter > 0)
         game_.start_setter_storm(threads.setter);
@@ -132,7 +124,7 @@ void PluginScene::check_game_as_before(StressRun& run, long round) {
         run.finding("round %ld: the setter's bytes are not the game's", round);
     if (bytes_at(game_, standin::kLevelReportThunkOffset, thunk_bytes_.size()) != thunk_bytes_)
         run.finding("round %ld: the level report thunk's bytes are not the game's", round);
-    if (create_file_imports() != imports_)
+    if (standin::create_file_imports() != imports_)
         run.finding("round %ld: the CreateFileW imports are not the system's", round);
 
     const std::vector<std::string> lines = host_.log_texts();
@@ -152,7 +144,9 @@ std::array<RoutineCalls, 3> PluginScene::calls() const {
              {"CreateFileW", file_callers_->made(), file_callers_->came_back()}}};
 }
 
-void PluginScene::stop_calling(StressRun& run) {
+int PluginScene::finish(StressRun& run, const RoundTimes& times) {
+    times.print(run);
+    run.figure("%ld rounds ended with the copy kept in memory", pins_);
     game_.stop_setter_storm();
     level_callers_->stop();
     file_callers_->stop();
@@ -167,6 +161,7 @@ void PluginScene::stop_calling(StressRun& run) {
     }
     if (level_callers_->came_back() != level_callers_->made())
         run.finding("level report: a call came back without the routine's answer");
+    return run.finish();
 }
 
 } // namespace ampleform::stress

@@ -11,6 +11,7 @@
 #include "game.h"
 #include "host.h"
 #include "level_report.h"
+#include "round_times.h"
 #include "stress_run.h"
 #include "support/temp_folder.h"
 
@@ -60,9 +61,10 @@ class PluginScene {
     void check_game_as_before(StressRun& run, long round);
     // The calls so far, routine by routine.
     std::array<RoutineCalls, 3> calls() const;
-    // Stops the calling threads; findings for calls made that did not arrive.
-    void stop_calling(StressRun& run);
-    long pins() const { return pins_; }
+
+    // The end of a run: its figures, the calling threads stopped, findings
+    // for calls made that did not arrive; the program's exit code.
+    int finish(StressRun& run, const RoundTimes& times);
 
   private:
     testing::TempFolder data_;
