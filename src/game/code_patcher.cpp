@@ -47,4 +47,15 @@ PatchResult patch_code(std::uintptr_t site, const std::uint8_t* bytes, std::size
     return result;
 }
 
+PatchResult patch_code_attempts(int attempts, std::uintptr_t site, const std::uint8_t* bytes,
+                                std::size_t length, const std::uint8_t* expected) {
+    PatchResult result = PatchResult::not_writable;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = patch_code(site, bytes, length, expected);
+        if (result == PatchResult::written || result == PatchResult::site_changed)
+            break;
+    }
+    return result;
+}
+
 } // namespace ampleform

@@ -1,11 +1,13 @@
 // The stand-in game: build 1.0.2.1's image with the routines the plug-in
-// binds to and calls, the world of peds and bodies in game memory, the natives
-// served through the Taproot bridge, the game's threads that apply bodies
-// through the setter, and switches for faults on purpose. One Game at a time
+// binds to and calls, the world of peds, bodies, skeletons and what they wear
+// in game memory, the natives served through the Taproot bridge, the game's
+// threads that apply bodies through the setter and pose the skeletons, and
+// switches for faults on purpose. One Game at a time
 // is connected to the bridge; destroying it stops its threads, takes its unwind
 // data away, disconnects the bridge and releases its memory.
 #pragma once
 
+#include "clothes_registry.h"
 #include "game_heap.h"
 #include "game_image.h"
 #include "game_threads.h"
@@ -14,6 +16,7 @@
 #include "routine_switches.h"
 #include "setter_routines.h"
 #include "site_faults.h"
+#include "skeletons.h"
 #include "world.h"
 
 #include <cstdint>
@@ -58,6 +61,16 @@ class Game {
         return world_.own_body_values(ped);
     }
 
+    // --- skeletons and clothes ---
+    // The ped's skeleton from here on, posed by the game's threads every
+    // frame, its bones growing with the ped's belly fat (none for a ped
+    // without a body); the skeleton it had before is no longer posed.
+    SkeletonView give_skeleton(PedId ped, const SkeletonSetup& setup);
+    void set_worn_items(PedId ped, const std::vector<WornItem>& items) {
+        registry_.set_worn(world_.ped(ped).entity_key, items);
+    }
+    const Skeletons& skeletons() const { return skeletons_; }
+
     // --- the game's threads ---
     void run_frame() { threads_.run_frame(); }
     void start_setter_storm(int threads = 8) { threads_.start_setter_storm(threads); }
@@ -82,9 +95,13 @@ class Game {
     }
     void restore_sites();
     void hold_thread_in_setter(std::size_t offset = 4) { threads_.hold_thread_in_setter(offset); }
+    void hold_thread_in_pose_routine(std::size_t offset = 4) {
+        threads_.hold_thread_in_pose_routine(offset);
+    }
     void release_held_thread() { threads_.release_held_thread(); }
     // A faulting routine reads or writes an unmapped page; the setter faults
-    // only for calls from outside the game's threads.
+    // only for calls from outside the game's threads, the pose refresh for
+    // every caller.
     void set_routine_faults(Routine routine, bool faults) { switches_.set_faults(routine, faults); }
     void break_chain(PedId ped, ChainLink link, Trap trap) { world_.break_chain(ped, link, trap); }
     void cut_control_table(PedId ped, std::size_t readable_entries) {
@@ -105,6 +122,8 @@ class Game {
     SetterRoutines setter_;
     Natives natives_;
     SiteFaults sites_;
+    Skeletons skeletons_;
+    ClothesRegistry registry_;
     GameThreads threads_; // last: its threads stop before anything they use goes
 };
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
 namespace standin {
@@ -33,14 +34,34 @@ std::vector<ControlEntry> body_entries(Character character, int level) {
     return entries;
 }
 
+// Slot kSkeletonSlot: mov rax, [rcx + kSkeletonField]; ret. Every other
+// slot: xor eax, eax; ret.
+void place_virtual_table(GameImage& image) {
+    CodeBuilder code(image.address(kPedRoutinesOffset));
+    code.bytes({0x48, 0x8B, 0x81});
+    const auto field = static_cast<std::uint32_t>(World::kSkeletonField);
+    code.bytes(std::span(reinterpret_cast<const std::uint8_t*>(&field), sizeof field));
+    code.ret();
+    const std::uintptr_t nothing = code.here();
+    code.bytes({0x31, 0xC0});
+    code.ret();
+    image.place(code);
+    std::array<std::uintptr_t, kPedVirtualSlots> slots;
+    slots.fill(nothing);
+    slots[kSkeletonSlot] = code.origin();
+    image.write_value(kPedVirtualTableOffset, slots);
+}
+
 ApplySite site_of(std::uint32_t id) {
     return is_muscle_control(id) ? ApplySite::muscle : ApplySite::own_values;
 }
 
 } // namespace
 
-World::World(GameImage& image, GameHeap& heap) : heap_(heap) {
+World::World(GameImage& image, GameHeap& heap)
+    : heap_(heap), virtual_table_(image.at(kPedVirtualTableOffset)) {
     write_chain_types(image);
+    place_virtual_table(image);
 }
 
 PedId World::add_ped(const PedSetup& setup) {
@@ -51,6 +72,7 @@ PedId World::add_ped(const PedSetup& setup) {
     const auto number = static_cast<std::uint64_t>(peds_.size());
     Ped ped{};
     ped.view.address = heap_.allocate(kPedSize);
+    put(ped.view.address, virtual_table_);
     ped.view.handle = {0x40010 + 0x10 * number, 0x7E00000000000001 + number};
     ped.model_hash = setup.model_hash;
     ped.view.model = model_object(setup.model_hash);
@@ -60,7 +82,7 @@ PedId World::add_ped(const PedSetup& setup) {
     put(ped.handle_record + 8, ped.view.handle.high);
     put(ped.handle_record + kHandleRecordPed, ped.view.address);
     if (setup.body != BodyOf::none) {
-        ped.view.entity_key = 0xA10000 + 0x107 * static_cast<std::uint32_t>(number + 1);
+        ped.view.entity_key = kPedKeyKind + 0x13 * static_cast<std::uint32_t>(number + 1);
         put(ped.view.address + kEntityKeyField, ped.view.entity_key);
         build_body(ped, setup.body == BodyOf::jason ? Character::jason : Character::lucia,
                    setup.level);
@@ -98,6 +120,13 @@ void World::set_model(PedId ped, std::uint32_t model_hash) {
     record.model_hash = model_hash;
     record.view.model = model_object(model_hash);
     put(record.view.address + kModelField, record.view.model);
+}
+
+void World::set_skeleton(PedId ped, std::byte* pose_object) {
+    std::lock_guard lock(mutex_);
+    Ped& record = at(ped);
+    record.view.skeleton = pose_object;
+    put(record.view.address + kSkeletonField, pose_object);
 }
 
 void World::set_played(PedId ped) {

@@ -25,6 +25,18 @@ struct PedHandle {
     bool operator==(const PedHandle&) const = default;
 };
 
+// A ped's first word points to its table of virtual routines in the game's
+// image; the routine in slot kSkeletonSlot returns the ped's skeleton (its
+// pose object), which the ped holds at World::kSkeletonField.
+inline constexpr std::uint64_t kPedVirtualTableOffset = 0x7C1E480;
+inline constexpr std::size_t kPedVirtualSlots = 32;
+inline constexpr std::size_t kSkeletonSlot = 21;
+// The routines of the table: the skeleton's, then one for every other slot
+// that answers 0.
+inline constexpr std::uint64_t kPedRoutinesOffset = 0x1B2C40;
+// An entity key names a ped with these bits and its index in the rest.
+inline constexpr std::uint32_t kPedKeyKind = 0x460000;
+
 using PedId = int;
 inline constexpr PedId kNoPed = -1;
 
@@ -42,6 +54,7 @@ struct PedView {
     PedHandle handle;
     std::uint32_t entity_key = 0; // the u32 at ped+0x9C; 0 for a ped without a body
     std::byte* model = nullptr;   // the pointer at ped+0x20
+    std::byte* skeleton = nullptr; // its pose object; null until it has one
     EntityChain chain;            // empty for a ped without a body
 };
 
@@ -64,6 +77,7 @@ class World {
   public:
     static constexpr std::size_t kModelField = 0x20;
     static constexpr std::size_t kEntityKeyField = 0x9C;
+    static constexpr std::size_t kSkeletonField = 0x80;
 
     World(GameImage& image, GameHeap& heap);
 
@@ -74,6 +88,8 @@ class World {
     PedView ped(PedId ped) const;
     // Another model: ped+0x20 points to that model's object.
     void set_model(PedId ped, std::uint32_t model_hash);
+    // The skeleton the ped's virtual routine returns from here on.
+    void set_skeleton(PedId ped, std::byte* pose_object);
     void set_played(PedId ped);
     void set_character_ped(int slot, PedId ped);
 
@@ -138,6 +154,7 @@ class World {
     void save_and_write(Ped& ped, std::byte* at, const void* bytes, std::size_t size);
 
     GameHeap& heap_;
+    std::byte* virtual_table_;
     mutable std::mutex mutex_;
     std::vector<Ped> peds_;
     std::map<std::uint32_t, std::byte*> models_;
