@@ -30,6 +30,8 @@ install_missing_packages() {
 # programs (it says why).
 start_wine() {
     mkdir -p "$WINEPREFIX"
+    # A server left by an earlier run of this checkout would refuse the new one.
+    stop_wine
     wineserver -p
     setarch x86_64 -R wineboot -i </dev/null >/dev/null 2>&1
     trap stop_wine EXIT

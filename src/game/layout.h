@@ -16,10 +16,10 @@ namespace ampleform {
 // game memory is followed only when it is above it.
 inline constexpr std::uintptr_t kLowestPointer = 0x10000;
 
-// The game's hash for each character, by slot: the model of the character's
-// ped, the argument of the character native, and the identity word of the
-// character's fitness record.
-inline constexpr std::uint32_t kCharacterIdentity[kCharacterCount] = {0x072B3FF4, 0xD058819F};
+// The game's hash for each character: the model of the character's ped, the
+// argument of the character native, and the identity word of the character's
+// fitness record.
+inline constexpr PerCharacter<std::uint32_t> kCharacterIdentity{{0x072B3FF4, 0xD058819F}};
 
 // --- A ped ---
 inline constexpr std::size_t kPedModelField = 0x20;     // 64-bit pointer to the ped's model

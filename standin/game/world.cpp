@@ -137,12 +137,12 @@ void World::set_played(PedId ped) {
     played_ = ped;
 }
 
-void World::set_character_ped(int slot, PedId ped) {
+void World::set_character_ped(int character, PedId ped) {
     std::lock_guard lock(mutex_);
     if (ped != kNoPed) {
         at(ped);
     }
-    character_peds_.at(static_cast<std::size_t>(slot)) = ped;
+    character_peds_.at(static_cast<std::size_t>(character)) = ped;
 }
 
 std::optional<float> World::body_value(PedId ped, std::uint32_t id) const {
@@ -283,9 +283,9 @@ std::uint32_t World::model_hash(const PedHandle& handle) const {
     return ped != nullptr ? ped->model_hash : 0;
 }
 
-PedHandle World::character_ped_handle(int slot) const {
+PedHandle World::character_ped_handle(int character) const {
     std::lock_guard lock(mutex_);
-    const PedId ped = character_peds_.at(static_cast<std::size_t>(slot));
+    const PedId ped = character_peds_.at(static_cast<std::size_t>(character));
     return ped == kNoPed ? PedHandle{} : at(ped).view.handle;
 }
 

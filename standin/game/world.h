@@ -5,6 +5,7 @@
 #pragma once
 
 #include "character_bodies.h"
+#include "characters.h"
 #include "entity_chain.h"
 #include "game_heap.h"
 #include "game_image.h"
@@ -91,7 +92,7 @@ class World {
     // The skeleton the ped's virtual routine returns from here on.
     void set_skeleton(PedId ped, std::byte* pose_object);
     void set_played(PedId ped);
-    void set_character_ped(int slot, PedId ped);
+    void set_character_ped(int character, PedId ped);
 
     // The value in the ped's block now; none when the block has no such float
     // control or its table or value array is broken.
@@ -122,7 +123,7 @@ class World {
     PedHandle played_handle() const;
     bool exists(const PedHandle& handle) const;
     std::uint32_t model_hash(const PedHandle& handle) const;
-    PedHandle character_ped_handle(int slot) const;
+    PedHandle character_ped_handle(int character) const;
 
   private:
     struct OwnValue {

@@ -32,7 +32,7 @@ class BodyShapesTest : public GameTest {
     // Jason with his body at Max, played from here on.
     void play_jason() {
         data.write("presets/jason_14.ini", "jason.body.belly_fat=50\r\n");
-        jason = add_character_ped(kJason, kHigh);
+        jason = add_character_ped(standin::kJason, kHigh);
         game.set_played(jason);
     }
 
@@ -72,8 +72,8 @@ struct Offered {
 };
 
 // The body sliders the character is offered, and those it is not.
-void expect_sliders_of(int slot, const standin::Host& host) {
-    const char* who = slot == kJason ? "Jason" : "Lucia";
+void expect_sliders_of(Character character, const standin::Host& host) {
+    const char* who = character == Character::jason ? "Jason" : "Lucia";
     static constexpr Offered kOffered[] = {
         {kChest, "Breast Roundness", false, true}, {kChest, "Cleavage", true, false},
         {kHips, "Hip Width", false, true},         {kArms, "Biceps", true, false},
@@ -81,7 +81,7 @@ void expect_sliders_of(int slot, const standin::Host& host) {
     };
     for (const Offered& offered : kOffered)
         EXPECT_EQ(host.find_row(offered.page, offered.label).has_value(),
-                  slot == kJason ? offered.jason : offered.lucia)
+                  character == Character::jason ? offered.jason : offered.lucia)
             << who << ": " << offered.page << " > " << offered.label;
     int body_sliders = 0;
     for (int group = 0; group < 6; ++group)
@@ -335,7 +335,7 @@ TEST_F(BodyShapesTest, SwitchingCharacterClosesTheEditorSavingAndRebuildsThePage
     play_jason();
     start();
     frames(1);
-    expect_sliders_of(kJason, host);
+    expect_sliders_of(Character::jason, host);
     EXPECT_EQ(row(kChest, "Chest Muscle").min, -58);
     EXPECT_EQ(shown(kBelly), "Jason at 14 - Max");
     EXPECT_TRUE(move(kBelly, "Belly Fat", 60));
@@ -346,7 +346,7 @@ TEST_F(BodyShapesTest, SwitchingCharacterClosesTheEditorSavingAndRebuildsThePage
     EXPECT_TRUE(logged("Jason's body saved"));
     EXPECT_NE(data.read("presets/jason_14.ini").find("\r\njason.body.belly_fat=60\r\n"),
               std::string::npos);
-    expect_sliders_of(kLucia, host);
+    expect_sliders_of(Character::lucia, host);
     EXPECT_EQ(row(kChest, "Chest Muscle").min, -50);
     EXPECT_EQ(shown(kBelly), kLuciaAtMax);
 }
@@ -372,7 +372,7 @@ TEST_F(BodyShapesTest, SwitchingCharacterWhileTheHostDrawsThePageOnItsOwnThreadG
     EXPECT_EQ(host.stuck_calls(), 0);
     EXPECT_GE(count_logged("editor: Jason's body closed"), 3);
     EXPECT_GE(count_logged(kClosedLucia), 2);
-    expect_sliders_of(kJason, host);
+    expect_sliders_of(Character::jason, host);
     EXPECT_EQ(shown(kBelly), "Jason at 14 - Max");
     EXPECT_EQ(row(kBelly, "Belly Fat").value, 50) << "the rows show his body";
 }

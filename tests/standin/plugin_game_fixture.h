@@ -36,8 +36,9 @@ class GameTest : public PluginTest {
     }
 
     // The character's ped, its body built by the game at the level.
+    // A ped of the stand-in's character (standin::kJason or standin::kLucia).
     standin::PedId add_character_ped(int character, int level) {
-        const bool jason = character == kJason;
+        const bool jason = character == standin::kJason;
         const standin::PedId ped =
             game.add_ped({jason ? standin::kJasonModelHash : standin::kLuciaModelHash,
                           jason ? standin::BodyOf::jason : standin::BodyOf::lucia, level});
@@ -50,7 +51,7 @@ class GameTest : public PluginTest {
     void play_lucia(int vanilla, int extra, const std::string& state_before = "") {
         data.write("state.ini", state_before + "lucia.vanilla=" + std::to_string(vanilla) +
                                     "\r\nlucia.extra=" + std::to_string(extra) + "\r\n");
-        lucia = add_character_ped(kLucia, vanilla);
+        lucia = add_character_ped(standin::kLucia, vanilla);
         game.set_played(lucia);
     }
 

@@ -38,10 +38,10 @@ class NightTest : public GameTest {
     // (where it is now, unless told otherwise).
     void play(int level, int extra, const standin::Fitness& lucia,
               std::optional<std::uint64_t> hint = std::nullopt) {
-        records->place(kLucia, lucia);
-        records->place(kJason, {kMedium, 2, 0, false});
+        records->place(standin::kLucia, lucia);
+        records->place(standin::kJason, {kMedium, 2, 0, false});
         play_lucia(level, extra,
-                   "find.hint=" + hex(hint.value_or(records->address(kLucia))) + "\r\n");
+                   "find.hint=" + hex(hint.value_or(records->address(standin::kLucia))) + "\r\n");
     }
     // The scene of most nights: the same, the plug-in started and the records found.
     void start_with_records_found(int level, int extra, const standin::Fitness& lucia,
@@ -103,7 +103,7 @@ TEST_P(NightRulesInTheGame, TheNightGoesAsTheRulesSay) {
     if (!c.enabled)
         host.flip(kMain, "Enabled", false);
     frames(5);
-    ASSERT_EQ(records->read(kLucia).change, c.change) << "today's change stands";
+    ASSERT_EQ(records->read(standin::kLucia).change, c.change) << "today's change stands";
 
     report.clear_calls();
     const std::size_t mark = log_mark();
@@ -112,12 +112,12 @@ TEST_P(NightRulesInTheGame, TheNightGoesAsTheRulesSay) {
 
     const auto calls = report.calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].owner, standin::kStatOwners[kLucia]);
+    EXPECT_EQ(calls[0].owner, standin::kStatOwners[standin::kLucia]);
     EXPECT_EQ(calls[0].stat, standin::kFatLevelStat);
     EXPECT_EQ(calls[0].value, static_cast<std::uint32_t>(c.told));
-    EXPECT_EQ(calls[0].fourth, standin::GameNight::context_of(kLucia));
-    EXPECT_EQ(records->read(kLucia).level, c.told) << "the record follows the game";
-    EXPECT_EQ(records->read(kLucia).change, 0);
+    EXPECT_EQ(calls[0].fourth, standin::GameNight::context_of(standin::kLucia));
+    EXPECT_EQ(records->read(standin::kLucia).level, c.told) << "the record follows the game";
+    EXPECT_EQ(records->read(standin::kLucia).change, 0);
     EXPECT_EQ(text(kMain, "Levels"), c.levels);
     EXPECT_EQ(lucia_lines_since(mark), c.lines);
 }
@@ -198,7 +198,7 @@ TEST_F(NightTest, AStagedStepDownAtMaxIsCarriedThroughTheNight) {
     const std::string staged = "Lucia: at the game's Max: a step down to High is staged for the "
                                "next night (the stage stays)";
     EXPECT_EQ(count_logged(staged), 1) << "once, whatever the reads since";
-    EXPECT_EQ(records->read(kLucia).change, -1);
+    EXPECT_EQ(records->read(standin::kLucia).change, -1);
     EXPECT_EQ(text(kMain, "Game Record"), "Lucia: Max (-1 tonight), Jason: Medium");
     const std::string fat = text(kMain, "Fat");
 
@@ -207,7 +207,7 @@ TEST_F(NightTest, AStagedStepDownAtMaxIsCarriedThroughTheNight) {
     night.run();
     frames(5);
     EXPECT_EQ(report.calls().at(0).value, static_cast<std::uint32_t>(kHigh));
-    EXPECT_EQ(records->read(kLucia).level, kHigh);
+    EXPECT_EQ(records->read(standin::kLucia).level, kHigh);
     EXPECT_EQ(
         lucia_lines_since(mark),
         (std::vector<std::string>{"Lucia: the game reports fat level High (was Max here)",
@@ -237,8 +237,9 @@ TEST_F(NightTest, WithoutAHintAllMemoryIsSearchedAndTheHintKept) {
     EXPECT_TRUE(results_line()->starts_with("fitness records: Lucia found, Jason found ("));
     EXPECT_TRUE(results_line()->ends_with(", all memory searched)")) << *results_line();
     frames(10); // the state file is written
-    EXPECT_NE(data.read("state.ini").find("find.hint=" + hex(records->address(kLucia)) + "\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        data.read("state.ini").find("find.hint=" + hex(records->address(standin::kLucia)) + "\r\n"),
+        std::string::npos);
 }
 
 TEST_F(NightTest, AHintBelowTheLowestSearchesAllMemory) {
@@ -250,7 +251,7 @@ TEST_F(NightTest, AHintBelowTheLowestSearchesAllMemory) {
 
 TEST_F(NightTest, TheGameRecordRowShowsTheChangeTonight) {
     start_with_records_found(kMedium, 0, {kMedium, 0, 0, false});
-    records->set_change_tonight(kLucia, +1);
+    records->set_change_tonight(standin::kLucia, +1);
     frames(4);
     EXPECT_EQ(text(kMain, "Game Record"), "Lucia: High (+1 tonight), Jason: Medium");
     EXPECT_TRUE(logged("Lucia: the game's fat level is High (was Medium here)"));
@@ -262,9 +263,9 @@ TEST_F(NightTest, AStepLeftWaitingInASaveIsTakenBack) {
     find_records();
     frames(3); // the first read after the search
     EXPECT_TRUE(logged("Lucia: a step left waiting in the save taken back (level High)"));
-    EXPECT_EQ(records->read(kLucia).level, kHigh);
-    EXPECT_EQ(records->read(kLucia).change, 0);
-    EXPECT_EQ(records->index(kLucia), 6u);
+    EXPECT_EQ(records->read(standin::kLucia).level, kHigh);
+    EXPECT_EQ(records->read(standin::kLucia).change, 0);
+    EXPECT_EQ(records->index(standin::kLucia), 6u);
     EXPECT_EQ(text(kMain, "Levels"), "vanilla High, extra +0");
 }
 
@@ -272,7 +273,7 @@ TEST_F(NightTest, ARecordGoneIsLoggedOnceAndFoundAgainWhereItIsNow) {
     start_with_records_found(kHigh, 0, {kHigh, 1, 0, false});
     ASSERT_EQ(text(kMain, "Game Record"), "Lucia: High, Jason: Medium");
     // A load: her record is made anew elsewhere.
-    records->place(kLucia, {kHigh, 1, 0, false}, {0x200000, 0x200400, 68});
+    records->place(standin::kLucia, {kHigh, 1, 0, false}, {0x200000, 0x200400, 68});
     frames(4);
     const std::string gone = "Lucia: fitness record gone (a load?): looking again";
     EXPECT_EQ(count_logged(gone), 1);
@@ -286,8 +287,9 @@ TEST_F(NightTest, ARecordGoneIsLoggedOnceAndFoundAgainWhereItIsNow) {
     EXPECT_EQ(count_logged(gone), 1);
     EXPECT_EQ(text(kMain, "Game Record"), "Lucia: High, Jason: Medium");
     frames(10);
-    EXPECT_NE(data.read("state.ini").find("find.hint=" + hex(records->address(kLucia)) + "\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        data.read("state.ini").find("find.hint=" + hex(records->address(standin::kLucia)) + "\r\n"),
+        std::string::npos);
 }
 
 TEST_F(NightTest, WithNobodyPlayedNothingIsReadButTheNightIsTaken) {
@@ -296,7 +298,7 @@ TEST_F(NightTest, WithNobodyPlayedNothingIsReadButTheNightIsTaken) {
     frames(2);
     // A step left in a save, in a record made anew: a read would take the
     // step back, or find the record gone.
-    records->place(kJason, {kMedium, 2, +1, false});
+    records->place(standin::kJason, {kMedium, 2, +1, false});
     const std::size_t mark = log_mark();
     night.run();
     frames(8);
@@ -314,7 +316,7 @@ TEST_F(NightTest, AThunkOfAnotherBuildLeavesTheNightToTheGame) {
     EXPECT_TRUE(logged("fat level report: game+447CC90 isn't what 1.0.2.1 has: the game's level "
                        "can't be held at High"));
     game.restore_sites();
-    records->set_change_tonight(kLucia, +1);
+    records->set_change_tonight(standin::kLucia, +1);
     frames(2);
     night.run();
     frames(5);
@@ -327,8 +329,9 @@ TEST_F(NightTest, ShutdownPutsTheThunkBack) {
     EXPECT_NE(thunk(), std::vector<std::uint8_t>(std::begin(kThunk), std::end(kThunk)));
     stop();
     EXPECT_EQ(thunk(), std::vector<std::uint8_t>(std::begin(kThunk), std::end(kThunk)));
-    EXPECT_EQ(report.set_stat(standin::kStatOwners[kLucia], standin::kFatLevelStat, kMax, 0),
-              standin::LevelReport::kStored);
+    EXPECT_EQ(
+        report.set_stat(standin::kStatOwners[standin::kLucia], standin::kFatLevelStat, kMax, 0),
+        standin::LevelReport::kStored);
     EXPECT_FALSE(
         logged("unload: the level report hook is still in use: this copy stays in memory"));
 }

@@ -207,7 +207,7 @@ using PlayedPagesTest = GameTest;
 
 TEST_F(PlayedPagesTest, WithJasonPlayedTheOtherCharacterIsLuciaWhateverIsKnownOfHer) {
     data.write("state.ini", "jason.vanilla=1\r\njason.extra=2\r\n");
-    game.set_played(add_character_ped(kJason, kMedium));
+    game.set_played(add_character_ped(standin::kJason, kMedium));
     start();
     frames(1);
     EXPECT_EQ(text(kMain, "Character"), "Jason");

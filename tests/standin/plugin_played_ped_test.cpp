@@ -13,7 +13,7 @@ using PlayedPedTest = GameTest;
 
 TEST_F(PlayedPedTest, APedOfAnotherModelIsLuciaWhenItIsHerCharactersPed) {
     const standin::PedId ped = game.add_ped({kOtherModel, standin::BodyOf::lucia, kHigh});
-    game.set_character_ped(kLucia, ped);
+    game.set_character_ped(standin::kLucia, ped);
     game.set_played(ped);
     start();
     frames(2);
@@ -42,7 +42,7 @@ TEST_F(PlayedPedTest, APedThatIsNeitherIsLoggedOnceAndShapedNot) {
 
 TEST_F(PlayedPedTest, ASwitchIsSeenAtOnceAndABodyShapedBeforeIsFoundAgain) {
     play_lucia(kHigh, 6);
-    const standin::PedId jason = add_character_ped(kJason, kLow);
+    const standin::PedId jason = add_character_ped(standin::kJason, kLow);
     start();
     frames(2);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
@@ -72,7 +72,7 @@ struct PastRecordsCase {
 class PastRecordsTest : public GameTest, public ::testing::WithParamInterface<PastRecordsCase> {
   protected:
     void play(standin::PedId ped) {
-        game.set_character_ped(kLucia, ped);
+        game.set_character_ped(standin::kLucia, ped);
         game.set_played(ped);
         frames(1);
     }
@@ -88,9 +88,9 @@ TEST_P(PastRecordsTest, TheSixteenLastShapedAreKept) {
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
     const standin::PedId first = lucia;
     for (int i = 0; i < c.shaped_between; ++i)
-        play(add_character_ped(kLucia, kHigh));
+        play(add_character_ped(standin::kLucia, kHigh));
     if (c.unshaped_too) {
-        const standin::PedId unshaped = add_character_ped(kLucia, kHigh);
+        const standin::PedId unshaped = add_character_ped(standin::kLucia, kHigh);
         game.empty_block_slot(unshaped);
         play(unshaped);
     }

@@ -1,5 +1,6 @@
 // Stages kept per save slot, learnt from the game's own file opens on its
 // save thread: saves, the save menu's listing, loads and the world reloading.
+#include "core/version.h"
 #include "game_saves.h"
 #include "held_file_open.h"
 #include "import_table.h"
@@ -56,7 +57,7 @@ class SaveSlotsTest : public GameTest {
     }
 
     void reload_lucia(int level) {
-        lucia = saves.reload_world(kLucia, level);
+        lucia = saves.reload_world(standin::kLucia, level);
         frames(2);
     }
 
@@ -81,7 +82,8 @@ TEST_F(SaveSlotsTest, TheLibraryHooksTheExecutablesImportAsItIsLoadedAndPutsItBa
     const auto lines = host.log_texts();
     const auto found = std::ranges::find(lines, line);
     ASSERT_NE(found, lines.end()) << line;
-    EXPECT_EQ(*(found + 1), "Ampleform 0.27.2 started (data: " + data.data_folder() + ")");
+    EXPECT_EQ(*(found + 1),
+              std::string("Ampleform ") + kVersion + " started (data: " + data.data_folder() + ")");
 
     host.shutdown();
     host.unload();

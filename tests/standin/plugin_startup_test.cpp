@@ -1,4 +1,5 @@
 // What the host sees of the plug-in's identity, start-up and shut-down.
+#include "core/version.h"
 #include "import_table.h"
 #include "plugin_fixture.h"
 
@@ -26,7 +27,7 @@ TEST_F(StartupTest, InfoRecordCarriesTheIdentityAndLeavesTheHostsBytes) {
     EXPECT_EQ(field, 1u);
     EXPECT_STREQ(reinterpret_cast<char*>(record + 16), "ampleform");
     EXPECT_STREQ(reinterpret_cast<char*>(record + 81), "Ampleform");
-    EXPECT_STREQ(reinterpret_cast<char*>(record + 178), "0.27.2");
+    EXPECT_STREQ(reinterpret_cast<char*>(record + 178), kVersion);
     EXPECT_TRUE(host.pages().empty()) << "info does nothing else";
 }
 
@@ -65,7 +66,8 @@ TEST_F(StartupTest, StartRegistersItsCallbacksAndLogsTheDataFolder) {
     start();
     EXPECT_EQ(host.frame_callback_count(), 1u);
     EXPECT_EQ(host.fire_event(5), 1);
-    EXPECT_TRUE(logged("Ampleform 0.27.2 started (data: " + data.data_folder() + ")"));
+    EXPECT_TRUE(logged(std::string("Ampleform ") + kVersion +
+                       " started (data: " + data.data_folder() + ")"));
     host.shutdown();
     const auto lines = host.log_texts();
     ASSERT_FALSE(lines.empty());

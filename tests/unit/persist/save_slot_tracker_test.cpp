@@ -35,17 +35,17 @@ const testing::LineMatch kLoadLine = testing::containing(" loaded: ");
 class SaveSlotTrackerTest : public ::testing::Test {
   protected:
     SaveSlotTrackerTest() {
-        set(kJason, 1, 0);
-        set(kLucia, 2, 4);
+        set(Character::jason, 1, 0);
+        set(Character::lucia, 2, 4);
         folder.write("saves.ini", std::string(kHeaderLine) + "5.jason=0,2\r\n5.lucia=3,1\r\n");
         tracker.read_file();
     }
 
-    void set(int character, int vanilla, int extra) {
-        stages.records[character].vanilla = vanilla;
-        stages.records[character].extra = extra;
+    void set(Character character, int vanilla, int extra) {
+        stages.records[character].vanilla.store(vanilla);
+        stages.records[character].extra.store(extra);
     }
-    void expect_levels(int character, int vanilla, int extra) {
+    void expect_levels(Character character, int vanilla, int extra) {
         EXPECT_EQ(stages.records[character].vanilla, vanilla) << character_name(character);
         EXPECT_EQ(stages.records[character].extra, extra) << character_name(character);
     }
@@ -69,32 +69,32 @@ class SaveSlotTrackerTest : public ::testing::Test {
 
 TEST_F(SaveSlotTrackerTest, LoneReadThenANewPedBringsTheSlotsStagesBack) {
     tracker.note_new_played_ped(100); // the ped of the session before
-    stages.last_logged_stage = {6, 7};
-    stages.staged_step_down[kJason] = true;
-    stages.staged_step_down[kLucia] = true;
+    stages.last_logged_stage = {{6, 7}};
+    stages.staged_step_down[Character::jason].store(true);
+    stages.staged_step_down[Character::lucia].store(true);
 
     lone_read(5, 1000);
     EXPECT_TRUE(host.logged(read_alone(5)));
     EXPECT_EQ(tracker.shown_slot(), -1) << "nothing is applied before the world reloads";
-    expect_levels(kLucia, 2, 4);
+    expect_levels(Character::lucia, 2, 4);
 
     tracker.note_new_played_ped(60000);
     EXPECT_TRUE(
         host.logged("save slot 5 loaded: Lucia vanilla 3 extra 1, Jason vanilla 0 extra 2"));
-    expect_levels(kJason, 0, 2);
-    expect_levels(kLucia, 3, 1);
+    expect_levels(Character::jason, 0, 2);
+    expect_levels(Character::lucia, 3, 1);
     EXPECT_EQ(tracker.shown_slot(), 5);
     EXPECT_TRUE(stages.dirty);
-    EXPECT_EQ(stages.last_logged_stage[kJason], -2);
-    EXPECT_EQ(stages.last_logged_stage[kLucia], -2);
-    EXPECT_FALSE(stages.staged_step_down[kJason]);
-    EXPECT_FALSE(stages.staged_step_down[kLucia]);
+    EXPECT_FALSE(stages.last_logged_stage[Character::jason]) << "the next stage is logged again";
+    EXPECT_FALSE(stages.last_logged_stage[Character::lucia]);
+    EXPECT_FALSE(stages.staged_step_down[Character::jason]);
+    EXPECT_FALSE(stages.staged_step_down[Character::lucia]);
     EXPECT_TRUE(tracker.take_slot_loaded());
     EXPECT_FALSE(tracker.take_slot_loaded()) << "told once";
 
-    set(kLucia, 2, 9);
+    set(Character::lucia, 2, 9);
     tracker.note_new_played_ped(61000);
-    EXPECT_EQ(stages.records[kLucia].extra, 9) << "the load was used up";
+    EXPECT_EQ(stages.records[Character::lucia].extra, 9) << "the load was used up";
 }
 
 struct ReloadCase {
@@ -112,7 +112,7 @@ TEST_P(LoadWindow, TheWorldMustReloadWithin120SecondsUnlessItIsTheFirstPed) {
     tracker.note_new_played_ped(GetParam().ped_change_ms);
     EXPECT_EQ(host.logged(kLoadLine), GetParam().applied);
     EXPECT_EQ(tracker.shown_slot(), GetParam().applied ? 5 : -1);
-    EXPECT_EQ(stages.records[kLucia].extra, GetParam().applied ? 1 : 4);
+    EXPECT_EQ(stages.records[Character::lucia].extra, GetParam().applied ? 1 : 4);
     EXPECT_EQ(tracker.take_slot_loaded(), GetParam().applied);
 }
 
@@ -184,7 +184,7 @@ TEST_F(SaveSlotTrackerTest, ListingSeveralSlotsLoadsNothing) {
     tracker.note_new_played_ped(4000);
     EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(tracker.shown_slot(), -1);
-    expect_levels(kLucia, 2, 4);
+    expect_levels(Character::lucia, 2, 4);
 }
 
 TEST_F(SaveSlotTrackerTest, AWriteTakesItsSlotOutOfTheReadsBeforeThem) {
@@ -203,7 +203,7 @@ TEST_F(SaveSlotTrackerTest, AWriteStoresBothCharactersForItsSlot) {
     EXPECT_EQ(saves_file(), std::string(kHeaderLine) + "5.jason=0,2\r\n" + "12.jason=1,0\r\n" +
                                 "5.lucia=3,1\r\n" + "12.lucia=2,4\r\n");
 
-    set(kLucia, 3, 7);
+    set(Character::lucia, 3, 7);
     step({write_at(5, 9000)}, 9000, 10.0);
     EXPECT_EQ(saves_file(), std::string(kHeaderLine) + "5.jason=1,0\r\n" + "12.jason=1,0\r\n" +
                                 "5.lucia=3,7\r\n" + "12.lucia=2,4\r\n")
@@ -230,10 +230,10 @@ TEST_P(WriteToTheReadSlot, Within5SecondsEndsTheLoad) {
     tracker.note_new_played_ped(GetParam().write_ms + 100);
     EXPECT_EQ(host.logged(kLoadLine), !GetParam().load_ended);
     if (GetParam().load_ended) {
-        expect_levels(kLucia, 2, 4);
+        expect_levels(Character::lucia, 2, 4);
         EXPECT_EQ(tracker.shown_slot(), -1);
     } else {
-        expect_levels(kLucia, 3, 1);
+        expect_levels(Character::lucia, 3, 1);
         EXPECT_EQ(saves_file(), std::string(kHeaderLine) + "5.jason=0,2\r\n5.lucia=3,1\r\n")
             << "stored once the load was applied, with what it brought";
     }
@@ -294,13 +294,13 @@ TEST_F(SaveSlotTrackerTest, AReadLongAfterTheLastOneSettlesItBeforeTheNextEvent)
 
 TEST_F(SaveSlotTrackerTest, ASlotNotStoredTakesTheExtraStagesAwayAndKeepsTheLevels) {
     tracker.note_new_played_ped(100);
-    set(kJason, 3, -2);
+    set(Character::jason, 3, -2);
     lone_read(40, 1000);
     tracker.note_new_played_ped(2000);
     EXPECT_TRUE(
         host.logged("save slot 40 loaded: Lucia vanilla 2 extra 0, Jason vanilla 3 extra 0"));
-    expect_levels(kJason, 3, 0);
-    expect_levels(kLucia, 2, 0);
+    expect_levels(Character::jason, 3, 0);
+    expect_levels(Character::lucia, 2, 0);
     EXPECT_EQ(tracker.shown_slot(), 40);
 }
 
@@ -310,8 +310,8 @@ TEST_F(SaveSlotTrackerTest, AStoredLevelBelowZeroKeepsTheLevelKnownNow) {
     tracker.note_new_played_ped(100);
     lone_read(9, 1000);
     tracker.note_new_played_ped(2000);
-    expect_levels(kJason, 1, 3);
-    expect_levels(kLucia, 2, -2);
+    expect_levels(Character::jason, 1, 3);
+    expect_levels(Character::lucia, 2, -2);
 }
 
 // saves.ini edited by hand: a slot's numbers are taken within the ranges the
@@ -323,29 +323,22 @@ TEST_F(SaveSlotTrackerTest, AHandEditedSlotIsTakenWithinTheStateFilesRanges) {
         int vanilla, extra;
     };
     const EditedSlot cases[] = {
-        {"7,500", 3, 13},
-        {"-40,-40", 2, -3},
-        {"-2147483648,2147483647", 2, 13},
-        {" +9,-4", 3, -3},
-        {"3,13", 3, 13},
-        {"-1,-3", 2, -3},
-        {"99999999999,1", 2, 0},
-        {"abc,def", 2, 0},
-        {"2,x", 2, 0},
-        {"", 2, 0},
+        {"7,500", 3, 13}, {"-40,-40", 2, -3}, {"-2147483648,2147483647", 2, 13}, {" +9,-4", 3, -3},
+        {"3,13", 3, 13},  {"-1,-3", 2, -3},   {"99999999999,1", 2, 0},           {"abc,def", 2, 0},
+        {"2,x", 2, 0},    {"", 2, 0},
     };
     for (const EditedSlot& c : cases) {
         SCOPED_TRACE(c.line);
-        set(kLucia, 2, 4);
-        set(kJason, 1, 0);
+        set(Character::lucia, 2, 4);
+        set(Character::jason, 1, 0);
         folder.write("saves.ini", std::string("5.lucia=") + c.line + "\r\n5.jason=1,-40\r\n");
         tracker.read_file();
         tracker.note_new_played_ped(100);
         lone_read(5, 1000);
         tracker.note_new_played_ped(2000);
-        expect_levels(kLucia, c.vanilla, c.extra);
-        expect_levels(kJason, 1, -3);
-        for (int character = 0; character < kCharacterCount; ++character) {
+        expect_levels(Character::lucia, c.vanilla, c.extra);
+        expect_levels(Character::jason, 1, -3);
+        for (Character character : kCharacters) {
             EXPECT_GE(stages.stage_of(character), 0);
             EXPECT_LE(stages.stage_of(character), kMaxStage);
         }

@@ -8,6 +8,7 @@
 #include "core/plugin.h"
 #include "core/state_store.h"
 #include "core/tools_page.h"
+#include "core/version.h"
 #include "persist/save_slots.h"
 #include "persist/save_watch.h"
 #include "shapes/bodies.h"
@@ -22,7 +23,7 @@ constexpr int kSwitchOffEvent = 5;
 // The host's event kind 5 takes the plug-in's changes off the screen.
 void on_switch_off_event(void*) {
     shielded([] {
-        plugin().switches.enabled = false;
+        plugin().switches.enabled.store(false);
         plugin().stages.set_preview(false);
     });
 }
@@ -74,10 +75,10 @@ int start_plugin(const HostApi* api) {
     host::add_event_callback(kSwitchOffEvent, on_switch_off_event);
     host::add_frame_callback(on_frame);
     const bool hooked_at_load = hooked_import_count() > 0;
-    state.started = true;
+    state.started.store(true);
     start_save_watch(hooked_at_load);
 
-    log_message("Ampleform 0.27.2 started (data: %s)", state.data_folder.c_str());
+    log_message("Ampleform %s started (data: %s)", kVersion, state.data_folder.c_str());
     return kStarted;
 }
 

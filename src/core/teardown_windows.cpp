@@ -22,7 +22,8 @@ namespace {
 // Only the tick's thread may call the game, and only while the game is bound
 // and no call has faulted.
 void give_bodies_back(TickState& tick) {
-    if (bind_state() != 1 || fault_flag() || platform::current_thread_id() != tick.thread_id.load())
+    if (bind_state() != BindState::bound || fault_flag() ||
+        platform::current_thread_id() != tick.thread_id.load())
         return;
     if (tick.played.ped != 0)
         give_body_back(tick.played, find_body_block(tick.played.ped), game_control_setter());
@@ -48,7 +49,7 @@ std::uint32_t teardown() {
         take_code_hooks_out(tick);
         return 0;
     }
-    state.started = false;
+    state.started.store(false);
     const std::uint64_t began = platform::tick_count_ms();
 
     stop_record_search();
