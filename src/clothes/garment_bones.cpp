@@ -15,9 +15,8 @@ char lower(char c) {
 
 // prefix is lower case.
 bool starts_with_any_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char p, char t) { return p == lower(t); });
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                      [](char p, char t) { return p == lower(t); });
 }
 
 bool equal_any_case(std::string_view a, std::string_view b) {
@@ -38,11 +37,9 @@ struct HipsBone {
 };
 
 constexpr HipsBone kHipsBones[] = {
-    {"gm_l01_c_pelvis_lb", 1.0f},    {"gm_l01_c_pelvis_rb", 1.0f},
-    {"gm_l01_c_pelvis_l", 0.8f},     {"gm_l01_c_pelvis_r", 0.8f},
-    {"gm_l01_c_pelvis_cb", 0.5f},    {"gm_l01_l_thighbutt_cb", 0.7f},
-    {"gm_l01_r_thighbutt_cb", 0.7f}, {"gm_l01_l_thigh01_o", 0.5f},
-    {"gm_l01_r_thigh01_o", 0.5f},
+    {"gm_l01_c_pelvis_lb", 1.0f},    {"gm_l01_c_pelvis_rb", 1.0f}, {"gm_l01_c_pelvis_l", 0.8f},
+    {"gm_l01_c_pelvis_r", 0.8f},     {"gm_l01_c_pelvis_cb", 0.5f}, {"gm_l01_l_thighbutt_cb", 0.7f},
+    {"gm_l01_r_thighbutt_cb", 0.7f}, {"gm_l01_l_thigh01_o", 0.5f}, {"gm_l01_r_thigh01_o", 0.5f},
 };
 
 // The known garment bones, each group a prefix and its endings.
@@ -58,21 +55,23 @@ constexpr std::string_view kBraSide[] = {"breast01_c", "breast02_c", "breast02_i
 constexpr std::string_view kPelvisNine[] = {"cb", "cf", "cm", "l", "lb", "lf", "r", "rb", "rf"};
 constexpr std::string_view kEight[] = {"cb", "cf", "l", "lb", "lf", "r", "rb", "rf"};
 constexpr std::string_view kSix[] = {"cb", "cf", "lb", "lf", "rb", "rf"};
-constexpr std::string_view kLegs[] = {"knee_cb",    "knee_cf",    "knee_i",      "knee_o",
-                                      "thigh01_cb", "thigh01_cf", "thigh01_i",   "thigh01_o",
-                                      "thigh02_cb", "thigh02_cf", "thigh02_i",   "thigh02_o",
-                                      "thighbutt_cb"};
+constexpr std::string_view kLegs[] = {
+    "knee_cb",   "knee_cf",    "knee_i",     "knee_o",    "thigh01_cb", "thigh01_cf",  "thigh01_i",
+    "thigh01_o", "thigh02_cb", "thigh02_cf", "thigh02_i", "thigh02_o",  "thighbutt_cb"};
 constexpr std::string_view kUpperMiddle[] = {"thigh01_cb", "thigh01_cf", "trap"};
 constexpr std::string_view kUpperSide[] = {"armpit",     "delt_b",     "delt_f",    "delt_o",
                                            "thigh01_cb", "thigh01_cf", "thigh01_o", "trap"};
 
 constexpr KnownGroup kKnownGroups[] = {
-    {"gm_bra_", kBraSpine},          {"gm_bra_l_", kBraSide},         {"gm_bra_r_", kBraSide},
-    {"gm_l01_c_pelvis_", kPelvisNine}, {"gm_l01_c_spine0_", kEight},  {"gm_l01_c_spine1_", kEight},
-    {"gm_l01_l_", kLegs},            {"gm_l01_r_", kLegs},            {"gm_u01_c_neck1_", kSix},
-    {"gm_u01_c_pelvis_", kEight},    {"gm_u01_c_spine0_", kEight},    {"gm_u01_c_spine1_", kEight},
-    {"gm_u01_c_spine3_", kEight},    {"gm_u01_c_spine4_", kSix},      {"gm_u01_c_spine5_", kSix},
-    {"gm_u01_c_", kUpperMiddle},     {"gm_u01_l_", kUpperSide},       {"gm_u01_r_", kUpperSide},
+    {"gm_bra_", kBraSpine},       {"gm_bra_l_", kBraSide},
+    {"gm_bra_r_", kBraSide},      {"gm_l01_c_pelvis_", kPelvisNine},
+    {"gm_l01_c_spine0_", kEight}, {"gm_l01_c_spine1_", kEight},
+    {"gm_l01_l_", kLegs},         {"gm_l01_r_", kLegs},
+    {"gm_u01_c_neck1_", kSix},    {"gm_u01_c_pelvis_", kEight},
+    {"gm_u01_c_spine0_", kEight}, {"gm_u01_c_spine1_", kEight},
+    {"gm_u01_c_spine3_", kEight}, {"gm_u01_c_spine4_", kSix},
+    {"gm_u01_c_spine5_", kSix},   {"gm_u01_c_", kUpperMiddle},
+    {"gm_u01_l_", kUpperSide},    {"gm_u01_r_", kUpperSide},
 };
 
 constexpr std::size_t kKnownBoneCount = 141;

@@ -33,9 +33,8 @@ float clamped(float change, float limit) {
 } // namespace
 
 bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves) {
-    entry.source_translation =
-        source_of(translation_of(local), entry.translation_written, entry.written_translation,
-                  entry.source_translation);
+    entry.source_translation = source_of(translation_of(local), entry.translation_written,
+                                         entry.written_translation, entry.source_translation);
     const Vec3& source = entry.source_translation;
     const Vec3& rest = entry.rest_translation;
     Vec3 move{(source.x - rest.x) * entry.gain, (source.y - rest.y) * entry.gain,
@@ -62,10 +61,9 @@ bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves) {
         source_of(scale_of(local), entry.scale_written, entry.written_scale, entry.source_scale);
     const Vec3& scale = entry.source_scale;
     const Vec3& rest_scale = entry.rest_scale;
-    const Vec3 scaled{
-        scale.x + clamped((scale.x - rest_scale.x) * entry.gain, entry.scale_limit),
-        scale.y + clamped((scale.y - rest_scale.y) * entry.gain, entry.scale_limit),
-        scale.z + clamped((scale.z - rest_scale.z) * entry.gain, entry.scale_limit)};
+    const Vec3 scaled{scale.x + clamped((scale.x - rest_scale.x) * entry.gain, entry.scale_limit),
+                      scale.y + clamped((scale.y - rest_scale.y) * entry.gain, entry.scale_limit),
+                      scale.z + clamped((scale.z - rest_scale.z) * entry.gain, entry.scale_limit)};
     if (std::isfinite(scaled.x) && std::isfinite(scaled.y) && std::isfinite(scaled.z)) {
         entry.written_scale = scaled;
         entry.scale_written = true;

@@ -9,9 +9,6 @@
 
 namespace ampleform {
 
-// The text the reasons that a retry may help share.
-inline constexpr const char* kThreadStayedInside = "stayed inside";
-
 // Puts the hook in place, or only sets its callback when the stub is in
 // place already (a later copy of the plug-in). Empty on success, else why it
 // can't run. On the tick thread, once the game is bound.

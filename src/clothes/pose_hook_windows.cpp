@@ -1,6 +1,5 @@
-#include "clothes/pose_hook.h"
-
 #include "base/host.h"
+#include "clothes/pose_hook.h"
 #include "clothes/pose_table.h"
 #include "clothes/shape_pose.h"
 #include "game/binding.h"
@@ -44,8 +43,7 @@ bool game_has_site(const GameSite& site) {
 const char* install_pose_hook() {
     if (!game_has_site(kBoneLookupSite) || !game_has_site(kPoseRefreshSite))
         return "the game's skeleton routines aren't where 1.0.2.1 has them";
-    const StubInstall done =
-        g_pose_hook.install(game_address(kPoseRoutineSite.offset), &on_pose);
+    const StubInstall done = g_pose_hook.install(game_address(kPoseRoutineSite.offset), &on_pose);
     switch (done.result) {
     case HookResult::done:
         break;

@@ -1,6 +1,5 @@
-#include "clothes/shape_pose.h"
-
 #include "clothes/move_step.h"
+#include "clothes/shape_pose.h"
 #include "clothes/skeleton_hash.h"
 
 #include <array>
@@ -69,7 +68,8 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
 
     pose.record = record;
     pose.locals = reinterpret_cast<GameTransform*>(buffer);
-    pose.slots = reinterpret_cast<const std::int16_t*>(buffer + transform_buffer_size(transforms, 0));
+    pose.slots =
+        reinterpret_cast<const std::int16_t*>(buffer + transform_buffer_size(transforms, 0));
     pose.transforms = transforms;
     PoseMoves moves;
     bool changed = false;

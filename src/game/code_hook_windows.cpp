@@ -1,6 +1,5 @@
-#include "game/code_hook.h"
-
 #include "base/host.h"
+#include "game/code_hook.h"
 #include "game/code_patcher.h"
 #include "game/guarded_memory.h"
 #include "platform/module_pin.h"

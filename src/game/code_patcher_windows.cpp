@@ -1,5 +1,4 @@
 #include "game/code_patcher.h"
-
 #include "game/thread_freeze.h"
 
 #include <cstring>

@@ -1,7 +1,6 @@
-#include "game/hook_stub.h"
-
 #include "game/code_patcher.h"
 #include "game/guarded_memory.h"
+#include "game/hook_stub.h"
 
 #include <algorithm>
 #include <array>
@@ -47,21 +46,21 @@ constexpr StubCode make_stub_code() {
     code.put({0x56});                   // push rsi
     code.put({0x48, 0x83, 0xEC, 0x28}); // sub rsp, 28h
     code.prologue_size = code.size;
-    code.put({0x48, 0x89, 0xCB});                                     // mov rbx, rcx
-    code.to_field({0xFF, 0x15}, offsetof(HookStub, trampoline));      // call [trampoline]
-    code.put({0x48, 0x89, 0xC6});                                     // mov rsi, rax
-    code.to_field({0xF0, 0xFF, 0x05}, offsetof(HookStub, in_use));    // lock inc [in_use]
-    code.to_field({0x48, 0x8B, 0x05}, offsetof(HookStub, callback));  // mov rax, [callback]
-    code.put({0x48, 0x85, 0xC0});                                     // test rax, rax
-    code.put({0x74, 0x05});                                           // jz over the call
-    code.put({0x48, 0x89, 0xD9});                                     // mov rcx, rbx
-    code.put({0xFF, 0xD0});                                           // call rax
-    code.to_field({0xF0, 0xFF, 0x0D}, offsetof(HookStub, in_use));    // lock dec [in_use]
-    code.put({0x48, 0x89, 0xF0});                                     // mov rax, rsi
-    code.put({0x48, 0x83, 0xC4, 0x28});                               // add rsp, 28h
-    code.put({0x5E});                                                 // pop rsi
-    code.put({0x5B});                                                 // pop rbx
-    code.put({0xC3});                                                 // ret
+    code.put({0x48, 0x89, 0xCB});                                    // mov rbx, rcx
+    code.to_field({0xFF, 0x15}, offsetof(HookStub, trampoline));     // call [trampoline]
+    code.put({0x48, 0x89, 0xC6});                                    // mov rsi, rax
+    code.to_field({0xF0, 0xFF, 0x05}, offsetof(HookStub, in_use));   // lock inc [in_use]
+    code.to_field({0x48, 0x8B, 0x05}, offsetof(HookStub, callback)); // mov rax, [callback]
+    code.put({0x48, 0x85, 0xC0});                                    // test rax, rax
+    code.put({0x74, 0x05});                                          // jz over the call
+    code.put({0x48, 0x89, 0xD9});                                    // mov rcx, rbx
+    code.put({0xFF, 0xD0});                                          // call rax
+    code.to_field({0xF0, 0xFF, 0x0D}, offsetof(HookStub, in_use));   // lock dec [in_use]
+    code.put({0x48, 0x89, 0xF0});                                    // mov rax, rsi
+    code.put({0x48, 0x83, 0xC4, 0x28});                              // add rsp, 28h
+    code.put({0x5E});                                                // pop rsi
+    code.put({0x5B});                                                // pop rbx
+    code.put({0xC3});                                                // ret
     return code;
 }
 
@@ -73,12 +72,12 @@ static_assert(kStubCode.size <= sizeof(HookStub::code), "the code ends before th
 // count of slots.
 constexpr std::uint8_t kAllocSmall = 2, kPushNonvolatile = 0, kRbx = 3, kRsi = 6;
 constexpr std::uint8_t kUnwindInfo[sizeof(HookStub::unwind_info)] = {
-    1,    static_cast<std::uint8_t>(kStubCode.prologue_size),
-    3,    0,
-    6,    kAllocSmall | (0x28 / 8 - 1) << 4,
-    2,    kPushNonvolatile | kRsi << 4,
-    1,    kPushNonvolatile | kRbx << 4,
-    0,    0};
+    1, static_cast<std::uint8_t>(kStubCode.prologue_size),
+    3, 0,
+    6, kAllocSmall | (0x28 / 8 - 1) << 4,
+    2, kPushNonvolatile | kRsi << 4,
+    1, kPushNonvolatile | kRbx << 4,
+    0, 0};
 
 // The routine's first bytes as this stub patches them.
 std::array<std::uint8_t, CodeHook::kLongestSite> patch_for(const HookStub* stub,

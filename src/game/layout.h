@@ -117,8 +117,7 @@ static_assert(sizeof(GameTransform) == 48);
 
 // The buffer's bytes through its slot table.
 constexpr std::size_t transform_buffer_size(std::uint32_t transforms, std::uint32_t bones) {
-    return (2 * std::size_t{transforms} + 1) * sizeof(GameTransform) +
-           bones * sizeof(std::int16_t);
+    return (2 * std::size_t{transforms} + 1) * sizeof(GameTransform) + bones * sizeof(std::int16_t);
 }
 
 // A piece: a model's part of the skeleton, its bones numbered on from the
@@ -130,6 +129,6 @@ inline constexpr std::size_t kBoneRecordSize = 80;
 inline constexpr std::size_t kBoneRestTranslationField = 16; // 3 x f32, metres
 inline constexpr std::size_t kBoneNameHashField = 0x1C;      // u32: the name's hash
 inline constexpr std::size_t kBoneRestScaleField = 32;       // 3 x f32
-inline constexpr std::size_t kBoneNameField = 0x30;          // 64-bit pointer to the name, NUL-ended
+inline constexpr std::size_t kBoneNameField = 0x30; // 64-bit pointer to the name, NUL-ended
 
 } // namespace ampleform

@@ -41,8 +41,9 @@ void Game::change_site_byte(std::uint64_t offset) {
 
 SkeletonView Game::give_skeleton(PedId ped, const SkeletonSetup& setup) {
     const PedView view = world_.ped(ped);
-    const float* belly =
-        view.chain.block != nullptr ? float_value_slot(view.chain.block, kBellyFatControl) : nullptr;
+    const float* belly = view.chain.block != nullptr
+                             ? float_value_slot(view.chain.block, kBellyFatControl)
+                             : nullptr;
     SkeletonView skeleton = skeletons_.build(setup, belly);
     if (view.skeleton != nullptr) {
         skeletons_.retire(view.skeleton);

@@ -125,8 +125,7 @@ std::byte* allocate_piece(GameHeap& heap, const std::string& model_text) {
     }
     std::byte* block = heap.allocate(kOwnerAlignment + kOwnedPieceDistance + kPieceSize);
     const auto address = reinterpret_cast<std::uintptr_t>(block);
-    std::byte* record =
-        block + ((kOwnerAlignment - address % kOwnerAlignment) % kOwnerAlignment);
+    std::byte* record = block + ((kOwnerAlignment - address % kOwnerAlignment) % kOwnerAlignment);
     put(record + kOwnerStartWord, record);
     put(record + kOwnerTextPointer, record + kOwnerText);
     std::memcpy(record + kOwnerText, model_text.data(), model_text.size());
@@ -213,8 +212,8 @@ SkeletonView Skeletons::build(const SkeletonSetup& setup, const float* drive) {
     for (std::uint32_t s = 0; s < 2 * transforms + 1; ++s) {
         put(transform_at(buffer, s, 0), identity);
     }
-    auto* slot_table = reinterpret_cast<std::int16_t*>(
-        transform_at(buffer, 2 * std::size_t{transforms} + 1, 0));
+    auto* slot_table =
+        reinterpret_cast<std::int16_t*>(transform_at(buffer, 2 * std::size_t{transforms} + 1, 0));
     std::uint32_t first_bone = 0;
     for (std::size_t p = 0; p < setup.pieces.size(); ++p) {
         const PieceSetup& piece_setup = setup.pieces[p];
@@ -291,8 +290,8 @@ void Skeletons::refresh(std::byte* pose_object) const {
 bool Skeletons::lookup(std::byte* pose_object, std::uint32_t hash, std::int32_t& index) const {
     using Lookup = std::uint8_t (*)(std::byte*, std::uint32_t, std::int32_t*);
     index = -1;
-    return reinterpret_cast<Lookup>(image_.address(kBoneLookupOffset))(pose_object, hash,
-                                                                       &index) != 0;
+    return reinterpret_cast<Lookup>(image_.address(kBoneLookupOffset))(pose_object, hash, &index) !=
+           0;
 }
 
 // Each bone at rest, moved by the body's growth and its sway; a bone the game
@@ -305,10 +304,10 @@ void Skeletons::pose_part(std::byte* pose_object, const Skeletons* self) {
     const auto bones = static_cast<std::uint32_t>(animation->bones.size());
     const auto* slots = reinterpret_cast<const std::int16_t*>(
         transform_at(buffer, 2 * std::size_t{animation->transforms} + 1, 0));
-    const float body = animation->drive != nullptr
-                           ? std::atomic_ref(*const_cast<float*>(animation->drive))
-                                 .load(std::memory_order_relaxed)
-                           : 0.0f;
+    const float body =
+        animation->drive != nullptr
+            ? std::atomic_ref(*const_cast<float*>(animation->drive)).load(std::memory_order_relaxed)
+            : 0.0f;
     const bool body_changed = animation->frames == 0 || body != animation->last_drive;
     const float sway = std::sin(static_cast<float>(animation->frames) * kSwayStep);
     for (std::uint32_t i = 0; i < bones; ++i) {
@@ -319,10 +318,10 @@ void Skeletons::pose_part(std::byte* pose_object, const Skeletons* self) {
         const float grown = 1 + bone.growth * body;
         const float wider = 1 + bone.growth * body / 2;
         std::byte* local = transform_at(buffer, static_cast<std::size_t>(slots[i]), 0);
-        write3(local + kTranslationPart, {bone.rest.x * grown + bone.sway * sway,
-                                          bone.rest.y * grown, bone.rest.z * grown});
-        write3(local + kScalePart, {bone.rest_scale.x * wider, bone.rest_scale.y * wider,
-                                    bone.rest_scale.z * wider});
+        write3(local + kTranslationPart,
+               {bone.rest.x * grown + bone.sway * sway, bone.rest.y * grown, bone.rest.z * grown});
+        write3(local + kScalePart,
+               {bone.rest_scale.x * wider, bone.rest_scale.y * wider, bone.rest_scale.z * wider});
     }
     animation->last_drive = body;
     ++animation->frames;
@@ -347,8 +346,8 @@ void Skeletons::model_space(const std::byte* pose_object, std::byte* buffer,
     const std::uint32_t first_piece_bones = get<std::uint32_t>(pose_object + kFirstPieceBonesField);
     const auto* slots = reinterpret_cast<const std::int16_t*>(
         transform_at(buffer, 2 * std::size_t{transforms} + 1, 0));
-    const auto* first_parents = get<const std::int16_t*>(
-        get<std::byte*>(pose_object + kPiecesField) + kParentTableField);
+    const auto* first_parents =
+        get<const std::int16_t*>(get<std::byte*>(pose_object + kPiecesField) + kParentTableField);
     const auto* extra_parents = get<const std::int16_t*>(pose_object + kExtraParentsField);
     for (std::uint32_t i = 0; i < bones; ++i) {
         if (slots[i] < 0) {

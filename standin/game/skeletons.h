@@ -36,21 +36,21 @@ inline constexpr std::uint64_t kPoseRoutineOffset = 0x4DA5740;
 // for an empty skeleton.
 inline constexpr std::uint8_t kBoneLookupStart[] = {0x41, 0x57, 0x41, 0x56, 0x41, 0x55, 0x41, 0x54,
                                                     0x56, 0x57, 0x55, 0x53, 0x48, 0x83, 0xEC, 0x38};
-inline constexpr std::uint8_t kPoseRefreshStart[] = {0x56, 0x57, 0x48, 0x83, 0xEC, 0x28,
-                                                     0x8B, 0x81, 0xD4, 0x01, 0x00, 0x00,
-                                                     0x85, 0xC0, 0x7E, 0x4A};
+inline constexpr std::uint8_t kPoseRefreshStart[] = {
+    0x56, 0x57, 0x48, 0x83, 0xEC, 0x28, 0x8B, 0x81, 0xD4, 0x01, 0x00, 0x00, 0x85, 0xC0, 0x7E, 0x4A};
 inline constexpr std::uint8_t kPoseRoutineStart[] = {0x41, 0x57, 0x41, 0x56, 0x41, 0x55, 0x41,
                                                      0x54, 0x56, 0x57, 0x55, 0x53, 0x48, 0x81,
                                                      0xEC, 0x28, 0x01, 0x00, 0x00};
 
 // A pose object.
-inline constexpr std::size_t kTransformsField = 0x00;   // pointer to the transform buffer
-inline constexpr std::size_t kPieceCountField = 0x14;   // u32
-inline constexpr std::size_t kPiecesField = 0x18;       // a pointer for each piece
+inline constexpr std::size_t kTransformsField = 0x00;    // pointer to the transform buffer
+inline constexpr std::size_t kPieceCountField = 0x14;    // u32
+inline constexpr std::size_t kPiecesField = 0x18;        // a pointer for each piece
 inline constexpr std::size_t kExtraParentsField = 0x198; // pointer to the extra bones' parents
-inline constexpr std::size_t kFirstPieceBonesField = 0x1D0; // u32: bones the first piece's table covers
-inline constexpr std::size_t kBoneCountField = 0x1D4;       // u32
-inline constexpr std::size_t kTransformCountField = 0x1D8;  // u32
+inline constexpr std::size_t kFirstPieceBonesField =
+    0x1D0;                                            // u32: bones the first piece's table covers
+inline constexpr std::size_t kBoneCountField = 0x1D4; // u32
+inline constexpr std::size_t kTransformCountField = 0x1D8; // u32
 inline constexpr std::size_t kMostPieces = 48;
 // A piece.
 inline constexpr std::size_t kBoneArrayField = 0x28;   // pointer to the bone records

@@ -53,10 +53,10 @@ struct PedSetup {
 struct PedView {
     std::byte* address = nullptr;
     PedHandle handle;
-    std::uint32_t entity_key = 0; // the u32 at ped+0x9C; 0 for a ped without a body
-    std::byte* model = nullptr;   // the pointer at ped+0x20
+    std::uint32_t entity_key = 0;  // the u32 at ped+0x9C; 0 for a ped without a body
+    std::byte* model = nullptr;    // the pointer at ped+0x20
     std::byte* skeleton = nullptr; // its pose object; null until it has one
-    EntityChain chain;            // empty for a ped without a body
+    EntityChain chain;             // empty for a ped without a body
 };
 
 // The call site the game applies a body control from.

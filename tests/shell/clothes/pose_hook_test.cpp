@@ -4,8 +4,8 @@
 #include "clothes/pose_hook.h"
 #include "clothes/pose_table.h"
 #include "clothes/skeleton_hash.h"
-#include "game/code_patcher.h"
 #include "game/binding.h"
+#include "game/code_patcher.h"
 #include "game/hook_stub.h"
 #include "support/recording_host.h"
 #include "testbed/bound_game.h"
@@ -130,8 +130,8 @@ TEST_F(PoseHookTest, InstalledOnceThenOnlyFoundInPlace) {
     EXPECT_TRUE(pose_hook_ready());
     EXPECT_STREQ(install_pose_hook(), "");
     EXPECT_TRUE(host.log.empty()) << "found in place: nothing patched, nothing logged";
-    const auto* routine = reinterpret_cast<const std::uint8_t*>(
-        game.image().at(standin::kPoseRoutineOffset));
+    const auto* routine =
+        reinterpret_cast<const std::uint8_t*>(game.image().at(standin::kPoseRoutineOffset));
     EXPECT_EQ(routine[0], 0xFF);
     EXPECT_EQ(routine[1], 0x25);
     for (std::size_t i = 14; i < sizeof standin::kPoseRoutineStart; ++i)

@@ -24,9 +24,9 @@ namespace {
 // A routine that returns x + 7, whose first 16 bytes are whole instructions
 // as a game routine's are: push rbx, push rsi, push rdi, sub rsp 0x20,
 // mov rax rcx, add rax 7, two no-operations.
-constexpr std::array<std::uint8_t, 24> kAddSeven = {
-    0x53, 0x56, 0x57, 0x48, 0x83, 0xEC, 0x20, 0x48, 0x89, 0xC8, 0x48, 0x83,
-    0xC0, 0x07, 0x90, 0x90, 0x48, 0x83, 0xC4, 0x20, 0x5F, 0x5E, 0x5B, 0xC3};
+constexpr std::array<std::uint8_t, 24> kAddSeven = {0x53, 0x56, 0x57, 0x48, 0x83, 0xEC, 0x20, 0x48,
+                                                    0x89, 0xC8, 0x48, 0x83, 0xC0, 0x07, 0x90, 0x90,
+                                                    0x48, 0x83, 0xC4, 0x20, 0x5F, 0x5E, 0x5B, 0xC3};
 constexpr std::size_t kSiteLength = 16;
 constexpr GameSite kSite{0x4321, std::span(kAddSeven.data(), kSiteLength)};
 constexpr const char* kMarker = "AMPLEFORM_TEST_HOOK";
@@ -162,7 +162,8 @@ TEST_F(HookStubTest, AMarkerNamingAnythingElseIsIgnoredAndANewStubIsMade) {
 
     const ForeignMarker cases[] = {
         {"no number", [](const char* m) { SetEnvironmentVariableA(m, "stub!"); }},
-        {"a number too long", [](const char* m) {
+        {"a number too long",
+         [](const char* m) {
              SetEnvironmentVariableA(m, "1234567890123456789012345678901234567890");
          }},
         {"freed memory",
@@ -170,7 +171,9 @@ TEST_F(HookStubTest, AMarkerNamingAnythingElseIsIgnoredAndANewStubIsMade) {
         {"a page without the marker",
          [&](const char* m) { set_marker(m, reinterpret_cast<std::uintptr_t>(no_marker.data())); }},
         {"a stub of another routine",
-         [&](const char* m) { set_marker(m, reinterpret_cast<std::uintptr_t>(other_hook.stub())); }},
+         [&](const char* m) {
+             set_marker(m, reinterpret_cast<std::uintptr_t>(other_hook.stub()));
+         }},
         {"a region shorter than a stub",
          [&](const char* m) { set_marker(m, reinterpret_cast<std::uintptr_t>(near_end)); }},
     };

@@ -16,9 +16,9 @@ class ParkedThread {
     ParkedThread(ExecutableMemory& code, std::size_t at) {
         const std::array<std::uint8_t, 2> bytes = {*code.at(at), *code.at(at + 1)};
         code.write(at, {0xEB, 0xFE}); // jmp $
-        thread_ = CreateThread(nullptr, 0,
-                               reinterpret_cast<LPTHREAD_START_ROUTINE>(code.address(at)),
-                               nullptr, 0, nullptr);
+        thread_ =
+            CreateThread(nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(code.address(at)),
+                         nullptr, 0, nullptr);
         for (int attempt = 0; thread_ != nullptr && attempt < 10000 && !parked_; ++attempt) {
             SuspendThread(thread_);
             CONTEXT context{};
