@@ -69,7 +69,7 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
     pose.record = record;
     pose.locals = reinterpret_cast<GameTransform*>(buffer);
     pose.slots =
-        reinterpret_cast<const std::int16_t*>(buffer + transform_buffer_size(transforms, 0));
+        reinterpret_cast<const std::int16_t*>(buffer + slot_table_offset(transforms));
     pose.transforms = transforms;
     PoseMoves moves;
     bool changed = false;

@@ -4,6 +4,7 @@
 #include "base/host_api.h"
 #include "base/shared_value.h"
 #include "base/switches.h"
+#include "clothes/clothes_fit.h"
 #include "stages/stage_model.h"
 
 #include <string>
@@ -20,6 +21,8 @@ struct Plugin {
     StageModel stages;
     Switches switches;
     MenuPages pages;
+    // The clothes fit of the peds the tick shapes, published for the pose hook.
+    ClothesFit clothes{pose_tables(), fit_counters()};
     // The host's data folder, ending in a path separator; file names are appended.
     std::string data_folder;
     // Set once start-up has registered everything; the teardown clears it first.
