@@ -2,6 +2,8 @@
 // writes for them. Every per-character table has a row for each, Jason first.
 #pragma once
 
+#include "base/row_table.h"
+
 #include <array>
 #include <cstddef>
 
@@ -22,17 +24,7 @@ constexpr std::size_t row_of(Character character) {
 
 // A table with one row per character, Jason first, indexed by the character.
 template <typename T>
-struct PerCharacter {
-    std::array<T, kCharacterCount> rows{};
-
-    constexpr T& operator[](Character character) { return rows[row_of(character)]; }
-    constexpr const T& operator[](Character character) const { return rows[row_of(character)]; }
-    constexpr auto begin() { return rows.begin(); }
-    constexpr auto end() { return rows.end(); }
-    constexpr auto begin() const { return rows.begin(); }
-    constexpr auto end() const { return rows.end(); }
-    bool operator==(const PerCharacter&) const = default;
-};
+using PerCharacter = RowTable<Character, kCharacterCount, T>;
 
 // "Jason" or "Lucia".
 const char* character_name(Character character);

@@ -1,6 +1,7 @@
 #include "clothes/fit_entries.h"
 
 #include "clothes/garment_bones.h"
+#include "clothes/garment_recognition.h"
 
 #include <algorithm>
 #include <cmath>

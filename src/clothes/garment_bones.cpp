@@ -1,5 +1,6 @@
 #include "clothes/garment_bones.h"
 
+#include "clothes/any_case.h"
 #include "clothes/name_hash.h"
 
 #include <algorithm>
@@ -8,24 +9,6 @@
 
 namespace ampleform {
 namespace {
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// prefix is lower case.
-bool starts_with_any_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                      [](char p, char t) { return p == lower(t); });
-}
-
-bool equal_any_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && starts_with_any_case(a, b);
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool is_one_of(std::string_view text, std::initializer_list<std::string_view> choices) {
     return std::find(choices.begin(), choices.end(), text) != choices.end();
@@ -134,20 +117,6 @@ constexpr SkinBone kSkinUnderBones[] = {
 
 } // namespace
 
-std::optional<GarmentSlot> garment_bone_slot(std::string_view bone_name) {
-    if (!starts_with_any_case(bone_name, "gm_"))
-        return std::nullopt;
-    const std::string_view rest = bone_name.substr(3);
-    const bool bra = starts_with_any_case(rest, "bra_");
-    const bool layered = rest.size() >= 4 && is_one_of(rest.substr(0, 1), {"L", "U", "l", "u"}) &&
-                         rest[1] == '0' && is_digit(rest[2]) && rest[3] == '_';
-    if (!bra && !starts_with_any_case(rest, "srfl_") && !layered)
-        return std::nullopt;
-    if (starts_with_any_case(rest, "bra"))
-        return GarmentSlot::bra;
-    return lower(rest[0]) == 'l' ? GarmentSlot::bottoms : GarmentSlot::top;
-}
-
 // Exact comparisons, case included, as the game's names are written.
 float belly_weight(std::string_view bone_name) {
     const std::size_t middle = bone_name.find("_C_");
@@ -172,7 +141,7 @@ float belly_weight(std::string_view bone_name) {
 
 float hips_weight(std::string_view bone_name) {
     for (const HipsBone& bone : kHipsBones)
-        if (equal_any_case(bone_name, bone.name))
+        if (equals_any_case(bone_name, bone.name))
             return bone.weight;
     return 0;
 }

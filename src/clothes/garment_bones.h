@@ -4,20 +4,11 @@
 // go in under a garment.
 #pragma once
 
-#include "clothes/garment_slot.h"
-
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 
 namespace ampleform {
-
-// The slot of a garment's bone: a name that begins with "gm_" followed by
-// "bra_", "srfl_" or one of L, U, l, u with "0", a digit and "_" (any case
-// for the letters). Bra bones are the bra's, L and l the bottoms', the rest
-// the top's. None for any other name.
-std::optional<GarmentSlot> garment_bone_slot(std::string_view bone_name);
 
 // How much of its garment's belly size a garment bone takes, by the word
 // right after its first "_C_" and its ending: the front of the lower spine

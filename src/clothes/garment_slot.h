@@ -2,6 +2,8 @@
 // fit list them, and tables with one row for each.
 #pragma once
 
+#include "base/row_table.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,16 +32,6 @@ const char* slot_word(GarmentSlot slot);
 
 // A table with one row per garment slot, top first, indexed by the slot.
 template <typename T>
-struct PerSlot {
-    std::array<T, kGarmentSlotCount> rows{};
-
-    constexpr T& operator[](GarmentSlot slot) { return rows[row_of(slot)]; }
-    constexpr const T& operator[](GarmentSlot slot) const { return rows[row_of(slot)]; }
-    constexpr auto begin() { return rows.begin(); }
-    constexpr auto end() { return rows.end(); }
-    constexpr auto begin() const { return rows.begin(); }
-    constexpr auto end() const { return rows.end(); }
-    bool operator==(const PerSlot&) const = default;
-};
+using PerSlot = RowTable<GarmentSlot, kGarmentSlotCount, T>;
 
 } // namespace ampleform

@@ -6,6 +6,7 @@
 #include "clothes/game_clothes.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
+#include "faces/face_fat.h"
 #include "game/binding.h"
 #include "game/natives.h"
 #include "peds/adopt_body.h"
@@ -136,6 +137,7 @@ void shape_played_ped(TickState& tick, Plugin& state, Character character) {
     if (check_game_writes(played, current, tick.clock) || reported)
         tick.body_check_due = tick.clock + kBodyCheckDelay;
     run_body_check_when_due(tick, state, character);
+    run_face_step(false);
 
     if (!state.switches.enabled) {
         fit_clothes_of(state, {}, tick.clock);
@@ -192,6 +194,7 @@ void frame_tick(double seconds) {
         follow_game_level(tick, state, character);
         shape_played_ped(tick, state, character);
     }
+    clothes_page_follow_up(tick.clock, state.data_folder);
 
     // Whichever game call faulted this frame, the plug-in is off from here on:
     // later frames publish nothing, so the hook keeps what this one publishes.
@@ -209,6 +212,17 @@ void frame_tick(double seconds) {
 
 TickState& tick_state() {
     return g_tick;
+}
+
+void run_face_step(bool restore) {
+    const Plugin& state = plugin();
+    FaceInputs inputs{state.data_folder, state.switches.enabled, {}, {}};
+    for (const Character character : kCharacters) {
+        inputs.shown_stage[character] = state.stages.shown_stage(character);
+        const auto body = max_body_of(character);
+        inputs.at_max[character] = {body->cheeks, body->jaw, body->chin};
+    }
+    face_step(g_tick.clock, restore, inputs);
 }
 
 void on_frame(void*, double seconds) {

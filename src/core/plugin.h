@@ -5,6 +5,7 @@
 #include "base/shared_value.h"
 #include "base/switches.h"
 #include "clothes/clothes_fit.h"
+#include "clothes/garment_store.h"
 #include "stages/stage_model.h"
 
 #include <string>
@@ -23,6 +24,8 @@ struct Plugin {
     MenuPages pages;
     // The clothes fit of the peds the tick shapes, published for the pose hook.
     ClothesFit clothes{pose_tables(), fit_counters()};
+    // Every garment's own sizes and the worn items seen, as garments.ini keeps them.
+    GarmentStore garments;
     // The host's data folder, ending in a path separator; file names are appended.
     std::string data_folder;
     // Set once start-up has registered everything; the teardown clears it first.

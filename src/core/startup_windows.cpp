@@ -3,6 +3,7 @@
 #include "base/host.h"
 #include "base/shielded.h"
 #include "clothes/clothes_page.h"
+#include "clothes/garments_file.h"
 #include "core/frame_tick.h"
 #include "core/main_page.h"
 #include "core/plugin.h"
@@ -62,13 +63,14 @@ int start_plugin(const HostApi* api) {
     load_stage_state(state.stages, state.data_folder);
     state.stages.fill_reference_bodies();
     load_save_slots(state.stages, state.data_folder);
+    read_garments_file(state.data_folder, state.garments);
 
     state.pages.main = host::create_page("Ampleform");
     state.pages.tools = host::create_page("Ampleform Tools");
     add_main_state_and_switch_rows();
     build_body_shapes_pages(state.pages.main, state.stages, state.switches, state.data_folder);
     add_clothes_fit_now_row();
-    build_clothes_page(state.pages.main);
+    add_clothes_page(state.pages.main, state.garments, state.switches);
     add_tools_link();
     build_tools_page();
 

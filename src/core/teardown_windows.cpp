@@ -1,9 +1,11 @@
 #include "core/teardown.h"
 
+#include "clothes/garments_file.h"
 #include "clothes/pose_hook.h"
 #include "core/frame_tick.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
+#include "faces/face_detour.h"
 #include "game/binding.h"
 #include "game/code_hook.h"
 #include "game/guarded_call.h"
@@ -22,12 +24,13 @@ namespace {
 
 // Only the tick's thread may call the game, and only while the game is bound
 // and no call has faulted.
-void give_bodies_back(TickState& tick) {
+void give_bodies_and_faces_back(TickState& tick) {
     if (bind_state() != BindState::bound || fault_flag() ||
         platform::current_thread_id() != tick.thread_id.load())
         return;
     if (tick.played.ped != 0)
         give_body_back(tick.played, find_body_block(tick.played.ped), game_control_setter());
+    run_face_step(true);
 }
 
 // The code hooks the tick installs. Every teardown takes out what is in,
@@ -49,6 +52,7 @@ std::uint32_t teardown() {
         // A tick already under way while the plug-in stopped may have hooked again.
         keep_this_copy_if_reached(silence_pose_hook());
         take_code_hooks_out(tick);
+        remove_face_detour();
         return 0;
     }
     state.started.store(false);
@@ -60,10 +64,15 @@ std::uint32_t teardown() {
     keep_this_copy_if_reached(remove_save_watch());
     end_pending_load();
     take_code_hooks_out(tick);
-    give_bodies_back(tick);
+    give_bodies_and_faces_back(tick);
+    // The faces went back through it; its stub outlives this copy, so no
+    // thread inside it is waited for.
+    remove_face_detour();
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);
+    if (state.garments.changed())
+        write_garments_file(state.data_folder, state.garments);
     if (!close_editor()) // saves the bodies that wait for it
         pin_this_copy("the Body Shapes editor is still in use");
 

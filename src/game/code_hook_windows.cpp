@@ -1,5 +1,6 @@
-#include "base/host.h"
 #include "game/code_hook.h"
+
+#include "base/host.h"
 #include "game/code_patcher.h"
 #include "game/guarded_memory.h"
 #include "platform/module_pin.h"
@@ -10,7 +11,6 @@
 namespace ampleform {
 namespace {
 
-constexpr int kInstallAttempts = 5;
 constexpr int kRemoveAttempts = 200;
 constexpr int kDrainPolls = 2000;
 constexpr unsigned kDrainSettleMs = 20;
@@ -53,7 +53,7 @@ HookRemoval HookUse::failed(HookResult cause) const {
     return {cause, cause == HookResult::not_our_patch ? kAnotherHookLeadsHere : reason_};
 }
 
-HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body) {
+HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body, int attempts) {
     if (in_place())
         return HookResult::done;
     std::array<std::uint8_t, kLongestSite> live{};
@@ -75,7 +75,7 @@ HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body) {
     std::copy(jump.begin(), jump.end(), patch_.begin());
 
     const PatchResult result =
-        patch_code_attempts(kInstallAttempts, address, patch_.data(), length(), saved_.data());
+        patch_code_attempts(attempts, address, patch_.data(), length(), saved_.data());
     if (result != PatchResult::written)
         return cause_of(result);
     in_place_.store(true, std::memory_order_release);
@@ -83,6 +83,13 @@ HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body) {
 }
 
 HookRemoval CodeHook::remove() {
+    if (!in_place())
+        return {};
+    const HookRemoval written = remove_without_wait();
+    return written.keeps_this_copy() ? written : use_.drain();
+}
+
+HookRemoval CodeHook::remove_without_wait() {
     if (!in_place())
         return {};
     in_place_.store(false, std::memory_order_release);
@@ -96,7 +103,7 @@ HookRemoval CodeHook::remove() {
     }
     if (result != PatchResult::written)
         return use_.failed(cause_of(result));
-    return use_.drain();
+    return {};
 }
 
 void note_library_unloading() {

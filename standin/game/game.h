@@ -1,13 +1,13 @@
 // The stand-in game: build 1.0.2.1's image with the routines the plug-in
-// binds to and calls, the world of peds, bodies, skeletons and what they wear
-// in game memory, the natives served through the Taproot bridge, the game's
-// threads that apply bodies through the setter and pose the skeletons, and
-// switches for faults on purpose. One Game at a time
-// is connected to the bridge; destroying it stops its threads, takes its unwind
-// data away, disconnects the bridge and releases its memory.
+// binds to and calls, the world of peds, bodies and skeletons in game memory,
+// the natives served through the Taproot bridge, the game's threads that
+// apply bodies through the setter and pose the skeletons, the faces and the
+// layer that sends them again, and switches for faults on purpose. One Game at a time is connected
+// to the bridge; destroying it stops its threads, takes its unwind data away, disconnects the
+// bridge and releases its memory.
 #pragma once
 
-#include "clothes_registry.h"
+#include "face_details.h"
 #include "game_heap.h"
 #include "game_image.h"
 #include "game_threads.h"
@@ -16,7 +16,7 @@
 #include "routine_switches.h"
 #include "setter_routines.h"
 #include "site_faults.h"
-#include "skeletons.h"
+#include "skeleton_poses.h"
 #include "world.h"
 
 #include <cstdint>
@@ -45,6 +45,12 @@ class Game {
     void set_ped_model(PedId ped, std::uint32_t model_hash) { world_.set_model(ped, model_hash); }
     // kNoPed: nobody is played.
     void set_played(PedId ped) { world_.set_played(ped); }
+    // The ped's skeleton gets the outfit's pieces after its body's, posed by
+    // the game's threads every frame, its bones growing with its belly fat.
+    void dress(PedId ped, const Outfit& outfit) { world_.dress(ped, outfit); }
+    ClothesRegistry& clothes() { return world_.clothes(); }
+    SkeletonView skeleton(PedId ped) const { return poses_.view(world_.ped(ped).pose_object); }
+    const SkeletonPoses& poses() const { return poses_; }
     // character 0 Jason, 1 Lucia; kNoPed: the character has no ped.
     void set_character_ped(int character, PedId ped) { world_.set_character_ped(character, ped); }
     std::optional<float> ped_body_value(PedId ped, std::uint32_t id) const {
@@ -61,16 +67,6 @@ class Game {
         return world_.own_body_values(ped);
     }
 
-    // --- skeletons and clothes ---
-    // The ped's skeleton from here on, posed by the game's threads every
-    // frame, its bones growing with the ped's belly fat (none for a ped
-    // without a body); the skeleton it had before is no longer posed.
-    SkeletonView give_skeleton(PedId ped, const SkeletonSetup& setup);
-    void set_worn_items(PedId ped, const std::vector<WornItem>& items) {
-        registry_.set_worn(world_.ped(ped).entity_key, items);
-    }
-    const Skeletons& skeletons() const { return skeletons_; }
-
     // --- the game's threads ---
     void run_frame() { threads_.run_frame(); }
     void start_setter_storm(int threads = 8) { threads_.start_setter_storm(threads); }
@@ -85,6 +81,10 @@ class Game {
     void clear_native_calls() { natives_.clear_calls(); }
     void set_game_time(std::uint32_t seconds) { natives_.set_game_time(seconds); }
 
+    // --- faces ---
+    FaceDetails& faces() { return faces_; }
+    const FaceDetails& faces() const { return faces_; }
+
     // --- faults on purpose ---
     // While a byte of the setter is changed the game's threads leave it alone.
     void change_site_byte(std::uint64_t offset);
@@ -97,6 +97,10 @@ class Game {
     void hold_thread_in_setter(std::size_t offset = 4) { threads_.hold_thread_in_setter(offset); }
     void hold_thread_in_pose_routine(std::size_t offset = 4) {
         threads_.hold_thread_in_pose_routine(offset);
+    }
+    // Another mod's hook over the pose routine's prologue.
+    void hook_pose_routine_elsewhere() {
+        sites_.hook_elsewhere(kPoseRoutineOffset, sizeof kPoseRoutineStart);
     }
     void release_held_thread() { threads_.release_held_thread(); }
     // A faulting routine reads or writes an unmapped page; the setter faults
@@ -117,13 +121,13 @@ class Game {
     GameImage image_;
     GameHeap heap_;
     RoutineSwitches switches_;
+    SkeletonPoses poses_; // before the world, whose peds it poses
     World world_;
     PedRoutines ped_routines_;
     SetterRoutines setter_;
     Natives natives_;
     SiteFaults sites_;
-    Skeletons skeletons_;
-    ClothesRegistry registry_;
+    FaceDetails faces_;
     GameThreads threads_; // last: its threads stop before anything they use goes
 };
 

@@ -1,6 +1,5 @@
-// The game's 32-bit hash of a name (bone names, clothing categories): the
-// one-at-a-time hash over the bytes, upper-case ASCII letters taken as
-// lower-case.
+// The game's hash of a name, as its bone records and item categories carry it:
+// one-at-a-time over the bytes, upper-case letters taken as lower-case.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +7,17 @@
 
 namespace standin {
 
-constexpr std::uint32_t game_hash(std::string_view text) {
-    std::uint32_t hash = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        hash += byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte;
-        hash += hash << 10;
-        hash ^= hash >> 6;
+constexpr std::uint32_t game_hash(std::string_view name) {
+    std::uint32_t h = 0;
+    for (const char c : name) {
+        h += static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        h += h << 10;
+        h ^= h >> 6;
     }
-    hash += hash << 3;
-    hash ^= hash >> 11;
-    hash += hash << 15;
-    return hash;
+    h += h << 3;
+    h ^= h >> 11;
+    h += h << 15;
+    return h;
 }
 
 } // namespace standin

@@ -19,8 +19,8 @@ constexpr int kPoseWorkers = 3;
 } // namespace
 
 GameThreads::GameThreads(GameImage& image, GameHeap& heap, const World& world,
-                         const SetterRoutines& setter, Skeletons& skeletons)
-    : image_(image), world_(world), setter_(setter), skeletons_(skeletons) {
+                         const SetterRoutines& setter, SkeletonPoses& poses)
+    : image_(image), heap_(heap), world_(world), setter_(setter), poses_(poses) {
     // The held thread sets a control of a block of its own.
     const ControlEntry entry{kHeldControl, kFloatControlTag, 0.0f};
     held_write_ = {build_body_block(heap, {&entry, 1}), kHeldControl, 0.0f, 0,
@@ -96,7 +96,7 @@ void GameThreads::pose_skeletons() {
         return;
     }
     std::unique_lock lock(pose_mutex_);
-    pose_work_ = skeletons_.posed();
+    pose_work_ = poses_.posed();
     next_pose_ = 0;
     workers_done_ = 0;
     ++pose_round_;
@@ -117,7 +117,7 @@ void GameThreads::pose_loop() {
         while (next_pose_ < pose_work_.size()) {
             std::byte* pose_object = pose_work_[next_pose_++];
             lock.unlock();
-            skeletons_.pose(pose_object);
+            poses_.pose(pose_object);
             lock.lock();
         }
         ++workers_done_;
@@ -157,13 +157,11 @@ void GameThreads::hold_thread_in_setter(std::size_t offset) {
 void GameThreads::hold_thread_in_pose_routine(std::size_t offset) {
     if (held_pose_ == nullptr) {
         // A skeleton of its own, which the frames don't pose.
-        BoneSetup root;
-        root.name = "root";
-        SkeletonSetup setup;
-        setup.pieces.push_back({{root}, ""});
-        const SkeletonView view = skeletons_.build(setup, nullptr);
-        skeletons_.retire(view.pose_object);
-        held_pose_ = view.pose_object;
+        const std::vector<PieceSetup> pieces = {{"", {BoneSetup("SKEL_ROOT")}}};
+        held_pose_ = build_pose_object(heap_);
+        set_pieces(heap_, held_pose_, pieces);
+        poses_.attach(held_pose_, pieces, nullptr);
+        poses_.retire(held_pose_);
     }
     hold_thread(kPoseRoutineOffset, offset);
 }
@@ -219,7 +217,7 @@ DWORD WINAPI GameThreads::held_thread_main(void* self) {
     mark_setter_thread(SetterThread::game);
     const auto* threads = static_cast<const GameThreads*>(self);
     if (threads->held_routine_ == kPoseRoutineOffset) {
-        threads->skeletons_.pose(threads->held_pose_);
+        threads->poses_.pose(threads->held_pose_);
     } else {
         threads->setter_.apply(threads->held_write_);
     }

@@ -9,7 +9,7 @@
 #include "game_heap.h"
 #include "game_image.h"
 #include "setter_routines.h"
-#include "skeletons.h"
+#include "skeleton_poses.h"
 #include "world.h"
 
 #include <atomic>
@@ -25,7 +25,7 @@ namespace standin {
 class GameThreads {
   public:
     GameThreads(GameImage& image, GameHeap& heap, const World& world, const SetterRoutines& setter,
-                Skeletons& skeletons);
+                SkeletonPoses& poses);
     ~GameThreads();
     GameThreads(const GameThreads&) = delete;
     GameThreads& operator=(const GameThreads&) = delete;
@@ -64,9 +64,10 @@ class GameThreads {
     static DWORD WINAPI held_thread_main(void* self);
 
     GameImage& image_;
+    GameHeap& heap_;
     const World& world_;
     const SetterRoutines& setter_;
-    Skeletons& skeletons_;
+    SkeletonPoses& poses_;
     BodyWrite held_write_;
     std::byte* held_pose_ = nullptr;
     std::uint64_t held_routine_ = 0;

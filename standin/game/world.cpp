@@ -52,14 +52,20 @@ void place_virtual_table(GameImage& image) {
     image.write_value(kPedVirtualTableOffset, slots);
 }
 
+// The value a ped's bones grow with.
+const float* growth_drive(const EntityChain& chain) {
+    return float_value_slot(chain.block, kBellyFatControl);
+}
+
 ApplySite site_of(std::uint32_t id) {
     return is_muscle_control(id) ? ApplySite::muscle : ApplySite::own_values;
 }
 
 } // namespace
 
-World::World(GameImage& image, GameHeap& heap)
-    : heap_(heap), virtual_table_(image.at(kPedVirtualTableOffset)) {
+World::World(GameImage& image, GameHeap& heap, SkeletonPoses& poses)
+    : heap_(heap), poses_(poses), virtual_table_(image.at(kPedVirtualTableOffset)),
+      clothes_(image, heap) {
     write_chain_types(image);
     place_virtual_table(image);
 }
@@ -82,7 +88,8 @@ PedId World::add_ped(const PedSetup& setup) {
     put(ped.handle_record + 8, ped.view.handle.high);
     put(ped.handle_record + kHandleRecordPed, ped.view.address);
     if (setup.body != BodyOf::none) {
-        ped.view.entity_key = kPedKeyKind + 0x13 * static_cast<std::uint32_t>(number + 1);
+        ped.view.entity_key =
+            0xC00000 + kPedKeyKind + 0x107 * static_cast<std::uint32_t>(number + 1);
         put(ped.view.address + kEntityKeyField, ped.view.entity_key);
         build_body(ped, setup.body == BodyOf::jason ? Character::jason : Character::lucia,
                    setup.level);
@@ -94,6 +101,10 @@ PedId World::add_ped(const PedSetup& setup) {
 void World::build_body(Ped& ped, Character character, int level) {
     const std::vector<ControlEntry> entries = body_entries(character, level);
     ped.view.chain = build_entity_chain(heap_, build_body_block(heap_, entries));
+    ped.view.pose_object = build_pose_object(heap_);
+    ped.view.pieces = set_pieces(heap_, ped.view.pose_object, {body_piece()});
+    poses_.attach(ped.view.pose_object, {body_piece()}, growth_drive(ped.view.chain));
+    put(ped.view.address + kSkeletonField, ped.view.pose_object);
     ped.entity_record = heap_.allocate(kEntityRecordSize);
     put(ped.entity_record, ped.view.entity_key);
     put(ped.entity_record + kEntityRecordObject, ped.view.chain.entity);
@@ -107,6 +118,9 @@ void World::build_body(Ped& ped, Character character, int level) {
 void World::remove_ped(PedId ped) {
     std::lock_guard lock(mutex_);
     at(ped).gone = true;
+    if (at(ped).view.pose_object != nullptr) {
+        poses_.retire(at(ped).view.pose_object);
+    }
 }
 
 PedView World::ped(PedId ped) const {
@@ -122,11 +136,14 @@ void World::set_model(PedId ped, std::uint32_t model_hash) {
     put(record.view.address + kModelField, record.view.model);
 }
 
-void World::set_skeleton(PedId ped, std::byte* pose_object) {
+void World::dress(PedId ped, const Outfit& outfit) {
     std::lock_guard lock(mutex_);
-    Ped& record = at(ped);
-    record.view.skeleton = pose_object;
-    put(record.view.address + kSkeletonField, pose_object);
+    Ped& record = with_body(ped);
+    std::vector<PieceSetup> pieces = {body_piece()};
+    pieces.insert(pieces.end(), outfit.pieces.begin(), outfit.pieces.end());
+    record.view.pieces = set_pieces(heap_, record.view.pose_object, pieces);
+    poses_.attach(record.view.pose_object, pieces, growth_drive(record.view.chain));
+    clothes_.set_items(record.view.entity_key, outfit.items);
 }
 
 void World::set_played(PedId ped) {

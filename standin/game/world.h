@@ -6,9 +6,13 @@
 
 #include "character_bodies.h"
 #include "characters.h"
+#include "clothes_registry.h"
 #include "entity_chain.h"
 #include "game_heap.h"
 #include "game_image.h"
+#include "outfit.h"
+#include "skeleton.h"
+#include "skeleton_poses.h"
 
 #include <array>
 #include <cstdint>
@@ -35,8 +39,6 @@ inline constexpr std::size_t kSkeletonSlot = 21;
 // The routines of the table: the skeleton's, then one for every other slot
 // that answers 0.
 inline constexpr std::uint64_t kPedRoutinesOffset = 0x1B2C40;
-// An entity key names a ped with these bits and its index in the rest.
-inline constexpr std::uint32_t kPedKeyKind = 0x460000;
 
 using PedId = int;
 inline constexpr PedId kNoPed = -1;
@@ -53,10 +55,13 @@ struct PedSetup {
 struct PedView {
     std::byte* address = nullptr;
     PedHandle handle;
-    std::uint32_t entity_key = 0;  // the u32 at ped+0x9C; 0 for a ped without a body
-    std::byte* model = nullptr;    // the pointer at ped+0x20
-    std::byte* skeleton = nullptr; // its pose object; null until it has one
-    EntityChain chain;             // empty for a ped without a body
+    std::uint32_t entity_key = 0; // the u32 at ped+0x9C; 0 for a ped without a body
+    std::byte* model = nullptr;   // the pointer at ped+0x20
+    EntityChain chain;            // empty for a ped without a body
+    // The skeleton: the body's piece, then the pieces of what it wears; null
+    // for a ped without a body.
+    std::byte* pose_object = nullptr;
+    std::vector<PieceView> pieces;
 };
 
 // The call site the game applies a body control from.
@@ -80,7 +85,8 @@ class World {
     static constexpr std::size_t kEntityKeyField = 0x9C;
     static constexpr std::size_t kSkeletonField = 0x80;
 
-    World(GameImage& image, GameHeap& heap);
+    // The peds' skeletons are posed by poses.
+    World(GameImage& image, GameHeap& heap, SkeletonPoses& poses);
 
     PedId add_ped(const PedSetup& setup);
     // The ped leaves the world: the natives and routines no longer find it
@@ -89,9 +95,11 @@ class World {
     PedView ped(PedId ped) const;
     // Another model: ped+0x20 points to that model's object.
     void set_model(PedId ped, std::uint32_t model_hash);
-    // The skeleton the ped's virtual routine returns from here on.
-    void set_skeleton(PedId ped, std::byte* pose_object);
     void set_played(PedId ped);
+    // Puts the outfit on the ped: its skeleton gets the garments' pieces after
+    // the body's, and the registry lists its items. A ped with a body only.
+    void dress(PedId ped, const Outfit& outfit);
+    ClothesRegistry& clothes() { return clothes_; }
     void set_character_ped(int character, PedId ped);
 
     // The value in the ped's block now; none when the block has no such float
@@ -155,7 +163,9 @@ class World {
     void save_and_write(Ped& ped, std::byte* at, const void* bytes, std::size_t size);
 
     GameHeap& heap_;
+    SkeletonPoses& poses_;
     std::byte* virtual_table_;
+    ClothesRegistry clothes_;
     mutable std::mutex mutex_;
     std::vector<Ped> peds_;
     std::map<std::uint32_t, std::byte*> models_;

@@ -23,39 +23,20 @@ namespace {
 using standin::Float3;
 using testing::bound_game;
 
-constexpr float kGrowth = 0.5f;
 constexpr float kHighBelly = 0.3f; // the game's own belly fat for Lucia at High
-
-standin::BoneSetup bone(const char* name, int parent, Float3 rest, float growth = kGrowth) {
-    standin::BoneSetup setup;
-    setup.name = name;
-    setup.parent = parent;
-    setup.rest = rest;
-    setup.growth = growth;
-    return setup;
-}
-
-// A body with a belly and a top over it.
-standin::SkeletonSetup dressed_body() {
-    standin::SkeletonSetup setup;
-    setup.pieces.push_back({{bone("root", -1, {0, 0, 0}, 0), bone("spine", 0, {0, 0.4f, 0}),
-                             bone("BM_Stomach", 1, {0, 0, 0.12f})},
-                            ""});
-    setup.pieces.push_back(
-        {{bone("gm_U01_C_Spine1_CF", 1, {0, 0, 0.15f}), bone("gm_U01_C_Spine1_L", 1, {0.1f, 0, 0})},
-         "abc_fb1_tshirt05_v2.#dr"});
-    return setup;
-}
+constexpr const char* kFront = "GM_U01_C_Spine1_CF";
+constexpr const char* kBack = "gm_U01_C_Spine0_CB";
 
 Vec3 vec(const Float3& value) {
-    return {value.x, value.y, value.z};
+    return {value[0], value[1], value[2]};
 }
 
 class PoseHookTest : public ::testing::Test {
   protected:
     PoseHookTest() : game(bound_game().game) {
         lucia = game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, 2});
-        skeleton = game.give_skeleton(lucia, dressed_body());
+        game.dress(lucia, standin::outfit_of({standin::tshirt()}));
+        skeleton = game.skeleton(lucia);
     }
     ~PoseHookTest() override {
         pose_tables().unpublish();
@@ -88,15 +69,8 @@ class PoseHookTest : public ::testing::Test {
     }
     FitEntry entry(const char* name, float gain, bool skin = false) const {
         const int index = skeleton.bone(name);
-        const standin::BoneSetup rest = rest_of(name);
-        return make_move_entry(index, gain, 0.1f, skin, vec(rest.rest), vec(rest.rest_scale));
-    }
-    standin::BoneSetup rest_of(const char* name) const {
-        for (const auto& piece : dressed_body().pieces)
-            for (const auto& bone : piece.bones)
-                if (bone.name == name)
-                    return bone;
-        throw std::invalid_argument(name);
+        const standin::BoneSetup& rest = skeleton.setups[static_cast<std::size_t>(index)];
+        return make_move_entry(index, gain, 0.1f, skin, vec(rest.translation), vec(rest.scale));
     }
     // Publishes one table holding these records.
     void publish(std::initializer_list<FitRecord> records) {
@@ -105,10 +79,20 @@ class PoseHookTest : public ::testing::Test {
             table.records[static_cast<std::size_t>(table.count++)] = record;
         pose_tables().publish(table);
     }
-    // Where the game poses the bone: rest grown with the body.
-    static Float3 game_pose(const Float3& rest) {
-        const float grown = 1 + kGrowth * kHighBelly;
-        return {rest.x * grown, rest.y * grown, rest.z * grown};
+    // Where the game poses the bone: its rest grown with the body.
+    Float3 game_pose(const char* name) const {
+        return skeleton.posed_at(skeleton.bone(name), kHighBelly);
+    }
+    float rest_z(const char* name) const {
+        return skeleton.setups[static_cast<std::size_t>(skeleton.bone(name))].translation[2];
+    }
+    Float3 local(const char* name) const { return skeleton.local(skeleton.bone(name)); }
+    // How far the body's growth took the bone from its rest.
+    float grown_by(const char* name) const {
+        const Float3 posed = game_pose(name);
+        const Float3& rest =
+            skeleton.setups[static_cast<std::size_t>(skeleton.bone(name))].translation;
+        return std::hypot(posed[0] - rest[0], posed[1] - rest[1], posed[2] - rest[2]);
     }
 
     static inline const char* first_install = nullptr;
@@ -140,30 +124,27 @@ TEST_F(PoseHookTest, InstalledOnceThenOnlyFoundInPlace) {
 
 TEST_F(PoseHookTest, EveryPoseOfAPublishedSkeletonIsShapedAfterTheGamePosedIt) {
     FitRecord record = record_for(skeleton);
-    record.add(entry("gm_U01_C_Spine1_CF", 0.1f));
+    record.add(entry(kFront, 0.1f));
     record.add(entry("BM_Stomach", -0.24f, true));
     publish({record});
-    const std::uint64_t refreshes = game.skeletons().refreshes();
+    const std::uint64_t refreshes = game.poses().refreshes();
 
     for (int frame = 0; frame < 3; ++frame) {
         game.run_frame();
-        const Float3 garment = game_pose({0, 0, 0.15f});
-        const Float3 skin = game_pose({0, 0, 0.12f});
+        const Float3 garment = game_pose(kFront);
+        const Float3 skin = game_pose("BM_Stomach");
         // 10 % further from rest, and 24 % back towards it.
-        EXPECT_FLOAT_EQ(skeleton.local(skeleton.bone("gm_U01_C_Spine1_CF")).z,
-                        garment.z + (garment.z - 0.15f) * 0.1f);
-        EXPECT_FLOAT_EQ(skeleton.local(skeleton.bone("BM_Stomach")).z,
-                        skin.z - (skin.z - 0.12f) * 0.24f);
-        EXPECT_EQ(skeleton.local(skeleton.bone("gm_U01_C_Spine1_L")), game_pose({0.1f, 0, 0}))
+        EXPECT_FLOAT_EQ(local(kFront)[2], garment[2] + (garment[2] - rest_z(kFront)) * 0.1f);
+        EXPECT_FLOAT_EQ(local("BM_Stomach")[2], skin[2] - (skin[2] - rest_z("BM_Stomach")) * 0.24f);
+        EXPECT_EQ(local(kBack), game_pose(kBack))
             << "a bone without an entry stays as the game posed it";
         // The refresh works out model space from the shaped local transforms.
-        const Float3 spine = skeleton.model(skeleton.bone("spine"));
-        EXPECT_FLOAT_EQ(skeleton.model(skeleton.bone("gm_U01_C_Spine1_CF")).z,
-                        spine.z + skeleton.local(skeleton.bone("gm_U01_C_Spine1_CF")).z);
+        const Float3 root = skeleton.model(skeleton.bone("SKEL_ROOT"));
+        EXPECT_FLOAT_EQ(skeleton.model(skeleton.bone(kFront))[2], root[2] + local(kFront)[2]);
     }
-    EXPECT_EQ(game.skeletons().refreshes() - refreshes, 3u);
-    EXPECT_FLOAT_EQ(fit_counters().moved_off.load(), (game_pose({0, 0, 0.15f}).z - 0.15f) * 0.1f);
-    EXPECT_FLOAT_EQ(fit_counters().skin_in.load(), (game_pose({0, 0, 0.12f}).z - 0.12f) * 0.24f);
+    EXPECT_EQ(game.poses().refreshes() - refreshes, 3u);
+    EXPECT_FLOAT_EQ(fit_counters().moved_off.load(), grown_by(kFront) * 0.1f);
+    EXPECT_FLOAT_EQ(fit_counters().skin_in.load(), grown_by("BM_Stomach") * 0.24f);
 }
 
 // A change to the pose object that a record no longer fits.
@@ -174,16 +155,15 @@ struct Mismatch {
     std::size_t size;
 };
 
-TEST_F(PoseHookTest, APoseThatNoLongerFitsItsRecordOrHasNoneIsLeftAsTheGamePosedIt) {
+TEST_F(PoseHookTest, APoseThatNoLongerFitsItsRecordIsLeftAsTheGamePosedIt) {
     FitRecord record = record_for(skeleton);
-    record.add(entry("gm_U01_C_Spine1_CF", 0.1f));
-    const int garment = skeleton.bone("gm_U01_C_Spine1_CF");
+    record.add(entry(kFront, 0.1f));
     const Mismatch cases[] = {
         {"49 pieces", standin::kPieceCountField, 49, 4},
         {"no transforms", standin::kTransformCountField, 0, 4},
         {"2049 transforms", standin::kTransformCountField, 2049, 4},
-        {"another bone count", standin::kBoneCountField, skeleton.bones + 1, 4},
-        {"another piece", standin::kPiecesField + 8, 0x5A5A5A5A0, 8},
+        {"another bone count", standin::kBoneTotalField, skeleton.bones + 1, 4},
+        {"another piece", standin::kPieceListField + 8, 0x5A5A5A5A0, 8},
         {"no transform buffer", standin::kTransformsField, 0, 8},
     };
     for (const Mismatch& mismatch : cases) {
@@ -193,34 +173,33 @@ TEST_F(PoseHookTest, APoseThatNoLongerFitsItsRecordOrHasNoneIsLeftAsTheGamePosed
         std::uint64_t saved = 0;
         std::memcpy(&saved, field, mismatch.size);
         std::memcpy(field, &mismatch.value, mismatch.size);
-        const std::uint64_t refreshes = game.skeletons().refreshes();
+        const std::uint64_t refreshes = game.poses().refreshes();
         game.run_frame();
         std::memcpy(field, &saved, mismatch.size);
-        EXPECT_EQ(skeleton.local(garment), game_pose({0, 0, 0.15f}));
-        EXPECT_EQ(game.skeletons().refreshes(), refreshes);
+        EXPECT_EQ(local(kFront), game_pose(kFront));
+        EXPECT_EQ(game.poses().refreshes(), refreshes);
     }
 }
 
 TEST_F(PoseHookTest, NoTableOrNoRecordForThePoseLeavesItAlone) {
-    const int garment = skeleton.bone("gm_U01_C_Spine1_CF");
-    const std::uint64_t refreshes = game.skeletons().refreshes();
+    const std::uint64_t refreshes = game.poses().refreshes();
     game.run_frame();
-    EXPECT_EQ(skeleton.local(garment), game_pose({0, 0, 0.15f})) << "nothing published";
+    EXPECT_EQ(local(kFront), game_pose(kFront)) << "nothing published";
     publish({});
     game.run_frame();
-    EXPECT_EQ(skeleton.local(garment), game_pose({0, 0, 0.15f})) << "a table without records";
+    EXPECT_EQ(local(kFront), game_pose(kFront)) << "a table without records";
     FitRecord other = record_for(skeleton);
     other.pose_object += 0x10;
-    other.add(entry("gm_U01_C_Spine1_CF", 0.1f));
+    other.add(entry(kFront, 0.1f));
     publish({other});
     game.run_frame();
-    EXPECT_EQ(skeleton.local(garment), game_pose({0, 0, 0.15f})) << "a record of another pose";
-    EXPECT_EQ(game.skeletons().refreshes(), refreshes);
+    EXPECT_EQ(local(kFront), game_pose(kFront)) << "a record of another pose";
+    EXPECT_EQ(game.poses().refreshes(), refreshes);
 }
 
 TEST_F(PoseHookTest, AFaultWhilePosingLeavesThePoseAsTheGameMadeItAndPublishesNothingMore) {
     FitRecord record = record_for(skeleton);
-    record.add(entry("gm_U01_C_Spine1_CF", 0.1f));
+    record.add(entry(kFront, 0.1f));
     record.add(entry("BM_Stomach", -0.24f, true));
     publish({record});
     game.set_routine_faults(standin::Routine::pose_refresh, true);
@@ -228,20 +207,17 @@ TEST_F(PoseHookTest, AFaultWhilePosingLeavesThePoseAsTheGameMadeItAndPublishesNo
     EXPECT_TRUE(pose_tables().faulted_while_posing());
     EXPECT_EQ(pose_tables().published(), nullptr);
     EXPECT_FALSE(fault_flag()) << "a fault while posing is the clothes fit's alone";
-    for (const char* name : {"gm_U01_C_Spine1_CF", "BM_Stomach", "spine"}) {
+    for (const char* name : {kFront, "BM_Stomach", kBack}) {
         SCOPED_TRACE(name);
-        const int index = skeleton.bone(name);
-        EXPECT_EQ(skeleton.local(index), game_pose(rest_of(name).rest));
+        EXPECT_EQ(local(name), game_pose(name));
     }
-    const Float3 spine = skeleton.model(skeleton.bone("spine"));
-    EXPECT_FLOAT_EQ(skeleton.model(skeleton.bone("gm_U01_C_Spine1_CF")).z,
-                    spine.z + game_pose({0, 0, 0.15f}).z)
+    const Float3 root = skeleton.model(skeleton.bone("SKEL_ROOT"));
+    EXPECT_FLOAT_EQ(skeleton.model(skeleton.bone(kFront))[2], root[2] + game_pose(kFront)[2])
         << "model space as the game worked it out";
 
     game.set_routine_faults(standin::Routine::pose_refresh, false);
     game.run_frame();
-    EXPECT_EQ(skeleton.local(skeleton.bone("gm_U01_C_Spine1_CF")), game_pose({0, 0, 0.15f}))
-        << "nothing shaped after it";
+    EXPECT_EQ(local(kFront), game_pose(kFront)) << "nothing shaped after it";
 }
 
 // A throw from inside the game's pose routine, as the game's own exception
@@ -252,7 +228,7 @@ TEST_F(PoseHookTest, AnExceptionInsideTheHookedRoutinePassesThroughTheStub) {
         if (GetCurrentThreadId() == test_thread)
             throw std::runtime_error("thrown inside the pose routine");
     });
-    EXPECT_THROW(game.skeletons().pose(skeleton.pose_object), std::runtime_error);
+    EXPECT_THROW(game.poses().pose(skeleton.pose_object), std::runtime_error);
     game.set_routine_probe(nullptr);
     const HookStub* stub = reinterpret_cast<const HookStub*>(find_marker("AMPLEFORM_POSE_HOOK"));
     ASSERT_NE(stub, nullptr);

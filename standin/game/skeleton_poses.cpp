@@ -1,9 +1,9 @@
-#include "skeletons.h"
+#include "skeleton_poses.h"
 
-#include "game_hash.h"
-
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 namespace standin {
@@ -12,19 +12,6 @@ namespace {
 // Where the stand-in keeps, past the fields the plug-in reads, what its pose
 // routine animates the skeleton with.
 constexpr std::size_t kAnimationField = 0x1E0;
-constexpr std::size_t kPoseObjectSize = kAnimationField + 8;
-constexpr std::size_t kPieceSize = 0x80;
-// The record that owns a garment piece: the piece lies kOwnedPieceDistance
-// bytes past the record's start, a multiple of 128; the word at
-// kOwnerStartWord points to that start, and kOwnerTextPointer bytes past the
-// word lies the pointer to the text, which the record holds at kOwnerText.
-constexpr std::size_t kOwnerAlignment = 128;
-constexpr std::size_t kOwnedPieceDistance = 256;
-constexpr std::size_t kOwnerStartWord = 8;
-constexpr std::size_t kOwnerTextPointer = kOwnerStartWord + 144;
-constexpr std::size_t kOwnerText = 160;
-constexpr std::size_t kLongestModelText = kOwnedPieceDistance - kOwnerText - 1;
-
 constexpr Reg kEightPushes[] = {Reg::r15, Reg::r14, Reg::r13, Reg::r12,
                                 Reg::rsi, Reg::rdi, Reg::rbp, Reg::rbx};
 constexpr Reg kRefreshPushes[] = {Reg::rsi, Reg::rdi};
@@ -109,33 +96,11 @@ void write3(std::byte* at, const Float3& value) {
     put(at, value);
 }
 
-std::byte* text_in_heap(GameHeap& heap, const std::string& text) {
-    std::byte* at = heap.allocate(text.size() + 1);
-    std::memcpy(at, text.data(), text.size());
-    return at;
-}
-
-// A piece that a garment's record owns, or one of its own.
-std::byte* allocate_piece(GameHeap& heap, const std::string& model_text) {
-    if (model_text.empty()) {
-        return heap.allocate(kPieceSize);
-    }
-    if (model_text.size() > kLongestModelText) {
-        throw std::invalid_argument("a model text longer than its record holds");
-    }
-    std::byte* block = heap.allocate(kOwnerAlignment + kOwnedPieceDistance + kPieceSize);
-    const auto address = reinterpret_cast<std::uintptr_t>(block);
-    std::byte* record = block + ((kOwnerAlignment - address % kOwnerAlignment) % kOwnerAlignment);
-    put(record + kOwnerStartWord, record);
-    put(record + kOwnerTextPointer, record + kOwnerText);
-    std::memcpy(record + kOwnerText, model_text.data(), model_text.size());
-    return record + kOwnedPieceDistance;
-}
-
 } // namespace
 
-struct Skeletons::Animation {
+struct SkeletonPoses::Animation {
     std::vector<BoneSetup> bones;
+    std::vector<int> parents;
     std::byte* buffer = nullptr;
     std::uint32_t transforms = 0;
     const float* drive = nullptr;
@@ -144,8 +109,8 @@ struct Skeletons::Animation {
 };
 
 int SkeletonView::bone(const std::string& name) const {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        if (setups[i].name == name) {
             return static_cast<int>(i);
         }
     }
@@ -164,7 +129,14 @@ void SkeletonView::set_local(int bone, const Float3& value, std::size_t part) co
     write3(transform_at(transforms, static_cast<std::size_t>(slots.at(bone)), part), value);
 }
 
-Skeletons::Skeletons(GameImage& image, GameHeap& heap, const RoutineSwitches& switches)
+Float3 SkeletonView::posed_at(int bone, float drive) const {
+    const BoneSetup& setup = setups.at(static_cast<std::size_t>(bone));
+    const float grown = 1 + setup.growth * drive;
+    return {setup.translation[0] * grown, setup.translation[1] * grown,
+            setup.translation[2] * grown};
+}
+
+SkeletonPoses::SkeletonPoses(GameImage& image, GameHeap& heap, const RoutineSwitches& switches)
     : image_(image), heap_(heap), switches_(switches) {
     place_plain(image, kBoneLookupOffset, kBoneLookupStart, 0x38, Reg::r9,
                 reinterpret_cast<const void*>(&lookup_part), this);
@@ -173,22 +145,27 @@ Skeletons::Skeletons(GameImage& image, GameHeap& heap, const RoutineSwitches& sw
     place_refresh(image, reinterpret_cast<const void*>(&refresh_part), this);
 }
 
-Skeletons::~Skeletons() = default;
+SkeletonPoses::~SkeletonPoses() = default;
 
-SkeletonView Skeletons::build(const SkeletonSetup& setup, const float* drive) {
-    if (setup.pieces.empty() || setup.pieces.size() > kMostPieces) {
-        throw std::invalid_argument("a skeleton has 1 to 48 pieces");
-    }
+void SkeletonPoses::attach(std::byte* pose_object, const std::vector<PieceSetup>& pieces,
+                           const float* drive) {
     auto animation = std::make_unique<Animation>();
     animation->drive = drive;
-    SkeletonView view;
-    for (const PieceSetup& piece : setup.pieces) {
+    std::map<std::string, int> index_of;
+    for (const PieceSetup& piece : pieces) {
         for (const BoneSetup& bone : piece.bones) {
-            if (bone.parent >= static_cast<int>(animation->bones.size())) {
-                throw std::invalid_argument("a bone's parent comes after it");
+            const int index = static_cast<int>(animation->bones.size());
+            int parent = index == 0 ? -1 : 0; // the skeleton's first bone, unless named
+            if (!bone.parent.empty()) {
+                const auto found = index_of.find(bone.parent);
+                if (found == index_of.end()) {
+                    throw std::invalid_argument("the parent of " + bone.name + " comes later");
+                }
+                parent = found->second;
             }
+            index_of.try_emplace(bone.name, index);
             animation->bones.push_back(bone);
-            view.names.push_back(bone.name);
+            animation->parents.push_back(parent);
         }
     }
     const auto bones = static_cast<std::uint32_t>(animation->bones.size());
@@ -197,15 +174,13 @@ SkeletonView Skeletons::build(const SkeletonSetup& setup, const float* drive) {
         transforms += bone.has_transform ? 1 : 0;
     }
     // Slots from the last bone to the first, so a bone's slot is never its index.
-    view.slots.assign(bones, -1);
+    std::vector<int> slots(bones, -1);
     int next_slot = static_cast<int>(transforms);
     for (std::uint32_t i = 0; i < bones; ++i) {
         if (animation->bones[i].has_transform) {
-            view.slots[i] = --next_slot;
+            slots[i] = --next_slot;
         }
     }
-
-    std::byte* pose = heap_.allocate(kPoseObjectSize);
     std::byte* buffer =
         heap_.allocate((2 * std::size_t{transforms} + 1) * kTransformSize + 2 * bones);
     const float identity[4] = {0, 0, 0, 1};
@@ -214,80 +189,76 @@ SkeletonView Skeletons::build(const SkeletonSetup& setup, const float* drive) {
     }
     auto* slot_table =
         reinterpret_cast<std::int16_t*>(transform_at(buffer, 2 * std::size_t{transforms} + 1, 0));
-    std::uint32_t first_bone = 0;
-    for (std::size_t p = 0; p < setup.pieces.size(); ++p) {
-        const PieceSetup& piece_setup = setup.pieces[p];
-        std::byte* piece = allocate_piece(heap_, piece_setup.model_text);
-        const auto count = static_cast<std::uint16_t>(piece_setup.bones.size());
-        std::byte* records = heap_.allocate(kBoneRecordSize * std::max<std::size_t>(count, 1));
-        for (std::uint16_t j = 0; j < count; ++j) {
-            const BoneSetup& bone = piece_setup.bones[j];
-            std::byte* record = records + kBoneRecordSize * j;
-            write3(record + kRestTranslationField, bone.rest);
-            put(record + kNameHashField, game_hash(bone.name));
-            write3(record + kRestScaleField, bone.rest_scale);
-            put(record + kNameField,
-                bone.name_readable ? text_in_heap(heap_, bone.name) : heap_.unmapped_page());
-            slot_table[first_bone + j] = static_cast<std::int16_t>(view.slots[first_bone + j]);
-        }
-        put(piece + kBoneArrayField, records);
-        put(piece + kPieceBonesField, count);
-        put(pose + kPiecesField + 8 * p, piece);
-        view.pieces.push_back(piece);
-        first_bone += count;
+    for (std::uint32_t i = 0; i < bones; ++i) {
+        slot_table[i] = static_cast<std::int16_t>(slots[i]);
     }
     // The first piece's table gives its own bones' parents, the pose object's
     // table those of every later bone.
-    const auto first_piece_bones = static_cast<std::uint32_t>(setup.pieces[0].bones.size());
+    const auto first_piece_bones =
+        static_cast<std::uint32_t>(pieces.empty() ? 0 : pieces[0].bones.size());
     auto* first_parents =
         reinterpret_cast<std::int16_t*>(heap_.allocate(2 * std::max(first_piece_bones, 1u)));
     auto* extra_parents = reinterpret_cast<std::int16_t*>(
         heap_.allocate(2 * std::max(bones - first_piece_bones, 1u)));
     for (std::uint32_t i = 0; i < bones; ++i) {
-        const auto parent = static_cast<std::int16_t>(animation->bones[i].parent);
+        const auto parent = static_cast<std::int16_t>(animation->parents[i]);
         (i < first_piece_bones ? first_parents[i] : extra_parents[i - first_piece_bones]) = parent;
     }
-    put(view.pieces[0] + kParentTableField, first_parents);
-    put(pose + kExtraParentsField, extra_parents);
-
-    put(pose + kTransformsField, buffer);
-    put(pose + kPieceCountField, static_cast<std::uint32_t>(setup.pieces.size()));
-    put(pose + kFirstPieceBonesField, first_piece_bones);
-    put(pose + kBoneCountField, bones);
-    put(pose + kTransformCountField, transforms);
-    put(pose + kAnimationField, animation.get());
+    if (!pieces.empty()) {
+        put(get<std::byte*>(pose_object + kPieceListField) + kParentTableField, first_parents);
+    }
+    put(pose_object + kExtraParentsField, extra_parents);
+    put(pose_object + kTransformsField, buffer);
+    put(pose_object + kFirstPieceBonesField, first_piece_bones);
+    put(pose_object + kTransformCountField, transforms);
     animation->buffer = buffer;
     animation->transforms = transforms;
+    put(pose_object + kAnimationField, animation.get());
 
-    view.pose_object = pose;
-    view.transforms = buffer;
-    view.bones = bones;
-    view.transform_count = transforms;
     std::lock_guard lock(mutex_);
     animations_.push_back(std::move(animation));
-    posed_.push_back(pose);
+    if (std::find(posed_.begin(), posed_.end(), pose_object) == posed_.end()) {
+        posed_.push_back(pose_object);
+    }
+}
+
+SkeletonView SkeletonPoses::view(std::byte* pose_object) const {
+    const auto* animation = get<const Animation*>(pose_object + kAnimationField);
+    SkeletonView view;
+    view.pose_object = pose_object;
+    view.transforms = animation->buffer;
+    view.bones = static_cast<std::uint32_t>(animation->bones.size());
+    view.transform_count = animation->transforms;
+    view.setups = animation->bones;
+    const auto* slots = reinterpret_cast<const std::int16_t*>(
+        transform_at(animation->buffer, 2 * std::size_t{animation->transforms} + 1, 0));
+    view.slots.assign(slots, slots + view.bones);
+    const std::uint32_t pieces = get<std::uint32_t>(pose_object + kPieceCountField);
+    for (std::uint32_t p = 0; p < pieces; ++p) {
+        view.pieces.push_back(get<std::byte*>(pose_object + kPieceListField + 8 * p));
+    }
     return view;
 }
 
-void Skeletons::retire(const std::byte* pose_object) {
+void SkeletonPoses::retire(const std::byte* pose_object) {
     std::lock_guard lock(mutex_);
     std::erase(posed_, pose_object);
 }
 
-std::vector<std::byte*> Skeletons::posed() const {
+std::vector<std::byte*> SkeletonPoses::posed() const {
     std::lock_guard lock(mutex_);
     return posed_;
 }
 
-void Skeletons::pose(std::byte* pose_object) const {
+void SkeletonPoses::pose(std::byte* pose_object) const {
     reinterpret_cast<void (*)(std::byte*)>(image_.address(kPoseRoutineOffset))(pose_object);
 }
 
-void Skeletons::refresh(std::byte* pose_object) const {
+void SkeletonPoses::refresh(std::byte* pose_object) const {
     reinterpret_cast<void (*)(std::byte*)>(image_.address(kPoseRefreshOffset))(pose_object);
 }
 
-bool Skeletons::lookup(std::byte* pose_object, std::uint32_t hash, std::int32_t& index) const {
+bool SkeletonPoses::lookup(std::byte* pose_object, std::uint32_t hash, std::int32_t& index) const {
     using Lookup = std::uint8_t (*)(std::byte*, std::uint32_t, std::int32_t*);
     index = -1;
     return reinterpret_cast<Lookup>(image_.address(kBoneLookupOffset))(pose_object, hash, &index) !=
@@ -297,7 +268,7 @@ bool Skeletons::lookup(std::byte* pose_object, std::uint32_t hash, std::int32_t&
 // Each bone at rest, moved by the body's growth and its sway; a bone the game
 // leaves alone while the body stays as it was keeps what it holds. The game
 // poses from its own knowledge of the skeleton, whatever its fields say.
-void Skeletons::pose_part(std::byte* pose_object, const Skeletons* self) {
+void SkeletonPoses::pose_part(std::byte* pose_object, const SkeletonPoses* self) {
     self->switches_.run_probe();
     auto* animation = get<Animation*>(pose_object + kAnimationField);
     std::byte* buffer = animation->buffer;
@@ -319,16 +290,17 @@ void Skeletons::pose_part(std::byte* pose_object, const Skeletons* self) {
         const float wider = 1 + bone.growth * body / 2;
         std::byte* local = transform_at(buffer, static_cast<std::size_t>(slots[i]), 0);
         write3(local + kTranslationPart,
-               {bone.rest.x * grown + bone.sway * sway, bone.rest.y * grown, bone.rest.z * grown});
+               {bone.translation[0] * grown + bone.sway * sway, bone.translation[1] * grown,
+                bone.translation[2] * grown});
         write3(local + kScalePart,
-               {bone.rest_scale.x * wider, bone.rest_scale.y * wider, bone.rest_scale.z * wider});
+               {bone.scale[0] * wider, bone.scale[1] * wider, bone.scale[2] * wider});
     }
     animation->last_drive = body;
     ++animation->frames;
     model_space(pose_object, buffer, animation->transforms, bones);
 }
 
-void Skeletons::refresh_part(std::byte* pose_object, Skeletons* self) {
+void SkeletonPoses::refresh_part(std::byte* pose_object, SkeletonPoses* self) {
     if (self->switches_.faults(Routine::pose_refresh)) {
         static_cast<void>(
             *reinterpret_cast<volatile const std::uint32_t*>(self->heap_.unmapped_page()));
@@ -336,18 +308,18 @@ void Skeletons::refresh_part(std::byte* pose_object, Skeletons* self) {
     self->refreshes_.fetch_add(1);
     model_space(pose_object, get<std::byte*>(pose_object + kTransformsField),
                 get<std::uint32_t>(pose_object + kTransformCountField),
-                get<std::uint32_t>(pose_object + kBoneCountField));
+                get<std::uint32_t>(pose_object + kBoneTotalField));
 }
 
 // Each bone's model-space translation: its parent's plus its own; parents
 // come from the first piece's table or the extra bones' table.
-void Skeletons::model_space(const std::byte* pose_object, std::byte* buffer,
-                            std::uint32_t transforms, std::uint32_t bones) {
+void SkeletonPoses::model_space(const std::byte* pose_object, std::byte* buffer,
+                                std::uint32_t transforms, std::uint32_t bones) {
     const std::uint32_t first_piece_bones = get<std::uint32_t>(pose_object + kFirstPieceBonesField);
     const auto* slots = reinterpret_cast<const std::int16_t*>(
         transform_at(buffer, 2 * std::size_t{transforms} + 1, 0));
-    const auto* first_parents =
-        get<const std::int16_t*>(get<std::byte*>(pose_object + kPiecesField) + kParentTableField);
+    const auto* first_parents = get<const std::int16_t*>(
+        get<std::byte*>(pose_object + kPieceListField) + kParentTableField);
     const auto* extra_parents = get<const std::int16_t*>(pose_object + kExtraParentsField);
     for (std::uint32_t i = 0; i < bones; ++i) {
         if (slots[i] < 0) {
@@ -360,23 +332,23 @@ void Skeletons::model_space(const std::byte* pose_object, std::byte* buffer,
         if (parent >= 0 && slots[parent] >= 0) {
             const Float3 base =
                 read3(transform_at(buffer, transforms + 1 + slots[parent], kTranslationPart));
-            at = {at.x + base.x, at.y + base.y, at.z + base.z};
+            at = {at[0] + base[0], at[1] + base[1], at[2] + base[2]};
         }
         write3(transform_at(buffer, transforms + 1 + slots[i], kTranslationPart), at);
     }
 }
 
-std::uint8_t Skeletons::lookup_part(const std::byte* pose_object, std::uint32_t hash,
-                                    std::int32_t* index, const Skeletons* self) {
+std::uint8_t SkeletonPoses::lookup_part(const std::byte* pose_object, std::uint32_t hash,
+                                        std::int32_t* index, const SkeletonPoses* self) {
     self->switches_.run_probe();
     const std::uint32_t pieces = get<std::uint32_t>(pose_object + kPieceCountField);
     std::int32_t first = 0;
     for (std::uint32_t p = 0; p < pieces; ++p) {
-        const auto* piece = get<const std::byte*>(pose_object + kPiecesField + 8 * p);
-        const auto* records = get<const std::byte*>(piece + kBoneArrayField);
-        const std::uint16_t count = get<std::uint16_t>(piece + kPieceBonesField);
+        const auto* piece = get<const std::byte*>(pose_object + kPieceListField + 8 * p);
+        const auto* records = get<const std::byte*>(piece + kPieceBonesField);
+        const std::uint16_t count = get<std::uint16_t>(piece + kPieceBoneCountField);
         for (std::uint16_t j = 0; j < count; ++j) {
-            if (get<std::uint32_t>(records + kBoneRecordSize * j + kNameHashField) == hash) {
+            if (get<std::uint32_t>(records + kBoneSize * j + kBoneHashField) == hash) {
                 *index = first + j;
                 return 1;
             }
