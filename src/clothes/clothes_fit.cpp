@@ -87,26 +87,32 @@ void ClothesFit::fit_clothes(std::span<const ClothesEntry> list, const FitSettin
     if (!off_reason_.empty() || !pose_hook_ready(now, game))
         return;
 
-    if (now >= next_check_ || figures != figures_) {
-        next_check_ = now + kCheckInterval;
-        const std::vector<FitCandidate> found = candidates(fitted, game);
-        if (now >= next_full_rebuild_)
-            next_full_rebuild_ = now + kFullRebuildInterval;
-        else if (same_candidates(found, previous_) && figures == figures_)
-            return;
-        if (now - last_rebuild_ < kLeastRebuildGap)
-            return;
-        last_rebuild_ = now;
-        rebuild(found, settings, game);
-        log_character_lines(settings, now);
-        figures_ = figures;
-        previous_ = found;
-    }
-
+    if (now >= next_check_ || figures != figures_)
+        check_candidates(fitted, settings, figures, now, game);
     if (summary_due_ > 0 && now >= summary_due_) {
         log_message("%s", fit_summary_line(counters_).c_str());
         summary_due_ = -1;
     }
+}
+
+// The candidates looked at again; the records made anew every 3 seconds, or
+// when a candidate or the played character's figures changed, but never
+// within 0.1 seconds of the last time.
+void ClothesFit::check_candidates(std::span<const ClothesEntry> fitted, const FitSettings& settings,
+                                  const Figures& figures, double now, ClothesGame& game) {
+    next_check_ = now + kCheckInterval;
+    const std::vector<FitCandidate> found = candidates(fitted, game);
+    if (now >= next_full_rebuild_)
+        next_full_rebuild_ = now + kFullRebuildInterval;
+    else if (same_candidates(found, previous_) && figures == figures_)
+        return;
+    if (now - last_rebuild_ < kLeastRebuildGap)
+        return;
+    last_rebuild_ = now;
+    rebuild(found, settings, game);
+    log_character_lines(settings, now);
+    figures_ = figures;
+    previous_ = found;
 }
 
 // The hook is tried again 5 seconds after a game thread stood inside the

@@ -110,6 +110,8 @@ class ClothesFit {
     };
 
     bool pose_hook_ready(double now, ClothesGame& game);
+    void check_candidates(std::span<const ClothesEntry> fitted, const FitSettings& settings,
+                          const Figures& figures, double now, ClothesGame& game);
     std::vector<FitCandidate> candidates(std::span<const ClothesEntry> list, ClothesGame& game);
     void rebuild(const std::vector<FitCandidate>& candidates, const FitSettings& settings,
                  ClothesGame& game);

@@ -245,9 +245,10 @@ TEST_F(ClothesFitTest, EachCharactersLineIsLoggedWhenItChangesAndTheSummaryFollo
         "chest -0.0% butt -0.0% arms -0.0%, hips -0.0%, love handles -0.0% (1 skeleton, 3 bones)";
     EXPECT_EQ(host.log, std::vector<std::string>{lucia_line});
     counters.moved_off = 0.004f;
-    frames_until(now + 1.49);
+    const double logged_at = now - 0.05;
+    frames_until(logged_at + 1.45);
     EXPECT_EQ(host.log.size(), 1u);
-    frames_until(now + 0.1);
+    frames_until(logged_at + 1.55);
     EXPECT_EQ(host.log.back(),
               "clothes: moved off the body by up to 4.0 mm, the skin under them in by up to 0.0 "
               "mm; arms in the frame: 0, in copies: 0, turned: 0, belly swung by up to 0.0 mm");
@@ -262,6 +263,15 @@ TEST_F(ClothesFitTest, EachCharactersLineIsLoggedWhenItChangesAndTheSummaryFollo
     EXPECT_EQ(host.log[0].substr(0, 40), "clothes: Jason stage Chubby 2: shoulder ");
     EXPECT_TRUE(host.log[0].ends_with("(2 skeletons, 3 bones)")) << host.log[0];
     EXPECT_TRUE(host.log[1].ends_with("(2 skeletons, 3 bones)")) << host.log[1];
+}
+
+TEST_F(ClothesFitTest, TheSummaryFollowsAlsoWhenEveryFrameLooksAtTheSkeletons) {
+    for (int i = 0; i < 6; ++i) // a quarter of a second a frame: each one a look
+        frame({{kLucia, Character::lucia, 12}}, 0.25);
+    ASSERT_EQ(host.log.size(), 1u);
+    frame({{kLucia, Character::lucia, 12}}, 0.25);
+    EXPECT_EQ(host.log.size(), 2u) << "1.5 seconds after the line";
+    EXPECT_TRUE(host.log.back().starts_with("clothes: moved off the body by up to "));
 }
 
 TEST_F(ClothesFitTest, LoveHandlesHeldInAndThePagesGarmentsLastUntilTheFitStops) {
