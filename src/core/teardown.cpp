@@ -6,6 +6,8 @@
 #include "game/binding.h"
 #include "game/code_hook.h"
 #include "game/guarded_call.h"
+#include "gameui/fitness_app.h"
+#include "gameui/pause_hooks.h"
 #include "peds/body_controls.h"
 #include "peds/body_writes.h"
 #include "peds/setter_hook.h"
@@ -21,9 +23,17 @@ namespace {
 
 // Only the tick's thread may call the game, and only while the game is bound
 // and no call has faulted.
-void give_bodies_back(TickState& tick) {
-    if (bind_state() != 1 || fault_flag() || platform::current_thread_id() != tick.thread_id.load())
+bool may_call_game(const TickState& tick) {
+    return bind_state() == 1 && !fault_flag() &&
+           platform::current_thread_id() == tick.thread_id.load();
+}
+
+// The game's texts first, then the bodies.
+void give_game_back(TickState& tick) {
+    if (!may_call_game(tick))
         return;
+    give_row_texts_back();
+    undo_fitness_text();
     if (tick.played.ped != 0)
         give_body_back(tick.played, find_body_block(tick.played.ped), game_control_setter());
 }
@@ -34,6 +44,8 @@ void give_bodies_back(TickState& tick) {
 void take_code_hooks_out(TickState& tick) {
     keep_this_copy_if_reached(remove_setter_hook());
     keep_this_copy_if_reached(remove_level_report_hook());
+    keep_this_copy_if_reached(remove_pause_weight_hook());
+    keep_this_copy_if_reached(remove_pause_row_hook());
     tick.hooks_installed = false;
     tick.level_hook_installed = false;
 }
@@ -55,7 +67,7 @@ std::uint32_t teardown() {
     keep_this_copy_if_reached(remove_save_watch());
     end_pending_load();
     take_code_hooks_out(tick);
-    give_bodies_back(tick);
+    give_game_back(tick);
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);

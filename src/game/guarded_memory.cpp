@@ -12,6 +12,12 @@ bool safe_read(std::uintptr_t source, void* destination, std::size_t length) {
     return guarded_copy(destination, source, length);
 }
 
+bool safe_write(std::uintptr_t destination, const void* source, std::size_t length) {
+    return destination > kLowestPointer &&
+           guarded_copy(reinterpret_cast<void*>(destination),
+                        reinterpret_cast<std::uintptr_t>(source), length);
+}
+
 bool safe_read_range(void* destination, std::uintptr_t begin, std::uintptr_t end) {
     return end >= begin && safe_read(begin, destination, end - begin);
 }

@@ -16,6 +16,10 @@ namespace ampleform {
 // destination may then hold part of them). No region query: as cheap as a copy.
 bool safe_read(std::uintptr_t source, void* destination, std::size_t length);
 
+// Copies length bytes to destination, which must lie above kLowestPointer;
+// false when the copy faulted (part of them may be written).
+bool safe_write(std::uintptr_t destination, const void* source, std::size_t length);
+
 // safe_read of [begin, end); false when end lies before begin.
 bool safe_read_range(void* destination, std::uintptr_t begin, std::uintptr_t end);
 
@@ -24,6 +28,13 @@ template <typename T>
 bool read_value(std::uintptr_t address, T& out) {
     static_assert(std::is_trivially_copyable_v<T>);
     return address > kLowestPointer && safe_read(address, &out, sizeof out);
+}
+
+// One value written at address, which must lie above kLowestPointer.
+template <typename T>
+bool write_value(std::uintptr_t address, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return safe_write(address, &value, sizeof value);
 }
 
 // A pointer at address, present only when it reads and lies above

@@ -1,0 +1,42 @@
+#include "gameui/fitness_app.h"
+
+#include "gameui/fitness_names.h"
+#include "gameui/text_lookup.h"
+#include "platform/kept_memory.h"
+
+namespace ampleform {
+namespace {
+
+class KeptMemory final : public KeptBlocks {
+  public:
+    char* make(std::size_t size) override {
+        return static_cast<char*>(platform::make_kept_memory(size));
+    }
+};
+
+FitnessNames g_names;
+KeptMemory g_kept;
+
+int stage_to_show(int slot, const StageModel& stages, const Switches& switches) {
+    if (!switches.stage_names || !switches.enabled || slot < 0 || slot >= kCharacterCount)
+        return kUnknown;
+    return stages.stage_of(slot);
+}
+
+} // namespace
+
+void fitness_names_step(int slot, double clock, const StageModel& stages,
+                        const Switches& switches) {
+    if (!g_names.due(clock) || text_lookup_state() == TextLookupState::failed ||
+        !find_text_lookup())
+        return;
+    if (!g_names.step(game_texts(), g_kept, stage_to_show(slot, stages, switches)))
+        switch_text_lookup_off();
+}
+
+void undo_fitness_text() {
+    if (text_lookup_was_found() && g_names.game_line_seen())
+        g_names.give_back(game_texts());
+}
+
+} // namespace ampleform
