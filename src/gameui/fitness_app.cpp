@@ -27,16 +27,16 @@ int stage_to_show(int slot, const StageModel& stages, const Switches& switches) 
 
 void fitness_names_step(int slot, double clock, const StageModel& stages,
                         const Switches& switches) {
-    if (!g_names.due(clock) || text_lookup_state() == TextLookupState::failed ||
-        !find_text_lookup())
+    TextLookup& lookup = text_lookup();
+    if (!g_names.due(clock) || lookup.state() == TextLookupState::failed || !lookup.find())
         return;
-    if (!g_names.step(game_texts(), g_kept, stage_to_show(slot, stages, switches)))
-        switch_text_lookup_off();
+    if (!g_names.step(lookup, g_kept, stage_to_show(slot, stages, switches)))
+        lookup.switch_off();
 }
 
 void undo_fitness_text() {
-    if (text_lookup_was_found() && g_names.game_line_seen())
-        g_names.give_back(game_texts());
+    if (text_lookup().was_found() && g_names.game_line_seen())
+        g_names.give_back(text_lookup());
 }
 
 } // namespace ampleform

@@ -8,7 +8,7 @@
 #include "game/signature.h"
 #include "gameui/game_text.h"
 
-#include <atomic>
+#include <optional>
 
 namespace ampleform {
 namespace {
@@ -35,18 +35,7 @@ constexpr const char* kOwnerMark = "48 8B 41 08 C5 F8 57 C0 49 89 40 18 C4 C1 78
 // The lookup's third argument.
 constexpr std::uint64_t kLookupFlag = 1;
 
-struct TextRoutines {
-    std::uintptr_t lock_object = 0;
-    std::uintptr_t lock_enter = 0;
-    std::uintptr_t lock_leave = 0;
-    std::uintptr_t lookup = 0;
-    std::uintptr_t owner_mark = 0;
-};
-
-// Written once by the search before the state says found.
-TextRoutines g_routines;
-std::atomic<TextLookupState> g_state{TextLookupState::not_tried};
-std::atomic<bool> g_found{false};
+TextLookup g_lookup;
 
 // The routine the displacement at address names, when it starts with pattern.
 std::uintptr_t routine_at(std::uintptr_t displacement, const char* pattern) {
@@ -54,101 +43,76 @@ std::uintptr_t routine_at(std::uintptr_t displacement, const char* pattern) {
     return target && matches_at(*target, pattern) ? *target : 0;
 }
 
-// The routines the anchor leads to, each checked by its code, and the owner mark.
-std::optional<TextRoutines> routines_from(std::uintptr_t anchor) {
-    TextRoutines found;
-    found.lock_object = relative_target(anchor + kAnchorLockObject).value_or(0);
-    found.lock_enter = routine_at(anchor + kAnchorLockEnter, kLockEnter);
-    found.lock_leave = routine_at(anchor + kAnchorLockLeave, kLockLeave);
-    const std::uintptr_t wrapper = routine_at(anchor + kAnchorLookupWrapper, kLookupWrapper);
-    if (wrapper != 0)
-        found.lookup = routine_at(wrapper + kWrapperLookup, kLookup);
-    found.owner_mark = find_unique(kOwnerMark).value_or(0);
-    if (found.lock_object == 0 || found.lock_enter == 0 || found.lock_leave == 0 ||
-        found.lookup == 0 || found.owner_mark == 0)
-        return std::nullopt;
-    return found;
-}
-
 bool read_game_memory(std::uintptr_t address, void* out, std::size_t length) {
     return address > kLowestPointer && safe_read(address, out, length);
 }
 
-class LookedUpTexts final : public GameTextTable {
-  public:
-    TextChange change_text(std::uint32_t hash, TextChoice& choice) override {
-        const TextRoutines& routines = g_routines;
-        if (!try_call_guarded(routines.lock_enter, routines.lock_object))
-            return TextChange::faulted;
-        const TextChange change = change_locked(routines, hash, choice);
-        if (!try_call_guarded(routines.lock_leave, routines.lock_object))
-            return TextChange::faulted;
-        return change;
-    }
-
-    void read_text(std::uintptr_t address, std::span<char> out) override {
-        read_game_text(read_game_memory, address, out);
-    }
-
-  private:
-    static TextChange change_locked(const TextRoutines& routines, std::uint32_t hash,
-                                    TextChoice& choice) {
-        const std::uint64_t key = kTextLookupKey;
-        const auto entry = try_call_guarded(routines.lookup, reinterpret_cast<std::uintptr_t>(&key),
-                                            hash, kLookupFlag, 0);
-        if (!entry)
-            return TextChange::faulted;
-        std::uintptr_t owner = 0;
-        std::uintptr_t mark = 0;
-        std::uintptr_t text = 0;
-        if (!read_pointer(*entry + kTextEntryOwnerField, owner) ||
-            !read_value(owner + kTextOwnerMarkField, mark) || mark != routines.owner_mark ||
-            !read_value(*entry + kTextEntryTextField, text) || text == 0)
-            return TextChange::no_entry;
-        const std::uintptr_t wanted = choice.choose(text);
-        if (wanted != text && !write_value(*entry + kTextEntryTextField, wanted))
-            return TextChange::faulted;
-        return TextChange::done;
-    }
-};
-
-LookedUpTexts g_texts;
-
 } // namespace
 
-bool find_text_lookup() {
+bool TextLookup::find() {
     TextLookupState expected = TextLookupState::not_tried;
-    if (!g_state.compare_exchange_strong(expected, TextLookupState::failed,
-                                         std::memory_order_acq_rel))
+    if (!state_.compare_exchange_strong(expected, TextLookupState::failed,
+                                        std::memory_order_acq_rel))
         return expected == TextLookupState::found;
+
     const auto anchor = find_unique(kAnchor);
-    const auto routines = anchor ? routines_from(*anchor) : std::nullopt;
-    if (!routines) {
+    Routines found;
+    if (anchor) {
+        found.lock_object = relative_target(*anchor + kAnchorLockObject).value_or(0);
+        found.lock_enter = routine_at(*anchor + kAnchorLockEnter, kLockEnter);
+        found.lock_leave = routine_at(*anchor + kAnchorLockLeave, kLockLeave);
+        const std::uintptr_t wrapper = routine_at(*anchor + kAnchorLookupWrapper, kLookupWrapper);
+        if (wrapper != 0)
+            found.lookup = routine_at(wrapper + kWrapperLookup, kLookup);
+        found.owner_mark = find_unique(kOwnerMark).value_or(0);
+    }
+    if (found.lock_object == 0 || found.lock_enter == 0 || found.lock_leave == 0 ||
+        found.lookup == 0 || found.owner_mark == 0) {
         log_message("Fitness app names: the game's text lookup wasn't found (text at game+%llX): "
                     "names stay the game's",
                     static_cast<unsigned long long>(anchor ? *anchor - game_base() : 0));
         return false;
     }
-    g_routines = *routines;
-    g_found.store(true, std::memory_order_release);
-    g_state.store(TextLookupState::found, std::memory_order_release);
+    routines_ = found;
+    found_.store(true, std::memory_order_release);
+    state_.store(TextLookupState::found, std::memory_order_release);
     return true;
 }
 
-TextLookupState text_lookup_state() {
-    return g_state.load(std::memory_order_acquire);
+TextChange TextLookup::change_text(std::uint32_t hash, TextChoice& choice) {
+    if (!try_call_guarded(routines_.lock_enter, routines_.lock_object))
+        return TextChange::faulted;
+    const TextChange change = change_locked(hash, choice);
+    if (!try_call_guarded(routines_.lock_leave, routines_.lock_object))
+        return TextChange::faulted;
+    return change;
 }
 
-void switch_text_lookup_off() {
-    g_state.store(TextLookupState::failed, std::memory_order_release);
+TextChange TextLookup::change_locked(std::uint32_t hash, TextChoice& choice) const {
+    const std::uint64_t key = kTextLookupKey;
+    const auto entry = try_call_guarded(routines_.lookup, reinterpret_cast<std::uintptr_t>(&key),
+                                        hash, kLookupFlag, 0);
+    if (!entry)
+        return TextChange::faulted;
+    std::uintptr_t owner = 0;
+    std::uintptr_t mark = 0;
+    std::uintptr_t text = 0;
+    if (!read_pointer(*entry + kTextEntryOwnerField, owner) ||
+        !read_value(owner + kTextOwnerMarkField, mark) || mark != routines_.owner_mark ||
+        !read_value(*entry + kTextEntryTextField, text) || text == 0)
+        return TextChange::no_entry;
+    const std::uintptr_t wanted = choice.choose(text);
+    if (wanted != text && !write_value(*entry + kTextEntryTextField, wanted))
+        return TextChange::faulted;
+    return TextChange::done;
 }
 
-bool text_lookup_was_found() {
-    return g_found.load(std::memory_order_acquire);
+void TextLookup::read_text(std::uintptr_t address, std::span<char> out) {
+    read_game_text(read_game_memory, address, out);
 }
 
-GameTextTable& game_texts() {
-    return g_texts;
+TextLookup& text_lookup() {
+    return g_lookup;
 }
 
 } // namespace ampleform

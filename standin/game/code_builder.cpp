@@ -177,6 +177,10 @@ void CodeBuilder::je(Label target) {
     branch({0x74}, target, 1);
 }
 
+void CodeBuilder::jne(Label target) {
+    branch({0x75}, target, 1);
+}
+
 void CodeBuilder::jmp_absolute(std::uintptr_t target) {
     bytes({0xFF, 0x25, 0, 0, 0, 0});
     put64(target);

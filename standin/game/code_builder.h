@@ -80,6 +80,7 @@ class CodeBuilder {
     void call(std::uintptr_t target);         // call rel32
     void jmp(Label target);                   // jmp rel8
     void je(Label target);                    // je rel8
+    void jne(Label target);                   // jne rel8
     void jmp_absolute(std::uintptr_t target); // jmp [rip+0] with the address after it
     void nop() { bytes({0x90}); }
     void ret() { bytes({0xC3}); }
