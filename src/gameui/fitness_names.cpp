@@ -13,23 +13,27 @@ constexpr double kStepInterval = 1.0;
 
 } // namespace
 
+// Takes note of a line of the game's the entry holds, and wants the stage's
+// line while the lines in use were made from the game's line as it is now,
+// else the game's line.
 class FitnessNames::Choice final : public TextChoice {
   public:
-    Choice(FitnessNames& names, GameTextTable& table, std::uintptr_t wanted)
-        : names_(names), table_(table), wanted_(wanted) {}
+    Choice(FitnessNames& names, GameTextTable& table, int stage)
+        : names_(names), table_(table), stage_(stage) {}
 
     std::uintptr_t choose(std::uintptr_t current) override {
         if (!names_.is_ours(current)) {
             names_.game_line_ = current;
             table_.read_text(current, names_.game_copy_);
         }
-        return wanted_ != 0 ? wanted_ : names_.game_line_;
+        return stage_ != kUnknown && names_.lines_fit() ? names_.line_of(stage_)
+                                                        : names_.game_line_;
     }
 
   private:
     FitnessNames& names_;
     GameTextTable& table_;
-    std::uintptr_t wanted_;
+    int stage_;
 };
 
 bool FitnessNames::due(double clock) {
@@ -40,15 +44,12 @@ bool FitnessNames::due(double clock) {
 }
 
 bool FitnessNames::step(GameTextTable& table, KeptBlocks& blocks, int stage) {
-    // The lines in use show the stage only while they were made from the
-    // game's line as last seen.
-    const bool lines_fit = lines_ != 0 && std::strcmp(game_copy_, base_) == 0;
-    const std::uintptr_t wanted =
-        stage >= 0 && stage < kStageCount && lines_fit ? line_of(stage) : 0;
-    const Exchange seen = exchange(table, wanted);
+    if (stage < 0 || stage >= kStageCount)
+        stage = kUnknown;
+    const Exchange seen = exchange(table, stage);
     if (seen == Exchange::faulted)
         return game_call_failed();
-    if (seen == Exchange::no_line || game_copy_[0] == '\0' || std::strcmp(game_copy_, base_) == 0)
+    if (seen == Exchange::no_line || game_copy_[0] == '\0' || lines_fit())
         return true;
 
     std::array<char, kFitnessTextsSize> lines;
@@ -64,11 +65,10 @@ bool FitnessNames::step(GameTextTable& table, KeptBlocks& blocks, int stage) {
     }
     std::memcpy(block, lines.data(), lines.size());
     lines_ = reinterpret_cast<std::uintptr_t>(block);
-    blocks_.push_back(lines_);
     std::memcpy(base_, game_copy_, sizeof base_);
     log_message("Fitness app: body line \"%s\" shows the stage in place of ~3~", base_);
 
-    if (wanted != 0 && exchange(table, line_of(stage)) == Exchange::faulted)
+    if (stage != kUnknown && exchange(table, stage) == Exchange::faulted)
         return game_call_failed();
     return true;
 }
@@ -79,11 +79,11 @@ bool FitnessNames::game_call_failed() {
 }
 
 bool FitnessNames::give_back(GameTextTable& table) {
-    return exchange(table, 0) == Exchange::line;
+    return exchange(table, kUnknown) == Exchange::line;
 }
 
-FitnessNames::Exchange FitnessNames::exchange(GameTextTable& table, std::uintptr_t wanted) {
-    Choice choice(*this, table, wanted);
+FitnessNames::Exchange FitnessNames::exchange(GameTextTable& table, int stage) {
+    Choice choice(*this, table, stage);
     switch (table.change_text(kFitnessBodyLineText, choice)) {
     case TextChange::done:
         return Exchange::line;
@@ -96,10 +96,11 @@ FitnessNames::Exchange FitnessNames::exchange(GameTextTable& table, std::uintptr
 }
 
 bool FitnessNames::is_ours(std::uintptr_t text) const {
-    for (const std::uintptr_t block : blocks_)
-        if (text >= block && text - block < kFitnessTextsSize)
-            return true;
-    return false;
+    return lines_ != 0 && text >= lines_ && text - lines_ < kFitnessTextsSize;
+}
+
+bool FitnessNames::lines_fit() const {
+    return lines_ != 0 && std::strcmp(game_copy_, base_) == 0;
 }
 
 std::uintptr_t FitnessNames::line_of(int stage) const {

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace ampleform {
 
@@ -30,10 +29,11 @@ class FitnessNames {
     bool due(double clock);
 
     // One step: stage is the stage whose line is to be shown, -1 for the
-    // game's own line. The lines are made again from the game's line
-    // whenever that changes. False, with its log line, when the names are to
-    // stay the game's: a game call faulted, the game's line has no place for
-    // the stage, or no memory was had for the lines.
+    // game's own line. A stage's line is shown only while the lines were
+    // made from the game's line as it is; they are made again whenever that
+    // changes. False, with its log line, when the names are to stay the
+    // game's: a game call faulted, the game's line has no place for the
+    // stage, or no memory was had for the lines.
     bool step(GameTextTable& table, KeptBlocks& blocks, int stage);
 
     // The entry points at the game's own line again.
@@ -46,8 +46,10 @@ class FitnessNames {
     enum class Exchange { faulted, no_line, line };
 
     // Under the game's lock: takes note of the game's line, and points the
-    // entry at wanted or, with 0, at the game's line.
-    Exchange exchange(GameTextTable& table, std::uintptr_t wanted);
+    // entry at the stage's line or, with none, at the game's.
+    Exchange exchange(GameTextTable& table, int stage);
+    // The lines in use were made from the game's line as last seen.
+    bool lines_fit() const;
     // Logs the failure; false.
     static bool game_call_failed();
     bool is_ours(std::uintptr_t text) const;
@@ -58,12 +60,10 @@ class FitnessNames {
     // isn't ours, and what it said.
     std::uintptr_t game_line_ = 0;
     char game_copy_[kFitnessTextSize] = {};
-    // The line the stage lines now in use were made from.
-    char base_[kFitnessTextSize] = {};
+    // The stage lines in use (earlier ones are never pointed at again), and
+    // the game's line they were made from.
     std::uintptr_t lines_ = 0;
-    // Every block of lines made, the current one last: the entry may still
-    // point into an earlier one.
-    std::vector<std::uintptr_t> blocks_;
+    char base_[kFitnessTextSize] = {};
 };
 
 } // namespace ampleform

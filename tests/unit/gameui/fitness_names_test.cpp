@@ -28,9 +28,11 @@ class FitnessNamesTest : public ::testing::Test {
 
 TEST_F(FitnessNamesTest, TheLinesAreMadeOnceAndTheEntryFollowsTheStage) {
     ASSERT_TRUE(step(kHigh1));
-    EXPECT_EQ(shown(), "Body Fat: ~3~") << "the lines weren't there when the step began";
+    EXPECT_EQ(shown(), "Body Fat: High 1");
     ASSERT_TRUE(step(kHigh1));
     EXPECT_EQ(shown(), "Body Fat: High 1");
+    ASSERT_TRUE(step(kStageCount));
+    EXPECT_EQ(shown(), "Body Fat: ~3~") << "no such stage";
     ASSERT_TRUE(step(kHigh1 + 1));
     EXPECT_EQ(shown(), "Body Fat: High 2");
     ASSERT_TRUE(step(kUnknown));
@@ -45,7 +47,6 @@ TEST_F(FitnessNamesTest, GivingBackPointsAtTheGamesOwnText) {
     const std::uintptr_t games = table.entries[kFitnessBodyLineText].text;
     EXPECT_FALSE(names.game_line_seen());
     step(kHigh1);
-    step(kHigh1);
     ASSERT_NE(table.entries[kFitnessBodyLineText].text, games);
     EXPECT_TRUE(names.game_line_seen());
     EXPECT_TRUE(names.give_back(table));
@@ -56,7 +57,6 @@ TEST_F(FitnessNamesTest, GivingBackPointsAtTheGamesOwnText) {
 // language: the new line is seen, its stage lines are made and shown at once,
 // and the new line is the one given back, not a line of the old language.
 TEST_F(FitnessNamesTest, AChangeOfTheGamesLineWhileAStageIsShownMakesNewLines) {
-    step(kHigh1);
     step(kHigh1);
     table.set_game_text(kFitnessBodyLineText, "Korperfett: ~3~");
     ASSERT_TRUE(step(kHigh1));
@@ -113,8 +113,17 @@ TEST_F(FitnessNamesTest, ALineTheGameDoesntHaveYetWaitsForIt) {
     EXPECT_TRUE(host.log.empty());
     table.entries[kFitnessBodyLineText].games = true;
     step(kHigh1);
-    step(kHigh1);
     EXPECT_EQ(shown(), "Body Fat: High 1");
+}
+
+// The game's line changes to one the stage can't go in while a stage is
+// shown: the entry shows the game's new line, never a line of the old one.
+TEST_F(FitnessNamesTest, ANewGameLineWithoutTheLevelWordIsShownAsTheGameHasIt) {
+    step(kHigh1);
+    table.set_game_text(kFitnessBodyLineText, "Body Fat");
+    EXPECT_FALSE(step(kHigh1));
+    EXPECT_EQ(shown(), "Body Fat");
+    EXPECT_EQ(host.log.back(), "Fitness app: body line \"Body Fat\" has no ~3~: left as it is");
 }
 
 TEST_F(FitnessNamesTest, StepsAtMostOnceASecond) {
