@@ -218,6 +218,7 @@ PauseScreen PauseMenu::build_and_draw(const PauseScene& scene) const {
     ++pages_drawn_;
     return {get<std::uint32_t>(objects->weight_argument + kArgumentDrawnWeight),
             drawn_text(objects->stamina_argument), drawn_text(objects->body_fat_argument),
+            reinterpret_cast<std::uintptr_t>(objects->record),
             get<std::uint32_t>(objects->record + kRecordPounds)};
 }
 

@@ -38,11 +38,14 @@ struct PauseScene {
     bool body_fat_tagged = true; // false: the Body Fat row has another row's tag
 };
 
-// What the game drew, and the weight record once the page was built.
+// What the game drew, and the page's weight record: where it lay (its
+// address is one of the words of the page's data) and its pounds once the
+// page was built.
 struct PauseScreen {
     std::uint32_t weight = 0;
     std::string stamina;
     std::string body_fat;
+    std::uintptr_t weight_record = 0;
     std::uint32_t pounds_after = 0;
 };
 

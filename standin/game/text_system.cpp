@@ -33,6 +33,10 @@ constexpr std::size_t kOwnerSize = 0x10;
 // Where the anchor calls the routines it names.
 constexpr std::size_t kAnchorWrapperCall = 47;
 constexpr std::size_t kAnchorLeaveCall = 61;
+// Where it keeps the hash: mov esi, ecx, which another encoding writes 8B F1.
+constexpr std::size_t kAnchorMoveHash = 14;
+constexpr std::uint8_t kMoveHash[] = {0x89, 0xCE};
+constexpr std::uint8_t kMoveHashOtherwise[] = {0x8B, 0xF1};
 
 constexpr std::uint8_t kOwnerMarkCode[] = {
     0x48, 0x8B, 0x41, 0x08,                   // mov rax, [rcx+8]
@@ -81,7 +85,8 @@ void place_anchor(GameImage& image) {
     code.end_prologue();
     code.bytes({0x48, 0x8D, 0x3D}); // lea rdi, [rip + the lock object]
     displacement_to(code, image.address(kTextLockObjectOffset));
-    code.bytes({0x89, 0xCE});       // mov esi, ecx: the hash
+    expect_at(code, kAnchorMoveHash, "the anchor keeps the hash elsewhere");
+    code.bytes(kMoveHash);          // mov esi, ecx: the hash
     code.bytes({0x48, 0x89, 0xF9}); // mov rcx, rdi
     code.call(image.address(kTextLockEnterOffset));
     code.mov(Reg::rax, kTextKey);
@@ -292,16 +297,18 @@ void TextSystem::set_faults(TextRoutine routine, bool faults) {
     faults_[static_cast<std::size_t>(routine)].store(faults);
 }
 
-void TextSystem::place_anchor_copy() {
-    CodeBuilder copy(image_.address(kTextAnchorCopyOffset));
-    copy.bytes(std::span(reinterpret_cast<const std::uint8_t*>(image_.at(kTextAnchorOffset)),
-                         kTextAnchorSignatureSize));
-    image_.place(copy);
-}
-
-void TextSystem::remove_anchor_copy() {
-    const std::uint8_t nothing[kTextAnchorSignatureSize] = {};
-    image_.write(kTextAnchorCopyOffset, nothing);
+void TextSystem::set_anchor_code(AnchorCode code) {
+    const std::uint8_t copy_gone[kTextAnchorSignatureSize] = {};
+    image_.write(kTextAnchorCopyOffset, copy_gone);
+    const std::uint8_t* const move_hash =
+        code == AnchorCode::never ? kMoveHashOtherwise : kMoveHash;
+    image_.write(kTextAnchorOffset + kAnchorMoveHash, std::span(move_hash, 2));
+    if (code == AnchorCode::twice) {
+        CodeBuilder copy(image_.address(kTextAnchorCopyOffset));
+        copy.bytes(std::span(reinterpret_cast<const std::uint8_t*>(image_.at(kTextAnchorOffset)),
+                             kTextAnchorSignatureSize));
+        image_.place(copy);
+    }
 }
 
 // Within the table's lock.

@@ -45,6 +45,11 @@ inline constexpr std::uint32_t kStaminaText = 0x66F3A802;
 
 enum class TextRoutine { lock_enter, lookup, lock_leave };
 
+// How often the anchor's code is found in the image: as build 1.0.2.1 has
+// it, a second copy elsewhere, or written as another build encodes its
+// instructions (it works the same).
+enum class AnchorCode { once, twice, never };
+
 class TextSystem {
   public:
     explicit TextSystem(GameImage& image);
@@ -67,9 +72,7 @@ class TextSystem {
     // A routine that faults: the lock's enter before it takes the lock, the
     // leave after it let go, the lookup before it looks.
     void set_faults(TextRoutine routine, bool faults);
-    // The anchor's code a second time in the image's code, or not.
-    void place_anchor_copy();
-    void remove_anchor_copy();
+    void set_anchor_code(AnchorCode code);
 
     // Lookups by a thread that didn't hold the lock, and times it was taken.
     int unlocked_lookups() const { return unlocked_lookups_.load(); }

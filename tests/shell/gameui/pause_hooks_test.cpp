@@ -36,6 +36,8 @@ class PauseHooksTest : public ::testing::Test {
         testing::FreshBodies::set_shape(kLucia, {{"stats.weight", 300}});
         update_stage_weight_factors(switches);
     }
+    // Bound before any test's host hears of it.
+    static void SetUpTestSuite() { testing::game_texts_of_bound_game(); }
     void SetUp() override {
         ASSERT_TRUE(testing::bound_game().bound);
         ASSERT_TRUE(find_text_lookup());

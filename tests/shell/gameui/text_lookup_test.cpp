@@ -27,10 +27,12 @@ class PointAt final : public TextChoice {
 class TextLookupTest : public ::testing::Test {
   protected:
     TextLookupTest() : game(testing::bound_game().game), texts(testing::game_texts_of_bound_game().texts) {}
+    // Bound before any test's host hears of it.
+    static void SetUpTestSuite() { testing::game_texts_of_bound_game(); }
     void SetUp() override { ASSERT_TRUE(testing::bound_game().bound); }
     void TearDown() override {
         game.restore_sites();
-        texts.remove_anchor_copy();
+        texts.set_anchor_code(standin::AnchorCode::once);
         for (const auto routine : {standin::TextRoutine::lock_enter, standin::TextRoutine::lookup,
                                    standin::TextRoutine::lock_leave})
             texts.set_faults(routine, false);
@@ -111,10 +113,13 @@ TEST_F(TextLookupTest, ASearchThatFailsSaysWhereAndStaysFailed) {
         const char* where;
     } const cases[] = {
         {"the anchor twice",
-         [](standin::Game&, standin::TextSystem& t) { t.place_anchor_copy(); }, "0"},
-        {"the anchor changed",
-         [](standin::Game& g, standin::TextSystem&) {
-             g.change_site_byte(standin::kTextAnchorOffset);
+         [](standin::Game&, standin::TextSystem& t) {
+             t.set_anchor_code(standin::AnchorCode::twice);
+         },
+         "0"},
+        {"the anchor of another build",
+         [](standin::Game&, standin::TextSystem& t) {
+             t.set_anchor_code(standin::AnchorCode::never);
          },
          "0"},
         {"the lock's enter changed",
