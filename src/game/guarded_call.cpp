@@ -15,9 +15,9 @@ struct FourArgumentCall {
 void call_four_arguments(void* data) {
     auto* call = static_cast<FourArgumentCall*>(data);
     const auto* a = call->arguments;
-    call->result = reinterpret_cast<std::uint64_t (*)(std::uint64_t, std::uint64_t, std::uint64_t,
-                                                      std::uint64_t)>(call->routine)(a[0], a[1],
-                                                                                     a[2], a[3]);
+    call->result =
+        reinterpret_cast<std::uint64_t (*)(std::uint64_t, std::uint64_t, std::uint64_t,
+                                           std::uint64_t)>(call->routine)(a[0], a[1], a[2], a[3]);
 }
 
 } // namespace

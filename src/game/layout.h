@@ -91,7 +91,7 @@ inline constexpr std::size_t kOwnerIdentityDistances[] = {68, 76};
 // The argument holds a pointer to the page.
 inline constexpr std::size_t kPageKindField = 0x8; // u32
 inline constexpr std::uint32_t kStatsPageKind = 0xF180DAF4;
-inline constexpr std::size_t kPageDataField = 0x10; // 64-bit pointer to the page's data
+inline constexpr std::size_t kPageDataField = 0x10;    // 64-bit pointer to the page's data
 inline constexpr std::size_t kPageDataKindField = 0x8; // u32
 inline constexpr std::uint32_t kWeightDataKind = 1;
 inline constexpr std::size_t kPageDataWeightField = 0x28; // 64-bit pointer to the weight record

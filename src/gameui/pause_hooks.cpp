@@ -176,8 +176,7 @@ bool install_row_hook() {
         return true;
     return make_names_buffer() &&
            g_row_hook.install(game_address(kPauseRowSite.offset),
-                              reinterpret_cast<std::uintptr_t>(&row_hook_body)) ==
-               HookResult::done;
+                              reinterpret_cast<std::uintptr_t>(&row_hook_body)) == HookResult::done;
 }
 
 } // namespace

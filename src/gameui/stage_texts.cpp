@@ -18,8 +18,8 @@ bool build_fitness_texts(const char* game_line, std::span<char, kFitnessTextsSiz
     const int before = static_cast<int>(placeholder - game_line);
     const char* after = placeholder + std::strlen(kLevelPlaceholder);
     for (int stage = 0; stage < kStageCount; ++stage)
-        std::snprintf(texts.data() + stage * kFitnessTextSize, kFitnessTextSize, "%.*s%s%s",
-                      before, game_line, stage_name(stage), after);
+        std::snprintf(texts.data() + stage * kFitnessTextSize, kFitnessTextSize, "%.*s%s%s", before,
+                      game_line, stage_name(stage), after);
     return true;
 }
 

@@ -15,8 +15,9 @@ namespace {
 
 // The routine the others are found from: it takes the text lock, looks a text
 // up through the wrapper and leaves the lock.
-constexpr const char* kAnchor = "56 57 53 48 83 EC 30 48 8D 3D ?? ?? ?? ?? 89 CE 48 89 F9 E8 ?? ?? ?? "
-                                "?? 48 B8 00 00 00 00 FF FF FF FF";
+constexpr const char* kAnchor =
+    "56 57 53 48 83 EC 30 48 8D 3D ?? ?? ?? ?? 89 CE 48 89 F9 E8 ?? ?? ?? "
+    "?? 48 B8 00 00 00 00 FF FF FF FF";
 // Where the anchor names them: each a 32-bit displacement.
 constexpr std::uintptr_t kAnchorLockObject = 10;
 constexpr std::uintptr_t kAnchorLockEnter = 20;

@@ -30,7 +30,7 @@ WeightEntry* WeightEntries::take(std::int32_t shown, std::int32_t new_weight) {
 
 void WeightEntries::filled(const WeightEntry* entry) {
     filled_[static_cast<std::size_t>(entry - entries_.data())].store(true,
-                                                                    std::memory_order_release);
+                                                                     std::memory_order_release);
 }
 
 const WeightEntry* WeightEntries::filled_entry(std::size_t index) const {

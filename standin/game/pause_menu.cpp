@@ -229,8 +229,7 @@ std::uint64_t PauseMenu::draw_weight(const std::byte* argument, std::byte* drawn
     const auto* data = get<const std::byte*>(page + kPageData);
     const auto* record = get<const std::byte*>(data + kDataWeightRecord);
     const bool weights = get<std::uint32_t>(page + kPageKind) == kStatsPage &&
-                         get<std::uint32_t>(data + kDataKind) == kWeightData &&
-                         record != nullptr;
+                         get<std::uint32_t>(data + kDataKind) == kWeightData && record != nullptr;
     put(drawn, weights ? get<std::uint32_t>(record + kRecordPounds) : std::uint32_t{0});
     return 1;
 }

@@ -38,15 +38,15 @@ constexpr std::size_t kAnchorMoveHash = 14;
 constexpr std::uint8_t kMoveHash[] = {0x89, 0xCE};
 constexpr std::uint8_t kMoveHashOtherwise[] = {0x8B, 0xF1};
 
-constexpr std::uint8_t kOwnerMarkCode[] = {
-    0x48, 0x8B, 0x41, 0x08,                   // mov rax, [rcx+8]
-    0xC5, 0xF8, 0x57, 0xC0,                   // vxorps xmm0, xmm0, xmm0
-    0x49, 0x89, 0x40, 0x18,                   // mov [r8+18h], rax
-    0xC4, 0xC1, 0x78, 0x11, 0x00,             // vmovups [r8], xmm0
-    0x66, 0x41, 0xC7, 0x40, 0x10, 0x00, 0x00, // mov word [r8+10h], 0
-    0x48, 0x83, 0x79, 0x08, 0x00,             // cmp qword [rcx+8], 0
-    0x0F, 0x95, 0xC0,                         // setne al
-    0xC3};                                    // ret
+constexpr std::uint8_t kOwnerMarkCode[] = {0x48, 0x8B, 0x41, 0x08,       // mov rax, [rcx+8]
+                                           0xC5, 0xF8, 0x57, 0xC0,       // vxorps xmm0, xmm0, xmm0
+                                           0x49, 0x89, 0x40, 0x18,       // mov [r8+18h], rax
+                                           0xC4, 0xC1, 0x78, 0x11, 0x00, // vmovups [r8], xmm0
+                                           0x66, 0x41, 0xC7, 0x40, 0x10,
+                                           0x00, 0x00,                   // mov word [r8+10h], 0
+                                           0x48, 0x83, 0x79, 0x08, 0x00, // cmp qword [rcx+8], 0
+                                           0x0F, 0x95, 0xC0,             // setne al
+                                           0xC3};                        // ret
 
 constexpr Reg kLookupSaved[] = {Reg::r15, Reg::r14, Reg::r13, Reg::r12,
                                 Reg::rsi, Reg::rdi, Reg::rbp, Reg::rbx};
@@ -97,9 +97,9 @@ void place_anchor(GameImage& image) {
     code.nop();
     expect_at(code, kAnchorWrapperCall, "the anchor's wrapper call is not where it belongs");
     code.call(image.address(kTextWrapperOffset));
-    code.bytes({0x48, 0x89, 0xC3});       // mov rbx, rax: the text
-    code.bytes({0x48, 0x89, 0xF9});       // mov rcx, rdi
-    code.bytes({0x0F, 0x1F, 0x00});       // nop
+    code.bytes({0x48, 0x89, 0xC3}); // mov rbx, rax: the text
+    code.bytes({0x48, 0x89, 0xF9}); // mov rcx, rdi
+    code.bytes({0x0F, 0x1F, 0x00}); // nop
     expect_at(code, kAnchorLeaveCall, "the anchor's leave call is not where it belongs");
     code.call(image.address(kTextLockLeaveOffset));
     code.bytes({0x48, 0x89, 0xD8}); // mov rax, rbx
@@ -213,13 +213,11 @@ void place_owner_mark(GameImage& image) {
 } // namespace
 
 TextSystem::TextSystem(GameImage& image)
-    : image_(image),
-      memory_(static_cast<std::byte*>(
-          VirtualAlloc(nullptr, kMemorySize, MEM_RESERVE, PAGE_NOACCESS))),
+    : image_(image), memory_(static_cast<std::byte*>(
+                         VirtualAlloc(nullptr, kMemorySize, MEM_RESERVE, PAGE_NOACCESS))),
       used_(kPageSize) {
-    if (memory_ == nullptr ||
-        VirtualAlloc(memory_ + kPageSize, kMemorySize - kPageSize, MEM_COMMIT, PAGE_READWRITE) ==
-            nullptr) {
+    if (memory_ == nullptr || VirtualAlloc(memory_ + kPageSize, kMemorySize - kPageSize, MEM_COMMIT,
+                                           PAGE_READWRITE) == nullptr) {
         throw std::runtime_error("cannot reserve the text system's memory");
     }
     place_anchor(image);

@@ -84,8 +84,8 @@ class TextSystem {
 
     static void enter_part(std::byte* lock_object, std::uint32_t owner_seen);
     static void leave_part(TextSystem* self);
-    static std::byte* lookup_part(const std::uint64_t* key, std::uint32_t hash,
-                                  std::uint64_t flag, std::uint64_t fourth, TextSystem* self);
+    static std::byte* lookup_part(const std::uint64_t* key, std::uint32_t hash, std::uint64_t flag,
+                                  std::uint64_t fourth, TextSystem* self);
 
     std::byte* allocate(std::size_t size);
     std::byte* entry(std::uint32_t hash) const;

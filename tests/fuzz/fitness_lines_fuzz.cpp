@@ -5,8 +5,8 @@
 // game's own line or one of the stage lines made from it, every stage line is
 // the game's line with the stage in place of its first ~3~, and giving back
 // leaves the entry on the game's line as it is now.
-#include "gameui/fitness_names.h"
 #include "game/layout.h"
+#include "gameui/fitness_names.h"
 #include "unit/gameui/fake_text_table.h"
 
 #include <cstdint>
@@ -22,7 +22,8 @@ using ampleform::kFitnessTextSize;
 // What a stage line made from line holds, as the game would show it.
 std::string stage_line(const std::string& line, int stage) {
     const std::size_t place = line.find(ampleform::kLevelPlaceholder);
-    std::string made = line.substr(0, place) + ampleform::stage_name(stage) + line.substr(place + 3);
+    std::string made =
+        line.substr(0, place) + ampleform::stage_name(stage) + line.substr(place + 3);
     return made.substr(0, kFitnessTextSize - 1);
 }
 

@@ -17,8 +17,7 @@ constexpr const char* kWeightFailed = "the page's weight: game+37589B0 isn't wha
 
 // The line of a weight entry of the stand-in's page: its data holds its kind
 // in the third word and the weight record's address in the last two.
-std::string weight_line(int shown, int new_weight, std::uint32_t data_kind,
-                        std::uintptr_t record) {
+std::string weight_line(int shown, int new_weight, std::uint32_t data_kind, std::uintptr_t record) {
     char line[256];
     std::snprintf(line, sizeof line,
                   "the page's weight: %d lb shown as %d (values 0 0 %X 0 | 0 0 0 0 | 0 0 %X %X)",
@@ -129,8 +128,7 @@ TEST_F(GameTextsTest, AMenuRoutineThatIsntTheGamesKeepsOnlyItsHookOut) {
     } cases[] = {
         {"row, another build", standin::kPauseRowOffset, 14, 0, kRowFailed, kLuciasHigh1Pounds},
         {"row, another mod", standin::kPauseRowOffset, 0, 6, kRowFailed, kLuciasHigh1Pounds},
-        {"weight, another build", standin::kPageWeightOffset, 15, 0, kWeightFailed,
-         kLuciasPounds},
+        {"weight, another build", standin::kPageWeightOffset, 15, 0, kWeightFailed, kLuciasPounds},
         {"weight, another mod", standin::kPageWeightOffset, 0, 7, kWeightFailed, kLuciasPounds},
     };
     for (const auto& c : cases) {
@@ -184,9 +182,9 @@ TEST_F(GameTextsTest, TheShutdownOnTheTicksThreadGivesTheTextsBack) {
     host.shutdown();
     EXPECT_EQ(row_text(), "Curvy");
     EXPECT_EQ(fitness_line(), "Body Fat: High");
-    EXPECT_TRUE(std::ranges::equal(
-        code_at(game, standin::kPauseRowOffset, sizeof standin::kPauseRowStart),
-        standin::kPauseRowStart));
+    EXPECT_TRUE(
+        std::ranges::equal(code_at(game, standin::kPauseRowOffset, sizeof standin::kPauseRowStart),
+                           standin::kPauseRowStart));
     EXPECT_TRUE(std::ranges::equal(
         code_at(game, standin::kPageWeightOffset, sizeof standin::kPageWeightStart),
         standin::kPageWeightStart));

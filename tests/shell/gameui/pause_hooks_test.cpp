@@ -118,8 +118,8 @@ TEST_F(PauseHooksTest, TheWeightTellsWhosePageItIs) {
         std::uint32_t pounds;
         std::uint32_t shown;
         const char* body_fat;
-    } cases[] = {{164, 232, "High 1"},  {100, 200, "High 1"},  {165, 165, "Medium 1"},
-                 {290, 290, "Medium 1"}, {99, 99, "High"},      {291, 291, "High"}};
+    } cases[] = {{164, 232, "High 1"},   {100, 200, "High 1"}, {165, 165, "Medium 1"},
+                 {290, 290, "Medium 1"}, {99, 99, "High"},     {291, 291, "High"}};
     for (const auto& c : cases) {
         const standin::PauseScreen screen = draw(c.pounds);
         EXPECT_EQ(screen.weight, c.shown) << c.pounds;
@@ -130,9 +130,9 @@ TEST_F(PauseHooksTest, TheWeightTellsWhosePageItIs) {
 
 TEST_F(PauseHooksTest, APageOfAnotherKindIsLeftAsTheGameBuiltIt) {
     install_pause_hooks(stages, switches);
-    for (const auto kind : {standin::PageKind::other_page, standin::PageKind::other_data,
-                            standin::PageKind::no_weight_record,
-                            standin::PageKind::other_record_type}) {
+    for (const auto kind :
+         {standin::PageKind::other_page, standin::PageKind::other_data,
+          standin::PageKind::no_weight_record, standin::PageKind::other_record_type}) {
         const standin::PauseScreen screen = menu.draw({kLuciasPounds, kHigh, kind});
         EXPECT_EQ(screen.pounds_after, kLuciasPounds) << static_cast<int>(kind);
         EXPECT_EQ(screen.body_fat, "High") << static_cast<int>(kind) << ": nobody's page";

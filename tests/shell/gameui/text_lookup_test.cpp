@@ -26,7 +26,8 @@ class PointAt final : public TextChoice {
 
 class TextLookupTest : public ::testing::Test {
   protected:
-    TextLookupTest() : game(testing::bound_game().game), texts(testing::game_texts_of_bound_game().texts) {}
+    TextLookupTest()
+        : game(testing::bound_game().game), texts(testing::game_texts_of_bound_game().texts) {}
     // Bound before any test's host hears of it.
     static void SetUpTestSuite() { testing::game_texts_of_bound_game(); }
     void SetUp() override { ASSERT_TRUE(testing::bound_game().bound); }
@@ -157,10 +158,11 @@ TEST_F(TextLookupTest, ASearchThatFailsSaysWhereAndStaysFailed) {
         EXPECT_FALSE(fresh.was_found()) << c.what;
         TearDown();
         EXPECT_FALSE(fresh.find()) << c.what << ": not searched again";
-        EXPECT_EQ(logged.log, std::vector<std::string>{
-                                  std::string("Fitness app names: the game's text lookup wasn't "
-                                              "found (text at game+") +
-                                  c.where + "): names stay the game's"})
+        EXPECT_EQ(
+            logged.log,
+            std::vector<std::string>{std::string("Fitness app names: the game's text lookup wasn't "
+                                                 "found (text at game+") +
+                                     c.where + "): names stay the game's"})
             << c.what;
     }
 }

@@ -67,8 +67,8 @@ TEST_F(FitnessNamesTest, AChangeOfTheGamesLineWhileAStageIsShownMakesNewLines) {
     EXPECT_EQ(blocks.made(), 2u);
     EXPECT_TRUE(names.give_back(table));
     EXPECT_EQ(shown(), "Korperfett: ~3~");
-    EXPECT_EQ(host.log, (std::vector<std::string>{made_line("Body Fat: ~3~"),
-                                                  made_line("Korperfett: ~3~")}));
+    EXPECT_EQ(host.log,
+              (std::vector<std::string>{made_line("Body Fat: ~3~"), made_line("Korperfett: ~3~")}));
 }
 
 TEST_F(FitnessNamesTest, WhatSwitchesTheNamesOffIsLoggedAndLeavesTheLine) {
@@ -130,8 +130,8 @@ TEST_F(FitnessNamesTest, StepsAtMostOnceASecond) {
     const struct {
         double clock;
         bool due;
-    } cases[] = {{0.0, true}, {0.5, false}, {1.0, true}, {1.75, false}, {2.0, true}, {9.0, true},
-                 {9.9, false}};
+    } cases[] = {{0.0, true}, {0.5, false}, {1.0, true}, {1.75, false},
+                 {2.0, true}, {9.0, true},  {9.9, false}};
     for (const auto& c : cases)
         EXPECT_EQ(names.due(c.clock), c.due) << c.clock;
 }

@@ -36,10 +36,10 @@ bool read_fake(std::uintptr_t address, void* out, std::size_t length) {
 
 struct TextCase {
     const char* what;
-    std::size_t offset;     // where the text starts
-    std::string stored;     // written there, with its NUL
-    std::size_t readable;   // bytes readable from the memory's start
-    std::size_t capacity;   // of the copy
+    std::size_t offset;   // where the text starts
+    std::string stored;   // written there, with its NUL
+    std::size_t readable; // bytes readable from the memory's start
+    std::size_t capacity; // of the copy
     std::string expected;
 };
 

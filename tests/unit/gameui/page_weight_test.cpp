@@ -1,6 +1,5 @@
-#include "gameui/page_weight.h"
-
 #include "base/character.h"
+#include "gameui/page_weight.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +10,9 @@ TEST(PageWeight, TellsWhosePageItIs) {
     const struct {
         std::uint32_t pounds;
         int character;
-    } cases[] = {{99, kNoCharacter},   {100, kLucia},          {164, kLucia},
-                 {165, kJason},        {290, kJason},          {291, kNoCharacter},
-                 {0, kNoCharacter},    {0xFFFFFFFF, kNoCharacter}};
+    } cases[] = {
+        {99, kNoCharacter}, {100, kLucia},       {164, kLucia},     {165, kJason},
+        {290, kJason},      {291, kNoCharacter}, {0, kNoCharacter}, {0xFFFFFFFF, kNoCharacter}};
     for (const auto& c : cases)
         EXPECT_EQ(page_character(c.pounds), c.character) << c.pounds;
 }

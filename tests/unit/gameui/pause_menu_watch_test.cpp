@@ -18,9 +18,9 @@ TEST(PauseMenuWatch, GivesTheRowsBackFiveSecondsAfterTheLastWasNamed) {
     EXPECT_TRUE(watch.rows_due_back(4, 70.75));
     EXPECT_FALSE(watch.rows_due_back(4, 71.0)) << "once";
     EXPECT_FALSE(watch.rows_due_back(4, 200.0));
-    EXPECT_EQ(host.log, (std::vector<std::string>{
-                            "pause menu: Body Fat shows the stage (3 rows so far)",
-                            "pause menu: Body Fat shows the stage (4 rows so far)"}));
+    EXPECT_EQ(host.log,
+              (std::vector<std::string>{"pause menu: Body Fat shows the stage (3 rows so far)",
+                                        "pause menu: Body Fat shows the stage (4 rows so far)"}));
 }
 
 TEST(PauseMenuWatch, LogsEachWeightEntryOnceInOrder) {
