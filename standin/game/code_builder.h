@@ -63,6 +63,11 @@ class CodeBuilder {
     void begin_function();
     void end_prologue();
     void end_function();
+    // A function begun with the usual frame: the registers pushed in order
+    // and size bytes of stack reserved. leave_frame undoes both and returns;
+    // a function may leave its frame in more than one place.
+    void begin_framed_function(std::span<const Reg> saved, std::uint32_t size);
+    void leave_frame(std::span<const Reg> saved, std::uint32_t size);
 
     Label label();
     void bind(Label label);

@@ -5,15 +5,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 namespace standin {
 namespace {
 
-// Where each routine's test of its argument's state sends a page that is not
-// to be drawn: its short jump's target.
+// Each routine's saved registers and stack, and where the test of its
+// argument's state sends a page that is not to be drawn.
+constexpr Reg kPageWeightSaved[] = {Reg::rsi, Reg::rdi, Reg::rbx};
+constexpr std::uint32_t kPageWeightStack = 0x30;
 constexpr std::size_t kPageWeightSkip = 0x54;
+constexpr Reg kPauseRowSaved[] = {Reg::rsi, Reg::rdi};
+constexpr std::uint32_t kPauseRowStack = 0x28;
 constexpr std::size_t kPauseRowSkip = 0x37;
 
 // A routine's argument: the object it draws, whether to draw it (not when
@@ -96,75 +101,30 @@ std::string drawn_text(const std::byte* argument) {
     return reinterpret_cast<const char*>(argument + kArgumentDrawnText);
 }
 
-void pad_to(CodeBuilder& code, std::size_t offset) {
-    if (code.size() > offset) {
+// The start both routines have in build 1.0.2.1: their frame, the test of
+// the state of their argument (rcx) with the argument kept in rsi, and a short
+// jump to the skip path at skip_at while the state is negative. drawing then
+// calls the C++ part; both ways leave the frame, the skip path returning 0.
+void place_menu_routine(GameImage& image, std::uint64_t offset, std::span<const Reg> saved,
+                        std::uint32_t stack, std::size_t skip_at,
+                        const std::function<void(CodeBuilder&)>& drawing) {
+    CodeBuilder code(image.address(offset));
+    code.begin_framed_function(saved, stack);
+    code.bytes({0x83, 0x79, 0x10, 0x00}); // cmp dword [rcx+10h], 0: the state
+    code.bytes({0x48, 0x89, 0xCE});       // mov rsi, rcx
+    const std::size_t skip_from = code.size() + 2;
+    code.bytes({0x78, static_cast<std::uint8_t>(skip_at - skip_from)}); // js: the skip path
+    drawing(code);
+    code.nop(); // the call returns to an instruction, not into the epilogue
+    code.leave_frame(saved, stack);
+    if (code.size() > skip_at || skip_at - skip_from > 0x7F) {
         throw std::logic_error("a pause menu routine runs into its skip path");
     }
-    while (code.size() < offset) {
+    while (code.size() < skip_at) {
         code.bytes({0xCC});
     }
-}
-
-// kPageWeightStart, then the C++ part with the argument, where it draws and
-// self; a page not to be drawn returns 0.
-void place_page_weight(GameImage& image, const void* handler, const void* self) {
-    CodeBuilder code(image.address(kPageWeightOffset));
-    code.begin_function();
-    code.push(Reg::rsi);
-    code.push(Reg::rdi);
-    code.push(Reg::rbx);
-    code.sub_rsp(0x30);
-    code.end_prologue();
-    code.bytes({0x83, 0x79, 0x10, 0x00}); // cmp dword [rcx+10h], 0: the state
-    code.bytes({0x48, 0x89, 0xCE});       // mov rsi, rcx
-    code.bytes({0x78, 0x44});             // js to the skip path
-    code.bytes({0x48, 0x8D, 0x56, 0x18}); // lea rdx, [rsi+18h]: the drawn weight
-    code.mov(Reg::r8, reinterpret_cast<std::uintptr_t>(self));
-    code.mov(Reg::rax, reinterpret_cast<std::uintptr_t>(handler));
-    code.call(Reg::rax);
-    code.nop(); // the call returns to an instruction, not into the epilogue
-    code.add_rsp(0x30);
-    code.pop(Reg::rbx);
-    code.pop(Reg::rdi);
-    code.pop(Reg::rsi);
-    code.ret();
-    pad_to(code, kPageWeightSkip);
     code.bytes({0x31, 0xC0}); // xor eax, eax
-    code.add_rsp(0x30);
-    code.pop(Reg::rbx);
-    code.pop(Reg::rdi);
-    code.pop(Reg::rsi);
-    code.ret();
-    code.end_function();
-    image.place(code);
-}
-
-// kPauseRowStart, then the C++ part with the argument and self; a row not to
-// be drawn returns 0.
-void place_pause_row(GameImage& image, const void* handler, const void* self) {
-    CodeBuilder code(image.address(kPauseRowOffset));
-    code.begin_function();
-    code.push(Reg::rsi);
-    code.push(Reg::rdi);
-    code.sub_rsp(0x28);
-    code.end_prologue();
-    code.bytes({0x83, 0x79, 0x10, 0x00}); // cmp dword [rcx+10h], 0: the state
-    code.bytes({0x48, 0x89, 0xCE});       // mov rsi, rcx
-    code.bytes({0x78, 0x28});             // js to the skip path
-    code.mov(Reg::rdx, reinterpret_cast<std::uintptr_t>(self));
-    code.mov(Reg::rax, reinterpret_cast<std::uintptr_t>(handler));
-    code.call(Reg::rax);
-    code.nop(); // the call returns to an instruction, not into the epilogue
-    code.add_rsp(0x28);
-    code.pop(Reg::rdi);
-    code.pop(Reg::rsi);
-    code.ret();
-    pad_to(code, kPauseRowSkip);
-    code.bytes({0x31, 0xC0}); // xor eax, eax
-    code.add_rsp(0x28);
-    code.pop(Reg::rdi);
-    code.pop(Reg::rsi);
-    code.ret();
+    code.leave_frame(saved, stack);
     code.end_function();
     image.place(code);
 }
@@ -174,8 +134,21 @@ void place_pause_row(GameImage& image, const void* handler, const void* self) {
 PauseMenu::PauseMenu(GameImage& image, const TextSystem& texts)
     : texts_(texts), weight_routine_(reinterpret_cast<Routine>(image.address(kPageWeightOffset))),
       row_routine_(reinterpret_cast<Routine>(image.address(kPauseRowOffset))) {
-    place_page_weight(image, reinterpret_cast<const void*>(&draw_weight), this);
-    place_pause_row(image, reinterpret_cast<const void*>(&draw_row), this);
+    // kPageWeightStart: the C++ part gets the argument, where it draws, and self.
+    place_menu_routine(image, kPageWeightOffset, kPageWeightSaved, kPageWeightStack,
+                       kPageWeightSkip, [this](CodeBuilder& code) {
+                           code.bytes({0x48, 0x8D, 0x56, 0x18}); // lea rdx, [rsi+18h]
+                           code.mov(Reg::r8, reinterpret_cast<std::uintptr_t>(this));
+                           code.mov(Reg::rax, reinterpret_cast<std::uintptr_t>(&draw_weight));
+                           code.call(Reg::rax);
+                       });
+    // kPauseRowStart: the C++ part gets the argument and self.
+    place_menu_routine(image, kPauseRowOffset, kPauseRowSaved, kPauseRowStack, kPauseRowSkip,
+                       [this](CodeBuilder& code) {
+                           code.mov(Reg::rdx, reinterpret_cast<std::uintptr_t>(this));
+                           code.mov(Reg::rax, reinterpret_cast<std::uintptr_t>(&draw_row));
+                           code.call(Reg::rax);
+                       });
 }
 
 PauseMenu::~PauseMenu() {

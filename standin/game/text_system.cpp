@@ -48,9 +48,15 @@ constexpr std::uint8_t kOwnerMarkCode[] = {0x48, 0x8B, 0x41, 0x08,       // mov 
                                            0x0F, 0x95, 0xC0,             // setne al
                                            0xC3};                        // ret
 
+// Each routine's saved registers, pushed in this order, and its stack.
+constexpr Reg kAnchorSaved[] = {Reg::rsi, Reg::rdi, Reg::rbx};
+constexpr std::uint32_t kAnchorStack = 0x30;
+constexpr std::uint32_t kWrapperStack = 0x40;
 constexpr Reg kLookupSaved[] = {Reg::r15, Reg::r14, Reg::r13, Reg::r12,
                                 Reg::rsi, Reg::rdi, Reg::rbp, Reg::rbx};
+constexpr std::uint32_t kLookupStack = 0x78;
 constexpr Reg kEnterSaved[] = {Reg::r15, Reg::r14, Reg::rsi, Reg::rdi, Reg::rbp, Reg::rbx};
+constexpr std::uint32_t kEnterStack = 0x28;
 
 // A rip-relative 32-bit displacement to target, as the last 4 bytes of the
 // instruction being written.
@@ -67,22 +73,11 @@ void expect_at(const CodeBuilder& code, std::size_t offset, const char* what) {
     }
 }
 
-void pop_all(CodeBuilder& code, std::span<const Reg> saved) {
-    for (auto reg = saved.rbegin(); reg != saved.rend(); ++reg) {
-        code.pop(*reg);
-    }
-}
-
 // The routine the game's screens call with a hash (ecx): the text it finds
 // under the lock, or 0.
 void place_anchor(GameImage& image) {
     CodeBuilder code(image.address(kTextAnchorOffset));
-    code.begin_function();
-    code.push(Reg::rsi);
-    code.push(Reg::rdi);
-    code.push(Reg::rbx);
-    code.sub_rsp(0x30);
-    code.end_prologue();
+    code.begin_framed_function(kAnchorSaved, kAnchorStack);
     code.bytes({0x48, 0x8D, 0x3D}); // lea rdi, [rip + the lock object]
     displacement_to(code, image.address(kTextLockObjectOffset));
     expect_at(code, kAnchorMoveHash, "the anchor keeps the hash elsewhere");
@@ -103,11 +98,7 @@ void place_anchor(GameImage& image) {
     expect_at(code, kAnchorLeaveCall, "the anchor's leave call is not where it belongs");
     code.call(image.address(kTextLockLeaveOffset));
     code.bytes({0x48, 0x89, 0xD8}); // mov rax, rbx
-    code.add_rsp(0x30);
-    code.pop(Reg::rbx);
-    code.pop(Reg::rdi);
-    code.pop(Reg::rsi);
-    code.ret();
+    code.leave_frame(kAnchorSaved, kAnchorStack);
     code.end_function();
     image.place(code);
 }
@@ -117,12 +108,7 @@ void place_anchor(GameImage& image) {
 void place_wrapper(GameImage& image) {
     CodeBuilder code(image.address(kTextWrapperOffset));
     const auto none = code.label();
-    code.begin_function();
-    code.push(Reg::rsi);
-    code.push(Reg::rdi);
-    code.push(Reg::rbx);
-    code.sub_rsp(0x40);
-    code.end_prologue();
+    code.begin_framed_function(kAnchorSaved, kWrapperStack);
     code.bytes({0x45, 0x31, 0xC9}); // xor r9d, r9d
     code.bytes({0x31, 0xF6});       // xor esi, esi
     code.call(image.address(kTextLookupOffset));
@@ -130,11 +116,7 @@ void place_wrapper(GameImage& image) {
     code.je(none);
     code.bytes({0x48, 0x8B, 0x40, 0x08}); // mov rax, [rax+8]: the entry's text
     code.bind(none);
-    code.add_rsp(0x40);
-    code.pop(Reg::rbx);
-    code.pop(Reg::rdi);
-    code.pop(Reg::rsi);
-    code.ret();
+    code.leave_frame(kAnchorSaved, kWrapperStack);
     code.end_function();
     image.place(code);
 }
@@ -144,21 +126,14 @@ void place_wrapper(GameImage& image) {
 // so the unwind data needs no word of it.
 void place_lookup(GameImage& image, const void* handler, const void* self) {
     CodeBuilder code(image.address(kTextLookupOffset));
-    code.begin_function();
-    for (const Reg reg : kLookupSaved) {
-        code.push(reg);
-    }
-    code.sub_rsp(0x78);
-    code.end_prologue();
+    code.begin_framed_function(kLookupSaved, kLookupStack);
     code.bytes({0xC5, 0xF9, 0x7F, 0x74, 0x24, 0x60}); // vmovdqa [rsp+60h], xmm6
     code.mov(Reg::rax, reinterpret_cast<std::uintptr_t>(self));
     code.bytes({0x48, 0x89, 0x44, 0x24, 0x20}); // mov [rsp+20h], rax
     code.mov(Reg::rax, reinterpret_cast<std::uintptr_t>(handler));
     code.call(Reg::rax);
     code.bytes({0xC5, 0xF9, 0x6F, 0x74, 0x24, 0x60}); // vmovdqa xmm6, [rsp+60h]
-    code.add_rsp(0x78);
-    pop_all(code, kLookupSaved);
-    code.ret();
+    code.leave_frame(kLookupSaved, kLookupStack);
     code.end_function();
     image.place(code);
 }
@@ -167,20 +142,13 @@ void place_lookup(GameImage& image, const void* handler, const void* self) {
 // the lock or counts the holder's taking it again.
 void place_lock_enter(GameImage& image, const void* handler) {
     CodeBuilder code(image.address(kTextLockEnterOffset));
-    code.begin_function();
-    for (const Reg reg : kEnterSaved) {
-        code.push(reg);
-    }
-    code.sub_rsp(0x28);
-    code.end_prologue();
+    code.begin_framed_function(kEnterSaved, kEnterStack);
     code.bytes({0x8B, 0x69, 0x1C}); // mov ebp, [rcx+1Ch]: the holder
     code.bytes({0x48, 0x89, 0xEA}); // mov rdx, rbp
     code.mov(Reg::rax, reinterpret_cast<std::uintptr_t>(handler));
     code.call(Reg::rax);
     code.nop(); // the call returns to an instruction, not into the epilogue
-    code.add_rsp(0x28);
-    pop_all(code, kEnterSaved);
-    code.ret();
+    code.leave_frame(kEnterSaved, kEnterStack);
     code.end_function();
     image.place(code);
 }

@@ -1,10 +1,9 @@
 // The game's pause menu in the stand-in game, drawn on game threads while the
 // plug-in runs: the weight of the stage and the Body Fat row naming it.
 #include "game_texts_fixture.h"
-#include "mod_hook.h"
+#include "support/spoiled_routine.h"
 
 #include <algorithm>
-#include <memory>
 #include <thread>
 
 namespace ampleform::testing {
@@ -108,12 +107,6 @@ TEST_F(GameTextsTest, SwitchedOffThePauseMenuShowsTheGamesOwn) {
     }
 }
 
-std::uintptr_t g_trampoline = 0;
-
-std::uint64_t other_mods_detour(std::byte* argument) {
-    return reinterpret_cast<std::uint64_t (*)(std::byte*)>(g_trampoline)(argument);
-}
-
 // A routine of the menu that isn't build 1.0.2.1's, or that another mod
 // hooked first: its line, and everything else goes on.
 TEST_F(GameTextsTest, AMenuRoutineThatIsntTheGamesKeepsOnlyItsHookOut) {
@@ -121,26 +114,21 @@ TEST_F(GameTextsTest, AMenuRoutineThatIsntTheGamesKeepsOnlyItsHookOut) {
     const struct {
         const char* what;
         std::uint64_t routine;
-        std::size_t changed_byte; // 0: another mod's hook over its first instructions
-        std::size_t displaced;
+        Spoiling spoiling;
         const char* line;
         std::uint32_t weight;
     } cases[] = {
-        {"row, another build", standin::kPauseRowOffset, 14, 0, kRowFailed, kLuciasHigh1Pounds},
-        {"row, another mod", standin::kPauseRowOffset, 0, 6, kRowFailed, kLuciasHigh1Pounds},
-        {"weight, another build", standin::kPageWeightOffset, 15, 0, kWeightFailed, kLuciasPounds},
-        {"weight, another mod", standin::kPageWeightOffset, 0, 7, kWeightFailed, kLuciasPounds},
+        {"row, another build", standin::kPauseRowOffset, {14, 0}, kRowFailed, kLuciasHigh1Pounds},
+        {"row, another mod", standin::kPauseRowOffset, {0, 6}, kRowFailed, kLuciasHigh1Pounds},
+        {"weight, another build",
+         standin::kPageWeightOffset,
+         {15, 0},
+         kWeightFailed,
+         kLuciasPounds},
+        {"weight, another mod", standin::kPageWeightOffset, {0, 7}, kWeightFailed, kLuciasPounds},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<standin::ModHook> other;
-        if (c.changed_byte != 0) {
-            game.change_site_byte(c.routine + c.changed_byte);
-        } else {
-            other = std::make_unique<standin::ModHook>(
-                game.address(c.routine), c.displaced,
-                reinterpret_cast<const void*>(&other_mods_detour));
-            g_trampoline = other->trampoline();
-        }
+        const SpoiledRoutine spoiled(game, c.routine, c.spoiling);
         start();
         frames(2);
         EXPECT_TRUE(logged(c.line)) << c.what;
@@ -150,8 +138,6 @@ TEST_F(GameTextsTest, AMenuRoutineThatIsntTheGamesKeepsOnlyItsHookOut) {
         EXPECT_EQ(page.body_fat, "High") << c.what;
         EXPECT_EQ(fitness_line(), "Body Fat: High 1") << c.what;
         stop();
-        other.reset();
-        game.restore_sites();
     }
 }
 
@@ -160,9 +146,7 @@ TEST_F(GameTextsTest, AMenuRoutineThatIsntTheGamesKeepsOnlyItsHookOut) {
 TEST_F(GameTextsTest, AnotherModsHookOverOursIsLeftInPlace) {
     play_high_1();
     constexpr std::size_t kOurRegisterLoad = 10;
-    standin::ModHook other(game.address(standin::kPauseRowOffset), kOurRegisterLoad,
-                           reinterpret_cast<const void*>(&other_mods_detour));
-    g_trampoline = other.trampoline();
+    PassingModHook other(game.address(standin::kPauseRowOffset), kOurRegisterLoad);
     EXPECT_EQ(pause_page().body_fat, "High 1") << "theirs leads to ours";
     host.shutdown();
     EXPECT_TRUE(logged("game+44CC9A0 was hooked over by another mod: its hook is left in place "

@@ -5,13 +5,12 @@
 #include "game_texts.h"
 #include "gameui/pause_hooks.h"
 #include "gameui/text_lookup.h"
-#include "mod_hook.h"
 #include "shapes/stage_weights.h"
 #include "support/fresh_bodies.h"
 #include "support/recording_host.h"
+#include "support/spoiled_routine.h"
 
 #include <gtest/gtest.h>
-#include <memory>
 #include <vector>
 
 namespace ampleform {
@@ -171,53 +170,37 @@ TEST_F(PauseHooksTest, WhatIsSwitchedOffShowsTheGamesOwn) {
     EXPECT_EQ(screen.body_fat, "High");
 }
 
-std::uintptr_t g_trampoline = 0;
-
-std::uint64_t other_mods_detour(std::byte* argument) {
-    return reinterpret_cast<std::uint64_t (*)(std::byte*)>(g_trampoline)(argument);
-}
-
 // Another build's bytes, or another mod's hook there before ours: that hook
 // stays out with its line, and the other one works on.
 TEST_F(PauseHooksTest, ARoutineThatIsntTheGamesKeepsOnlyItsOwnHookOut) {
     struct Case {
         const char* what;
         std::uint64_t routine;
-        std::size_t changed_byte; // 0: another mod's hook over its first instructions
-        std::size_t displaced;
+        testing::Spoiling spoiling;
         const char* line;
         std::uint32_t weight;
-        const char* body_fat;
     } const cases[] = {
         // No page's character without the weight hook: the row stays the game's.
-        {"weight, another build", kPauseWeightSite.offset, 15, 0, kWeightFailed, 150, "High"},
-        {"weight, another mod", kPauseWeightSite.offset, 0, 7, kWeightFailed, 150, "High"},
-        {"row, another build", kPauseRowSite.offset, 14, 0, kRowFailed, 225, "High"},
-        {"row, another mod", kPauseRowSite.offset, 0, 6, kRowFailed, 225, "High"},
+        {"weight, another build", kPauseWeightSite.offset, {15, 0}, kWeightFailed, 150},
+        {"weight, another mod", kPauseWeightSite.offset, {0, 7}, kWeightFailed, 150},
+        {"row, another build", kPauseRowSite.offset, {14, 0}, kRowFailed, 225},
+        {"row, another mod", kPauseRowSite.offset, {0, 6}, kRowFailed, 225},
     };
     for (const Case& c : cases) {
         testing::RecordingHost logged;
-        std::unique_ptr<standin::ModHook> other;
-        if (c.changed_byte != 0) {
-            game.change_site_byte(c.routine + c.changed_byte);
-        } else {
-            other = std::make_unique<standin::ModHook>(
-                game.address(c.routine), c.displaced,
-                reinterpret_cast<const void*>(&other_mods_detour));
-            g_trampoline = other->trampoline();
+        {
+            const testing::SpoiledRoutine spoiled(game, c.routine, c.spoiling);
+            install_pause_hooks(stages, switches);
+            EXPECT_EQ(pause_row_hook_in_place(), c.routine != kPauseRowSite.offset) << c.what;
+            EXPECT_EQ(pause_weight_hook_in_place(), c.routine != kPauseWeightSite.offset) << c.what;
+            const standin::PauseScreen screen = draw();
+            EXPECT_EQ(screen.weight, c.weight) << c.what;
+            EXPECT_EQ(screen.pounds_after, kLuciasPounds) << c.what;
+            EXPECT_EQ(screen.body_fat, "High") << c.what;
+            EXPECT_EQ(logged.log, std::vector<std::string>{c.line}) << c.what;
+            EXPECT_EQ(remove_pause_weight_hook().result, HookResult::done) << c.what;
+            EXPECT_EQ(remove_pause_row_hook().result, HookResult::done) << c.what;
         }
-        install_pause_hooks(stages, switches);
-        EXPECT_EQ(pause_row_hook_in_place(), c.routine != kPauseRowSite.offset) << c.what;
-        EXPECT_EQ(pause_weight_hook_in_place(), c.routine != kPauseWeightSite.offset) << c.what;
-        const standin::PauseScreen screen = draw();
-        EXPECT_EQ(screen.weight, c.weight) << c.what;
-        EXPECT_EQ(screen.pounds_after, kLuciasPounds) << c.what;
-        EXPECT_EQ(screen.body_fat, c.body_fat) << c.what;
-        EXPECT_EQ(logged.log, std::vector<std::string>{c.line}) << c.what;
-        EXPECT_EQ(remove_pause_weight_hook().result, HookResult::done) << c.what;
-        EXPECT_EQ(remove_pause_row_hook().result, HookResult::done) << c.what;
-        other.reset();
-        game.restore_sites();
     }
     install_pause_hooks(stages, switches);
     EXPECT_EQ(draw().body_fat, "High 1") << "both hooked once the routines are the game's";

@@ -110,49 +110,28 @@ TEST_F(TextLookupTest, AFaultingTextRoutineIsAFailedChange) {
 TEST_F(TextLookupTest, ASearchThatFailsSaysWhereAndStaysFailed) {
     struct Case {
         const char* what;
-        void (*spoil)(standin::Game&, standin::TextSystem&);
+        standin::AnchorCode anchor;
+        std::uint64_t changed_byte; // 0: none
         const char* where;
     } const cases[] = {
-        {"the anchor twice",
-         [](standin::Game&, standin::TextSystem& t) {
-             t.set_anchor_code(standin::AnchorCode::twice);
-         },
-         "0"},
-        {"the anchor of another build",
-         [](standin::Game&, standin::TextSystem& t) {
-             t.set_anchor_code(standin::AnchorCode::never);
-         },
-         "0"},
-        {"the lock's enter changed",
-         [](standin::Game& g, standin::TextSystem&) {
-             g.change_site_byte(standin::kTextLockEnterOffset + 12);
-         },
+        {"the anchor twice", standin::AnchorCode::twice, 0, "0"},
+        {"the anchor of another build", standin::AnchorCode::never, 0, "0"},
+        {"the lock's enter changed", standin::AnchorCode::once, standin::kTextLockEnterOffset + 12,
          "2A1C340"},
-        {"the lock's leave changed",
-         [](standin::Game& g, standin::TextSystem&) {
-             g.change_site_byte(standin::kTextLockLeaveOffset + 3);
-         },
+        {"the lock's leave changed", standin::AnchorCode::once, standin::kTextLockLeaveOffset + 3,
          "2A1C340"},
-        {"the wrapper changed",
-         [](standin::Game& g, standin::TextSystem&) {
-             g.change_site_byte(standin::kTextWrapperOffset + 7);
-         },
+        {"the wrapper changed", standin::AnchorCode::once, standin::kTextWrapperOffset + 7,
          "2A1C340"},
-        {"the lookup changed",
-         [](standin::Game& g, standin::TextSystem&) {
-             g.change_site_byte(standin::kTextLookupOffset + 21);
-         },
+        {"the lookup changed", standin::AnchorCode::once, standin::kTextLookupOffset + 21,
          "2A1C340"},
-        {"no owner mark",
-         [](standin::Game& g, standin::TextSystem&) {
-             g.change_site_byte(standin::kTextOwnerMarkOffset + 32);
-         },
-         "2A1C340"},
+        {"no owner mark", standin::AnchorCode::once, standin::kTextOwnerMarkOffset + 32, "2A1C340"},
     };
     for (const Case& c : cases) {
         testing::RecordingHost logged;
         TextLookup fresh;
-        c.spoil(game, texts);
+        texts.set_anchor_code(c.anchor);
+        if (c.changed_byte != 0)
+            game.change_site_byte(c.changed_byte);
         EXPECT_FALSE(fresh.find()) << c.what;
         EXPECT_EQ(fresh.state(), TextLookupState::failed) << c.what;
         EXPECT_FALSE(fresh.was_found()) << c.what;
