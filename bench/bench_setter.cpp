@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kLuciaSlot = 1;
 constexpr int kHigh = 2;
 constexpr double kFrameSeconds = 0.25;
 // Between two frames of the plug-in, which drains the hook's reports, fewer
@@ -151,7 +150,7 @@ int run() {
     standin::Game game;
     const standin::PedId lucia =
         game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, kHigh});
-    game.set_character_ped(kLuciaSlot, lucia);
+    game.set_character_ped(standin::kLucia, lucia);
     game.set_played(lucia);
     // Calls from a storm thread are counted, not noted one by one.
     standin::mark_setter_thread(standin::SetterThread::storm);

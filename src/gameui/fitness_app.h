@@ -10,7 +10,8 @@ namespace ampleform {
 // The tick's step, every frame with a played ped: at most once a second it
 // points the line at the stage's, or back at the game's own line while the
 // stage names or Enabled are off or the stage isn't known.
-void fitness_names_step(int slot, double clock, const StageModel& stages, const Switches& switches);
+void fitness_names_step(Character played, double clock, const StageModel& stages,
+                        const Switches& switches);
 // The game's own line back, when the lookup was found and the line was seen.
 // Calls the game: the tick's thread only.
 void undo_fitness_text();

@@ -1,7 +1,5 @@
 #include "gameui/page_weight.h"
 
-#include "base/character.h"
-
 #include <cmath>
 
 namespace ampleform {
@@ -13,12 +11,12 @@ constexpr std::uint32_t kHeaviest = 290;
 
 } // namespace
 
-int page_character(std::uint32_t pounds) {
+Character page_character(std::uint32_t pounds) {
     if (pounds >= kLightest && pounds < kLightestJason)
-        return kLucia;
+        return Character::lucia;
     if (pounds >= kLightestJason && pounds <= kHeaviest)
-        return kJason;
-    return kNoCharacter;
+        return Character::jason;
+    return Character::none;
 }
 
 std::int32_t stage_weight(std::uint32_t pounds, WeightFactor factor) {

@@ -2,6 +2,7 @@
 // the number the stage shows in its place.
 #pragma once
 
+#include "base/character.h"
 #include "shapes/stage_weights.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 namespace ampleform {
 
 // Lucia for 100 to 164 pounds, Jason for 165 to 290, nobody otherwise.
-int page_character(std::uint32_t pounds);
+Character page_character(std::uint32_t pounds);
 
 // The game's number times keep plus add, rounded half away from zero.
 std::int32_t stage_weight(std::uint32_t pounds, WeightFactor factor);

@@ -8,7 +8,7 @@ namespace ampleform {
 // names, and wants text or, with none, the game's text back.
 class RowTexts::Choice final : public TextChoice {
   public:
-    Choice(RowTexts& rows, int character, std::uintptr_t text)
+    Choice(RowTexts& rows, Character character, std::uintptr_t text)
         : rows_(rows), game_text_(rows.game_text_[character]), text_(text) {}
 
     std::uintptr_t choose(std::uintptr_t current) override {
@@ -39,19 +39,19 @@ bool RowTexts::is_name(std::uintptr_t text) const {
            text - names < names_size_.load(std::memory_order_relaxed);
 }
 
-bool RowTexts::set_row_text(GameTextTable& table, int character, std::uintptr_t text) {
-    if (character < 0 || character >= kCharacterCount)
+bool RowTexts::set_row_text(GameTextTable& table, Character character, std::uintptr_t text) {
+    if (character == Character::none)
         return false;
     Choice choice(*this, character, text);
     return table.change_text(kRowTexts[character], choice) == TextChange::done && choice.set();
 }
 
-void RowTexts::note_row_named(int character) {
+void RowTexts::note_row_named(Character character) {
     replaced_[character].store(true, std::memory_order_relaxed);
     rows_.fetch_add(1, std::memory_order_relaxed);
 }
 
-bool RowTexts::take_replaced(int character) {
+bool RowTexts::take_replaced(Character character) {
     return replaced_[character].exchange(false, std::memory_order_relaxed);
 }
 

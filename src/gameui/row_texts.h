@@ -8,7 +8,6 @@
 #include "base/character.h"
 #include "gameui/game_text_table.h"
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +23,13 @@ class RowTexts {
     // Points the character's row text at text, or with 0 back at the game's
     // text seen there before. False when the entry isn't the game's or holds
     // no text, when no game's text was seen, or when a game call faulted.
-    bool set_row_text(GameTextTable& table, int character, std::uintptr_t text);
+    bool set_row_text(GameTextTable& table, Character character, std::uintptr_t text);
 
     // A row now shows the character's stage.
-    void note_row_named(int character);
+    void note_row_named(Character character);
     // Whether the character's row text was replaced since it was last given
     // back; clears the mark.
-    bool take_replaced(int character);
+    bool take_replaced(Character character);
     // Rows named so far.
     std::uint32_t rows_named() const { return rows_.load(std::memory_order_relaxed); }
 
@@ -41,8 +40,8 @@ class RowTexts {
 
     std::atomic<std::uintptr_t> names_{0};
     std::atomic<std::size_t> names_size_{0};
-    std::array<std::atomic<std::uintptr_t>, kCharacterCount> game_text_{};
-    std::array<std::atomic<bool>, kCharacterCount> replaced_{};
+    PerCharacter<std::atomic<std::uintptr_t>> game_text_;
+    PerCharacter<std::atomic<bool>> replaced_;
     std::atomic<std::uint32_t> rows_{0};
 };
 

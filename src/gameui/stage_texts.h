@@ -1,4 +1,4 @@
-// The texts the plug-in makes for the game, one per stage in slots of a fixed
+// The texts the plug-in makes for the game, one per stage in entries of a fixed
 // size: the stage names the pause menu's Body Fat row is pointed at, and the
 // Fitness app's body line with the stage in place of the game's level word.
 #pragma once
@@ -17,11 +17,11 @@ inline constexpr std::size_t kFitnessTextsSize = kStageCount * kFitnessTextSize;
 // Where the game puts its level word in the body line.
 inline constexpr const char* kLevelPlaceholder = "~3~";
 
-// Each stage's name, cut to fit its slot.
+// Each stage's name, cut to fit its entry.
 void fill_names_buffer(std::span<char, kNamesBufferSize> names);
 
 // Each stage's body line: game_line (NUL-terminated) with its first
-// placeholder replaced by the stage name, cut to fit its slot. False, with
+// placeholder replaced by the stage name, cut to fit its entry. False, with
 // texts untouched, when the line holds no placeholder.
 bool build_fitness_texts(const char* game_line, std::span<char, kFitnessTextsSize> texts);
 

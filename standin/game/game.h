@@ -42,8 +42,10 @@ class Game {
     void set_ped_model(PedId ped, std::uint32_t model_hash) { world_.set_model(ped, model_hash); }
     // kNoPed: nobody is played.
     void set_played(PedId ped) { world_.set_played(ped); }
-    // slot 0 Jason, 1 Lucia; kNoPed: the character has no ped.
-    void set_character_ped(int slot, PedId ped) { world_.set_character_ped(slot, ped); }
+    void dress(PedId ped, const Outfit& outfit) { world_.dress(ped, outfit); }
+    ClothesRegistry& clothes() { return world_.clothes(); }
+    // character 0 Jason, 1 Lucia; kNoPed: the character has no ped.
+    void set_character_ped(int character, PedId ped) { world_.set_character_ped(character, ped); }
     std::optional<float> ped_body_value(PedId ped, std::uint32_t id) const {
         return world_.body_value(ped, id);
     }

@@ -37,7 +37,7 @@ inline constexpr std::size_t kTextAnchorSignatureSize = 34;
 
 // The game's texts the plug-in changes.
 inline constexpr std::uint32_t kFitnessBodyLineText = 0x2F2D47F5;
-inline constexpr std::uint32_t kRowTexts[2] = {0xFDBAFF06, 0x0EDC8CBE}; // by slot
+inline constexpr std::uint32_t kRowTexts[2] = {0xFDBAFF06, 0x0EDC8CBE}; // kJason, kLucia
 // The game's words for its fat levels, Low to Max.
 inline constexpr std::uint32_t kLevelWordTexts[4] = {0x51A0C3E1, 0x7D22B604, 0x1C9E5F77,
                                                      0xA4E0937B};

@@ -28,7 +28,7 @@ class GameTextsTest : public GameTest {
     }
     standin::PauseScreen pause_page() const { return menu.draw({kLuciasPounds, kHigh}); }
     std::string fitness_line() const { return fitness.draw_body_line(kHigh); }
-    std::string row_text() const { return texts.text(standin::kRowTexts[kLucia]); }
+    std::string row_text() const { return texts.text(standin::kRowTexts[standin::kLucia]); }
 
     standin::TextSystem texts{game.image()};
     standin::PauseMenu menu{game.image(), texts};

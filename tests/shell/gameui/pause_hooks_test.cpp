@@ -29,10 +29,10 @@ class PauseHooksTest : public ::testing::Test {
           menu(testing::game_texts_of_bound_game().menu) {
         // Lucia at High with six stages added, "High 1", and 300 pounds at Max:
         // half of that on top of half the game's weight.
-        stages.records[kLucia].vanilla = kHigh;
-        stages.records[kLucia].extra = 6;
-        stages.records[kJason].vanilla = kMedium;
-        testing::FreshBodies::set_shape(kLucia, {{"stats.weight", 300}});
+        stages.records[Character::lucia].vanilla.store(kHigh);
+        stages.records[Character::lucia].extra.store(6);
+        stages.records[Character::jason].vanilla.store(kMedium);
+        testing::FreshBodies::set_shape(Character::lucia, {{"stats.weight", 300}});
         update_stage_weight_factors(switches);
     }
     // Bound before any test's host hears of it.
@@ -80,7 +80,7 @@ TEST_F(PauseHooksTest, ThePageShowsTheStagesWeightAndItsNameWhileTheGameKeepsIts
     EXPECT_EQ(texts.unlocked_lookups(), 0);
 
     give_row_texts_back();
-    EXPECT_EQ(texts.text(standin::kRowTexts[kLucia]), "Curvy");
+    EXPECT_EQ(texts.text(standin::kRowTexts[standin::kLucia]), "Curvy");
     EXPECT_EQ(draw().body_fat, "High 1") << "named again the next time the page is drawn";
 }
 
@@ -154,17 +154,17 @@ TEST_F(PauseHooksTest, ARowWithAnotherTagIsLeftAndThePagesCharacterWaits) {
 
 TEST_F(PauseHooksTest, WhatIsSwitchedOffShowsTheGamesOwn) {
     install_pause_hooks(stages, switches);
-    switches.stage_names = false;
+    switches.stage_names.store(false);
     standin::PauseScreen screen = draw();
     EXPECT_EQ(screen.weight, 225u) << "the weight isn't a name";
     EXPECT_EQ(screen.body_fat, "High");
-    switches.stage_names = true;
-    switches.enabled = false;
+    switches.stage_names.store(true);
+    switches.enabled.store(false);
     screen = draw();
     EXPECT_EQ(screen.weight, kLuciasPounds);
     EXPECT_EQ(screen.body_fat, "High");
-    switches.enabled = true;
-    stages.records[kLucia].vanilla = kUnknown;
+    switches.enabled.store(true);
+    stages.records[Character::lucia].vanilla.store(kUnknown);
     screen = draw();
     EXPECT_EQ(screen.weight, kLuciasPounds) << "her level isn't known";
     EXPECT_EQ(screen.body_fat, "High");

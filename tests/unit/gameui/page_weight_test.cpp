@@ -9,10 +9,10 @@ namespace {
 TEST(PageWeight, TellsWhosePageItIs) {
     const struct {
         std::uint32_t pounds;
-        int character;
-    } cases[] = {
-        {99, kNoCharacter}, {100, kLucia},       {164, kLucia},     {165, kJason},
-        {290, kJason},      {291, kNoCharacter}, {0, kNoCharacter}, {0xFFFFFFFF, kNoCharacter}};
+        Character character;
+    } cases[] = {{99, Character::none},   {100, Character::lucia},      {164, Character::lucia},
+                 {165, Character::jason}, {290, Character::jason},      {291, Character::none},
+                 {0, Character::none},    {0xFFFFFFFF, Character::none}};
     for (const auto& c : cases)
         EXPECT_EQ(page_character(c.pounds), c.character) << c.pounds;
 }

@@ -9,18 +9,18 @@
 namespace ampleform {
 namespace {
 
-std::string slot_text(const char* block, std::size_t slot_size, int stage) {
-    const char* slot = block + stage * slot_size;
-    EXPECT_NE(std::memchr(slot, '\0', slot_size), nullptr) << "stage " << stage << " unended";
-    return slot;
+std::string entry_text(const char* block, std::size_t entry_size, int stage) {
+    const char* entry = block + stage * entry_size;
+    EXPECT_NE(std::memchr(entry, '\0', entry_size), nullptr) << "stage " << stage << " unended";
+    return entry;
 }
 
-TEST(NamesBuffer, HoldsEachStageNameInItsSlot) {
+TEST(NamesBuffer, HoldsEachStageNameInItsEntry) {
     std::array<char, kNamesBufferSize> names;
     names.fill('#');
     fill_names_buffer(names);
     for (int stage = 0; stage < kStageCount; ++stage)
-        EXPECT_EQ(slot_text(names.data(), kStageNameSize, stage), stage_name(stage));
+        EXPECT_EQ(entry_text(names.data(), kStageNameSize, stage), stage_name(stage));
 }
 
 struct LineCase {
@@ -46,7 +46,7 @@ TEST(FitnessTexts, TheStageTakesThePlaceOfTheFirstLevelWord) {
         std::array<char, kFitnessTextsSize> texts;
         texts.fill('#');
         ASSERT_TRUE(build_fitness_texts(c.game_line, texts)) << c.game_line;
-        EXPECT_EQ(slot_text(texts.data(), kFitnessTextSize, c.stage), c.line);
+        EXPECT_EQ(entry_text(texts.data(), kFitnessTextSize, c.stage), c.line);
     }
 }
 

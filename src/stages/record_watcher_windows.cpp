@@ -23,10 +23,10 @@ GuardedRecordMemory g_memory;
 
 } // namespace
 
-void watch_records(int slot, double clock, StageModel& stages, bool enabled) {
+void watch_records(Character played, double clock, StageModel& stages, bool enabled) {
     RecordWatch& watch = record_watch();
     watch.use_memory(g_memory);
-    watch.watch(slot, clock, stages, enabled, night_queue(), search_thread());
+    watch.watch(played, clock, stages, enabled, night_queue(), search_thread());
 }
 
 void forget_records(double clock) {

@@ -3,11 +3,13 @@
 #include "base/host.h"
 #include "base/shielded.h"
 #include "clothes/clothes_page.h"
+#include "clothes/garments_file.h"
 #include "core/frame_tick.h"
 #include "core/main_page.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
 #include "core/tools_page.h"
+#include "core/version.h"
 #include "persist/save_slots.h"
 #include "persist/save_watch.h"
 #include "shapes/bodies.h"
@@ -22,7 +24,7 @@ constexpr int kSwitchOffEvent = 5;
 // The host's event kind 5 takes the plug-in's changes off the screen.
 void on_switch_off_event(void*) {
     shielded([] {
-        plugin().switches.enabled = false;
+        plugin().switches.enabled.store(false);
         plugin().stages.set_preview(false);
     });
 }
@@ -61,23 +63,24 @@ int start_plugin(const HostApi* api) {
     load_stage_state(state.stages, state.data_folder);
     state.stages.fill_reference_bodies();
     load_save_slots(state.stages, state.data_folder);
+    read_garments_file(state.data_folder, state.garments);
 
     state.pages.main = host::create_page("Ampleform");
     state.pages.tools = host::create_page("Ampleform Tools");
     add_main_state_and_switch_rows();
     build_body_shapes_pages(state.pages.main, state.stages, state.switches, state.data_folder);
     add_clothes_fit_now_row();
-    build_clothes_page(state.pages.main);
+    add_clothes_page(state.pages.main, state.garments, state.switches);
     add_tools_link();
     build_tools_page();
 
     host::add_event_callback(kSwitchOffEvent, on_switch_off_event);
     host::add_frame_callback(on_frame);
     const bool hooked_at_load = hooked_import_count() > 0;
-    state.started = true;
+    state.started.store(true);
     start_save_watch(hooked_at_load);
 
-    log_message("Ampleform 0.27.2 started (data: %s)", state.data_folder.c_str());
+    log_message("Ampleform %s started (data: %s)", kVersion, state.data_folder.c_str());
     return kStarted;
 }
 

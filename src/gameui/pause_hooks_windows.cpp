@@ -1,11 +1,10 @@
-#include "gameui/pause_hooks.h"
-
 #include "base/host.h"
 #include "game/binding.h"
 #include "game/guarded_memory.h"
 #include "game/layout.h"
 #include "game/offsets.h"
 #include "gameui/page_weight.h"
+#include "gameui/pause_hooks.h"
 #include "gameui/pause_menu_watch.h"
 #include "gameui/row_texts.h"
 #include "gameui/stage_texts.h"
@@ -27,7 +26,7 @@ using PauseRoutine = std::uint64_t (*)(std::uintptr_t argument);
 // What the hook bodies share with each other and the tick.
 struct PauseMenu {
     // Whose page the weight routine built last; taken by the next Body Fat row.
-    std::atomic<int> page_character{kNoCharacter};
+    std::atomic<Character> page_character{Character::none};
     WeightEntries weights;
     RowTexts rows;
     // The stage names the rows are pointed at; made once, kept for the process.
@@ -93,11 +92,11 @@ ShownWeight show_stage_weight(std::uintptr_t argument) {
         return {};
     }
 
-    const int character = page_character(pounds);
+    const Character character = page_character(pounds);
     g_menu.page_character.store(character, std::memory_order_release);
     std::int32_t shown = static_cast<std::int32_t>(pounds);
     const StageModel& stages = *g_menu.stages.load(std::memory_order_acquire);
-    if (g_menu.switches.load(std::memory_order_acquire)->enabled && character != kNoCharacter &&
+    if (g_menu.switches.load(std::memory_order_acquire)->enabled && character != Character::none &&
         stages.records[character].vanilla != kUnknown)
         shown = stage_weight(pounds, stage_weight_factor(character, stages.stage_of(character)));
 
@@ -133,8 +132,9 @@ void name_body_fat_row(std::uintptr_t argument) {
     if (!read_pointer(argument, row) || !read_pointer(row, hash_at) ||
         !read_value(hash_at - kRowTagBefore, tag) || tag != kBodyFatRowTag)
         return;
-    const int character = g_menu.page_character.exchange(kNoCharacter, std::memory_order_acq_rel);
-    if (character == kNoCharacter)
+    const Character character =
+        g_menu.page_character.exchange(Character::none, std::memory_order_acq_rel);
+    if (character == Character::none)
         return;
     const Switches& switches = *g_menu.switches.load(std::memory_order_acquire);
     const int stage = g_menu.stages.load(std::memory_order_acquire)->stage_of(character);
@@ -152,7 +152,7 @@ void name_body_fat_row(std::uintptr_t argument) {
 std::uint64_t row_hook_body(std::uintptr_t argument) {
     const InUse inside = g_row_hook.enter();
     if (g_row_hook.in_place() &&
-        g_menu.page_character.load(std::memory_order_acquire) != kNoCharacter) {
+        g_menu.page_character.load(std::memory_order_acquire) != Character::none) {
         const platform::LastErrorKept last_error;
         name_body_fat_row(argument);
     }
@@ -210,7 +210,7 @@ void pause_menu_step(double clock) {
 }
 
 void give_row_texts_back() {
-    for (int character = 0; character < kCharacterCount; ++character)
+    for (const Character character : kCharacters)
         if (g_menu.rows.take_replaced(character))
             g_menu.rows.set_row_text(game_texts(), character, 0);
 }

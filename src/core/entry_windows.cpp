@@ -3,6 +3,7 @@
 #include "base/shielded.h"
 #include "core/startup.h"
 #include "core/teardown.h"
+#include "core/version.h"
 #include "game/code_hook.h"
 #include "game/fault_guard.h"
 #include "persist/save_watch.h"
@@ -30,11 +31,11 @@ extern "C" {
 int kindler_addon_info(PluginInfo* info) {
     if (info == nullptr)
         return 0;
-    info->field_4 = 1;
-    info->field_8 = 1;
+    info->api_version = 1;
+    info->info_version = 1;
     put_text(info->id, "ampleform");
     put_text(info->name, "Ampleform");
-    put_text(info->version, "0.27.2");
+    put_text(info->version, ampleform::kVersion);
     return 0;
 }
 

@@ -139,8 +139,8 @@ void RecordSearch::find_owners(const AddressRange& range, std::size_t candidates
                     !safe_read(pointer.header, &header_value, sizeof header_value))
                     continue;
                 // A later owner replaces an earlier one.
-                results.found[slot_of_identity(identity)] = {pointer.header + kRecordHeaderSize,
-                                                             header_value};
+                results.found[character_of_identity(identity)] = {
+                    pointer.header + kRecordHeaderSize, header_value};
             }
         }
     }
@@ -153,7 +153,8 @@ SearchResults search_for_records(const SearchRequest& request, const std::atomic
         results.candidates = search.run(*around, results);
         results.from_hint = true;
     }
-    const bool found = request.slot != kNoCharacter && results.found[request.slot].address != 0;
+    const bool found =
+        request.character != Character::none && results.found[request.character].address != 0;
     if (!found && !stop.load(std::memory_order_acquire)) {
         results = {};
         results.candidates = search.run(all_memory(), results);

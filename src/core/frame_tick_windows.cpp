@@ -2,6 +2,7 @@
 
 #include "base/host.h"
 #include "base/shielded.h"
+#include "clothes/clothes_page.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
 #include "game/binding.h"
@@ -32,8 +33,8 @@ constexpr double kStateWriteInterval = 2.0;
 constexpr double kBodyCheckDelay = 1.5;
 
 void advance_clock(TickState& tick, double seconds) {
-    tick.thread_id = platform::current_thread_id();
-    tick.last_tick_ms = platform::tick_count_ms();
+    tick.thread_id.store(platform::current_thread_id());
+    tick.last_tick_ms.store(platform::tick_count_ms());
     // A frame time that is not a finite, non-negative number would stop every
     // schedule for the rest of the session; such a frame takes no time.
     if (std::isfinite(seconds) && seconds > 0)
@@ -57,9 +58,9 @@ void install_hooks_once(TickState& tick, Plugin& state) {
 
 // A new ped or a new character is played: the old record goes to the past
 // records, where its body is found again if it comes back.
-void follow_played_ped(TickState& tick, Plugin& state, int slot, std::uintptr_t ped) {
+void follow_played_ped(TickState& tick, Plugin& state, Character character, std::uintptr_t ped) {
     PedRecord& played = tick.played;
-    if (ped == played.ped && slot == state.stages.played_slot)
+    if (ped == played.ped && character == state.stages.played)
         return;
     if (played.ped != 0 && played.ped == ped)
         give_body_back(played, find_body_block(ped), game_control_setter());
@@ -75,25 +76,25 @@ void follow_played_ped(TickState& tick, Plugin& state, int slot, std::uintptr_t 
     played = PedRecord{};
     played.ped = ped;
     played.model = ped != 0 ? model_pointer(ped) : 0;
-    state.stages.played_slot = slot;
+    state.stages.played.store(character);
 }
 
-void run_body_check_when_due(TickState& tick, Plugin& state, int slot) {
+void run_body_check_when_due(TickState& tick, Plugin& state, Character character) {
     if (tick.body_check_due <= 0 || tick.clock < tick.body_check_due)
         return;
     tick.body_check_due = -1;
-    const StageRecord& record = state.stages.records[slot];
+    const StageRecord& record = state.stages.records[character];
     if (record.vanilla == kUnknown || level_report_hook_in_place())
         return;
     const int level = body_level_of(tick.played.own, record.reference);
     if (level != kUnknown && level != record.vanilla)
-        state.stages.learn_vanilla(slot, level, LevelSource::body_check);
+        state.stages.learn_vanilla(character, level, LevelSource::body_check);
 }
 
 // The game's level: its own reports through the hook, and the fitness
 // records; between them what the pause menu hooks did, and after them the
 // Fitness app's line for the stage.
-void follow_game_level(TickState& tick, Plugin& state, int slot) {
+void follow_game_level(TickState& tick, Plugin& state, Character character) {
     if (!tick.level_hook_installed) {
         tick.level_hook_installed = true;
         install_level_report_hook(state.stages, state.switches.enabled);
@@ -101,25 +102,25 @@ void follow_game_level(TickState& tick, Plugin& state, int slot) {
     if (level_report_hook_in_place())
         take_level_reports(state.stages);
     pause_menu_step(tick.clock);
-    watch_records(slot, tick.clock, state.stages, state.switches.enabled);
-    fitness_names_step(slot, tick.clock, state.stages, state.switches);
+    watch_records(character, tick.clock, state.stages, state.switches.enabled);
+    fitness_names_step(character, tick.clock, state.stages, state.switches);
 }
 
-void shape_played_ped(TickState& tick, Plugin& state, int slot) {
+void shape_played_ped(TickState& tick, Plugin& state, Character character) {
     PedRecord& played = tick.played;
     played.block = find_body_block(played.ped);
     ControlValues current;
     if (played.block == 0 || !read_controls(played.block, current))
         return;
 
-    if (played.own.empty() && adopt_body(played, tick.past, slot, state.stages, current))
-        log_message("%s: the body was ours already", character_name(slot));
+    if (played.own.empty() && adopt_body(played, tick.past, character, state.stages, current))
+        log_message("%s: the body was ours already", character_name(character));
 
     PedRecord* const records[] = {&played};
     const bool reported = setter_hook_in_place() && take_setter_reports(records);
     if (check_game_writes(played, current, tick.clock) || reported)
         tick.body_check_due = tick.clock + kBodyCheckDelay;
-    run_body_check_when_due(tick, state, slot);
+    run_body_check_when_due(tick, state, character);
 
     if (!state.switches.enabled) {
         give_body_back(played, played.block, game_control_setter());
@@ -127,14 +128,14 @@ void shape_played_ped(TickState& tick, Plugin& state, int slot) {
         return;
     }
 
-    const int stage = state.stages.shown_stage(slot);
-    const StageRecord& record = state.stages.records[slot];
+    const int stage = state.stages.shown_stage(character);
+    const StageRecord& record = state.stages.records[character];
     const ControlValues values = stage_body_values(stage, played.own, 0.0f, record.vanilla,
-                                                   record.reference, *max_body_of(slot));
+                                                   record.reference, *max_body_of(character));
     apply_body_values(played, played.block, current, values, game_control_setter());
 
     if (!fault_flag())
-        state.stages.log_stage_if_changed(slot, stage);
+        state.stages.log_stage_if_changed(character, stage);
 }
 
 void frame_tick(double seconds) {
@@ -154,23 +155,24 @@ void frame_tick(double seconds) {
     install_hooks_once(tick, state);
 
     PedHandle handle;
-    const int slot = find_played_character(tick.clock, handle);
-    const std::uintptr_t ped = slot != kNoCharacter ? ped_address(handle) : 0;
-    follow_played_ped(tick, state, slot, ped);
+    const Character character = find_played_character(tick.clock, handle);
+    const std::uintptr_t ped = character != Character::none ? ped_address(handle) : 0;
+    follow_played_ped(tick, state, character, ped);
     // A save slot loaded: the fitness records of the game before are gone.
     if (take_slot_loaded())
         forget_records(tick.clock);
-    body_shapes_tick(ped != 0 ? slot : kNoCharacter, tick.clock);
+    body_shapes_tick(ped != 0 ? character : Character::none, tick.clock);
 
     if (ped == 0) {
         PedRecord* const records[] = {&tick.played};
         if (setter_hook_in_place())
             take_setter_reports(records);
-        watch_records(kNoCharacter, tick.clock, state.stages, state.switches.enabled);
+        watch_records(Character::none, tick.clock, state.stages, state.switches.enabled);
     } else {
-        follow_game_level(tick, state, slot);
-        shape_played_ped(tick, state, slot);
+        follow_game_level(tick, state, character);
+        shape_played_ped(tick, state, character);
     }
+    clothes_page_follow_up(tick.clock, state.data_folder);
 
     // Whichever game call faulted this frame, the plug-in is off from here on:
     // later frames publish nothing, so the hook keeps what this one publishes.

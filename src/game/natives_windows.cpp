@@ -44,17 +44,17 @@ bool entity_exists(const PedHandle& handle) {
 }
 
 // Without the existence check: the played-ped query compares handles only.
-PedHandle character_handle_ped(int slot) {
-    const PedHandle character =
-        handle_result(call_native(kCharacterHandle, {kCharacterIdentity[slot]}));
-    if (character.none())
+PedHandle character_handle_ped(Character character) {
+    const PedHandle handle =
+        handle_result(call_native(kCharacterHandle, {kCharacterIdentity[character]}));
+    if (handle.none())
         return {};
-    return handle_result(call_native(kCharacterPedOf, {character.low, character.high}));
+    return handle_result(call_native(kCharacterPedOf, {handle.low, handle.high}));
 }
 
 struct PlayedCache {
     PedHandle handle;
-    int slot = kNoCharacter;
+    Character character = Character::none;
     double time = 0;
     bool valid = false;
 };
@@ -80,31 +80,31 @@ std::uintptr_t lookup_guarded(const GameSite& routine, std::uint64_t argument) {
 
 } // namespace
 
-int find_played_character(double clock, PedHandle& played) {
+Character find_played_character(double clock, PedHandle& played) {
     played = handle_result(call_native(kPlayerPed, {}));
     if (played.none() || !entity_exists(played))
-        return kNoCharacter;
+        return Character::none;
     if (g_played.valid && played == g_played.handle && clock - g_played.time < kPlayedCacheSeconds)
-        return g_played.slot;
+        return g_played.character;
 
-    int slot = kNoCharacter;
+    Character found = Character::none;
     const std::uint32_t model = u32_result(call_native(kEntityModel, {played.low, played.high}));
-    for (int character = 0; character < kCharacterCount; ++character)
+    for (Character character : kCharacters)
         if (model == kCharacterIdentity[character])
-            slot = character;
-    for (int character = 0; slot == kNoCharacter && character < kCharacterCount; ++character)
-        if (character_handle_ped(character) == played)
-            slot = character;
+            found = character;
+    for (Character character : kCharacters)
+        if (found == Character::none && character_handle_ped(character) == played)
+            found = character;
 
-    if (!g_played.valid || slot != g_played.slot || !(played == g_played.handle))
+    if (!g_played.valid || found != g_played.character || !(played == g_played.handle))
         log_message("played ped is %s",
-                    slot == kNoCharacter ? "not Jason or Lucia" : character_name(slot));
-    g_played = {played, slot, clock, true};
-    return slot;
+                    found == Character::none ? "not Jason or Lucia" : character_name(found));
+    g_played = {played, found, clock, true};
+    return found;
 }
 
-PedHandle character_ped(int slot) {
-    const PedHandle ped = character_handle_ped(slot);
+PedHandle character_ped(Character character) {
+    const PedHandle ped = character_handle_ped(character);
     if (ped.none() || !entity_exists(ped))
         return {};
     return ped;

@@ -1,5 +1,4 @@
 #include "gameui/fitness_app.h"
-
 #include "gameui/fitness_names.h"
 #include "gameui/text_lookup.h"
 #include "platform/kept_memory.h"
@@ -17,20 +16,20 @@ class KeptMemory final : public KeptBlocks {
 FitnessNames g_names;
 KeptMemory g_kept;
 
-int stage_to_show(int slot, const StageModel& stages, const Switches& switches) {
-    if (!switches.stage_names || !switches.enabled || slot < 0 || slot >= kCharacterCount)
+int stage_to_show(Character played, const StageModel& stages, const Switches& switches) {
+    if (!switches.stage_names || !switches.enabled || played == Character::none)
         return kUnknown;
-    return stages.stage_of(slot);
+    return stages.stage_of(played);
 }
 
 } // namespace
 
-void fitness_names_step(int slot, double clock, const StageModel& stages,
+void fitness_names_step(Character played, double clock, const StageModel& stages,
                         const Switches& switches) {
     TextLookup& lookup = text_lookup();
     if (!g_names.due(clock) || lookup.state() == TextLookupState::failed || !lookup.find())
         return;
-    if (!g_names.step(lookup, g_kept, stage_to_show(slot, stages, switches)))
+    if (!g_names.step(lookup, g_kept, stage_to_show(played, stages, switches)))
         lookup.switch_off();
 }
 

@@ -1,5 +1,6 @@
 #include "core/teardown.h"
 
+#include "clothes/garments_file.h"
 #include "core/frame_tick.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
@@ -24,7 +25,7 @@ namespace {
 // Only the tick's thread may call the game, and only while the game is bound
 // and no call has faulted.
 bool may_call_game(const TickState& tick) {
-    return bind_state() == 1 && !fault_flag() &&
+    return bind_state() == BindState::bound && !fault_flag() &&
            platform::current_thread_id() == tick.thread_id.load();
 }
 
@@ -60,7 +61,7 @@ std::uint32_t teardown() {
         take_code_hooks_out(tick);
         return 0;
     }
-    state.started = false;
+    state.started.store(false);
     const std::uint64_t began = platform::tick_count_ms();
 
     stop_record_search();
@@ -71,6 +72,8 @@ std::uint32_t teardown() {
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);
+    if (state.garments.changed())
+        write_garments_file(state.data_folder, state.garments);
     if (!close_editor()) // saves the bodies that wait for it
         pin_this_copy("the Body Shapes editor is still in use");
 

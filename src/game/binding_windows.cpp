@@ -43,12 +43,12 @@ constinit GameBinding g_binding;
 } // namespace
 
 bool GameBinding::bind() {
-    const int state = state_.load(std::memory_order_acquire);
-    if (state != 0)
-        return state == 1 && !fault_flag();
+    const BindState state = state_.load(std::memory_order_acquire);
+    if (state != BindState::not_tried)
+        return state == BindState::bound && !fault_flag();
 
     // Failed until proven otherwise, so that nothing is ever tried twice.
-    state_.store(-1, std::memory_order_release);
+    state_.store(BindState::failed, std::memory_order_release);
     const auto base = reinterpret_cast<std::uintptr_t>(getGameBase());
     base_.store(base, std::memory_order_release);
 
@@ -57,7 +57,7 @@ bool GameBinding::bind() {
         log_message("off: %s", reason);
         return false;
     }
-    state_.store(1, std::memory_order_release);
+    state_.store(BindState::bound, std::memory_order_release);
     log_message("bound to game image %llX", static_cast<unsigned long long>(base));
     return !fault_flag();
 }
