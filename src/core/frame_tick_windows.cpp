@@ -5,6 +5,7 @@
 #include "clothes/clothes_page.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
+#include "faces/face_fat.h"
 #include "game/binding.h"
 #include "game/natives.h"
 #include "gameui/fitness_app.h"
@@ -121,6 +122,7 @@ void shape_played_ped(TickState& tick, Plugin& state, Character character) {
     if (check_game_writes(played, current, tick.clock) || reported)
         tick.body_check_due = tick.clock + kBodyCheckDelay;
     run_body_check_when_due(tick, state, character);
+    run_face_step(false);
 
     if (!state.switches.enabled) {
         give_body_back(played, played.block, game_control_setter());
@@ -190,6 +192,17 @@ void frame_tick(double seconds) {
 
 TickState& tick_state() {
     return g_tick;
+}
+
+void run_face_step(bool restore) {
+    const Plugin& state = plugin();
+    FaceInputs inputs{state.data_folder, state.switches.enabled, {}, {}};
+    for (const Character character : kCharacters) {
+        inputs.shown_stage[character] = state.stages.shown_stage(character);
+        const auto body = max_body_of(character);
+        inputs.at_max[character] = {body->cheeks, body->jaw, body->chin};
+    }
+    face_step(g_tick.clock, restore, inputs);
 }
 
 void on_frame(void*, double seconds) {

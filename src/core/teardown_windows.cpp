@@ -4,6 +4,7 @@
 #include "core/frame_tick.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
+#include "faces/face_detour.h"
 #include "game/binding.h"
 #include "game/code_hook.h"
 #include "game/guarded_call.h"
@@ -29,7 +30,7 @@ bool may_call_game(const TickState& tick) {
            platform::current_thread_id() == tick.thread_id.load();
 }
 
-// The game's texts first, then the bodies.
+// The game's texts first, then the bodies and faces.
 void give_game_back(TickState& tick) {
     if (!may_call_game(tick))
         return;
@@ -37,6 +38,7 @@ void give_game_back(TickState& tick) {
     undo_fitness_text();
     if (tick.played.ped != 0)
         give_body_back(tick.played, find_body_block(tick.played.ped), game_control_setter());
+    run_face_step(true);
 }
 
 // The code hooks the tick installs. Every teardown takes out what is in,
@@ -59,6 +61,7 @@ std::uint32_t teardown() {
     if (!state.started) {
         // A tick already under way while the plug-in stopped may have hooked again.
         take_code_hooks_out(tick);
+        remove_face_detour();
         return 0;
     }
     state.started.store(false);
@@ -69,6 +72,9 @@ std::uint32_t teardown() {
     end_pending_load();
     take_code_hooks_out(tick);
     give_game_back(tick);
+    // The faces went back through it; its stub outlives this copy, so no
+    // thread inside it is waited for.
+    remove_face_detour();
 
     if (state.stages.dirty)
         save_stage_state(state.stages, state.data_folder);

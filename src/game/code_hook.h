@@ -83,15 +83,21 @@ class CodeHook {
     CodeHook(const CodeHook&) = delete;
     CodeHook& operator=(const CodeHook&) = delete;
 
+    static constexpr int kInstallAttempts = 5;
+
     // Hooks the site at address (where the game has it) to body: the site
     // must hold its required bytes, the patched ones of which are kept for
-    // the removal; up to 5 attempts of the patcher. done at once while in place.
-    HookResult install(std::uintptr_t address, std::uintptr_t body);
+    // the removal; up to attempts of the patcher. done at once while in place.
+    HookResult install(std::uintptr_t address, std::uintptr_t body,
+                       int attempts = kInstallAttempts);
     // Sends the hook body's callers straight on from here, then writes the
     // kept bytes back, up to 200 attempts, unless the site no longer holds
     // our patch (another mod hooked it after us: left as it is, and logged),
     // then waits for the threads inside.
     HookRemoval remove();
+    // The same without the wait, for a hook whose jump leads to code that
+    // outlives this copy and counts no thread in.
+    HookRemoval remove_without_wait();
 
     // While false a hook body passes every call on unchanged.
     bool in_place() const { return in_place_.load(std::memory_order_acquire); }

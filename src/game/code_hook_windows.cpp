@@ -11,7 +11,6 @@
 namespace ampleform {
 namespace {
 
-constexpr int kInstallAttempts = 5;
 constexpr int kRemoveAttempts = 200;
 constexpr int kDrainPolls = 2000;
 constexpr unsigned kDrainSettleMs = 20;
@@ -64,7 +63,7 @@ HookRemoval HookUse::failed(HookResult cause) const {
     return {cause, cause == HookResult::not_our_patch ? kAnotherHookLeadsHere : reason_};
 }
 
-HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body) {
+HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body, int attempts) {
     if (in_place())
         return HookResult::done;
     std::array<std::uint8_t, kLongestSite> live{};
@@ -91,7 +90,7 @@ HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body) {
         put_jump(register_jump(body));
 
     const PatchResult result =
-        patch_with_attempts(kInstallAttempts, address, patch_.data(), length(), saved_.data());
+        patch_with_attempts(attempts, address, patch_.data(), length(), saved_.data());
     if (result != PatchResult::written)
         return cause_of(result);
     in_place_.store(true, std::memory_order_release);
@@ -99,6 +98,13 @@ HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body) {
 }
 
 HookRemoval CodeHook::remove() {
+    if (!in_place())
+        return {};
+    const HookRemoval written = remove_without_wait();
+    return written.keeps_this_copy() ? written : use_.drain();
+}
+
+HookRemoval CodeHook::remove_without_wait() {
     if (!in_place())
         return {};
     in_place_.store(false, std::memory_order_release);
@@ -112,7 +118,7 @@ HookRemoval CodeHook::remove() {
     }
     if (result != PatchResult::written)
         return use_.failed(cause_of(result));
-    return use_.drain();
+    return {};
 }
 
 void note_library_unloading() {

@@ -16,8 +16,8 @@ namespace ampleform {
 // destination may then hold part of them). No region query: as cheap as a copy.
 bool safe_read(std::uintptr_t source, void* destination, std::size_t length);
 
-// Copies length bytes to destination, which must lie above kLowestPointer;
-// false when the copy faulted (part of them may be written).
+// Copies length bytes of ours over game memory at destination; false when
+// the copy faulted (the game's memory may then hold part of them).
 bool safe_write(std::uintptr_t destination, const void* source, std::size_t length);
 
 // safe_read of [begin, end); false when end lies before begin.
@@ -34,7 +34,7 @@ bool read_value(std::uintptr_t address, T& out) {
 template <typename T>
 bool write_value(std::uintptr_t address, const T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    return safe_write(address, &value, sizeof value);
+    return address > kLowestPointer && safe_write(address, &value, sizeof value);
 }
 
 // A pointer at address, present only when it reads and lies above

@@ -13,8 +13,7 @@ bool safe_read(std::uintptr_t source, void* destination, std::size_t length) {
 }
 
 bool safe_write(std::uintptr_t destination, const void* source, std::size_t length) {
-    return destination > kLowestPointer &&
-           guarded_copy(reinterpret_cast<void*>(destination),
+    return guarded_copy(reinterpret_cast<void*>(destination),
                         reinterpret_cast<std::uintptr_t>(source), length);
 }
 

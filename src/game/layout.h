@@ -2,7 +2,8 @@
 // reads them: the byte offset of each field from the start of its object, and
 // the values that mark what a field holds. Where the objects lie is found at
 // run time from the offsets of offsets.h; no field of the game is written
-// anywhere else.
+// anywhere else, but for the face data's packed vertices: the face codec owns
+// that format (faces/face_data.h) and builds without the game's description.
 #pragma once
 
 #include "base/character.h"
@@ -136,6 +137,20 @@ inline constexpr std::size_t kClothesItemsPerBlock = 3;
 inline constexpr std::size_t kClothesItemSlotSize = 40;
 inline constexpr std::size_t kClothesItemField = 80;
 inline constexpr std::uint32_t kMostClothesItems = 256;
+// --- The face detail table (where it lies and its count: offsets.h) ---
+// 64-bit entry pointers, one for each slot; an entry leads to its face data.
+inline constexpr std::size_t kFaceDetailDataField = 0x88; // 64-bit pointer to the face data
+
+// --- A request to send a buffer again, as the face layer reads it ---
+// The request points into itself at two places; the rest of it is 0.
+inline constexpr std::size_t kBufferRequestFirstLink = 0x20;  // 64-bit: request + 0x40
+inline constexpr std::size_t kBufferRequestSecondLink = 0x60; // 64-bit: request + 0x80
+inline constexpr std::size_t kBufferRequestFirstTarget = 0x40;
+inline constexpr std::size_t kBufferRequestSecondTarget = 0x80;
+inline constexpr std::size_t kBufferRequestWordsField = 0x88;  // u32: the buffer's 8-byte words
+inline constexpr std::size_t kBufferRequestStrideField = 0x8C; // u16: a word's bytes, 8
+inline constexpr std::size_t kBufferRequestDataField = 0x98;   // 64-bit: the buffer
+inline constexpr std::size_t kBufferRequestSize = 0xA0;
 
 // --- The pause menu's page, from the page weight routine's argument ---
 // The argument holds a pointer to the page.

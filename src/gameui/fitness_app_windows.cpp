@@ -1,4 +1,5 @@
 #include "gameui/fitness_app.h"
+
 #include "gameui/fitness_names.h"
 #include "gameui/text_lookup.h"
 #include "platform/kept_memory.h"

@@ -1,10 +1,11 @@
+#include "gameui/pause_hooks.h"
+
 #include "base/host.h"
 #include "game/binding.h"
 #include "game/guarded_memory.h"
 #include "game/layout.h"
 #include "game/offsets.h"
 #include "gameui/page_weight.h"
-#include "gameui/pause_hooks.h"
 #include "gameui/pause_menu_watch.h"
 #include "gameui/row_texts.h"
 #include "gameui/stage_texts.h"

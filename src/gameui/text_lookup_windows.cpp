@@ -1,3 +1,5 @@
+#include "gameui/text_lookup.h"
+
 #include "base/host.h"
 #include "game/binding.h"
 #include "game/guarded_call.h"
@@ -5,7 +7,6 @@
 #include "game/layout.h"
 #include "game/signature.h"
 #include "gameui/game_text.h"
-#include "gameui/text_lookup.h"
 
 #include <optional>
 

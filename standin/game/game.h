@@ -1,11 +1,13 @@
 // The stand-in game: build 1.0.2.1's image with the routines the plug-in
 // binds to and calls, the world of peds and bodies in game memory, the natives
 // served through the Taproot bridge, the game's threads that apply bodies
-// through the setter, and switches for faults on purpose. One Game at a time
-// is connected to the bridge; destroying it stops its threads, takes its unwind
-// data away, disconnects the bridge and releases its memory.
+// through the setter, the faces and the layer that sends them again, and
+// switches for faults on purpose. One Game at a time is connected to the
+// bridge; destroying it stops its threads, takes its unwind data away,
+// disconnects the bridge and releases its memory.
 #pragma once
 
+#include "face_details.h"
 #include "game_heap.h"
 #include "game_image.h"
 #include "game_threads.h"
@@ -74,6 +76,10 @@ class Game {
     void clear_native_calls() { natives_.clear_calls(); }
     void set_game_time(std::uint32_t seconds) { natives_.set_game_time(seconds); }
 
+    // --- faces ---
+    FaceDetails& faces() { return faces_; }
+    const FaceDetails& faces() const { return faces_; }
+
     // --- faults on purpose ---
     // While a byte of the setter is changed the game's threads leave it alone.
     void change_site_byte(std::uint64_t offset);
@@ -107,6 +113,7 @@ class Game {
     SetterRoutines setter_;
     Natives natives_;
     SiteFaults sites_;
+    FaceDetails faces_;
     GameThreads threads_; // last: its threads stop before anything they use goes
 };
 
