@@ -14,8 +14,6 @@ namespace ampleform {
 // hook, each unless in place, each logging its own line when it can't be
 // hooked. The hooks read the stages and switches named here.
 void install_pause_hooks(const StageModel& stages, const Switches& switches);
-bool pause_row_hook_in_place();
-bool pause_weight_hook_in_place();
 
 // The tick's step: logs the page weights seen and the rows named, and gives
 // the rows back 5 seconds after the last was named.

@@ -196,14 +196,6 @@ void install_pause_hooks(const StageModel& stages, const Switches& switches) {
                     static_cast<unsigned>(kPauseWeightSite.offset));
 }
 
-bool pause_row_hook_in_place() {
-    return g_row_hook.in_place();
-}
-
-bool pause_weight_hook_in_place() {
-    return g_weight_hook.in_place();
-}
-
 void pause_menu_step(double clock) {
     g_watch.log_weight_entries(g_menu.weights);
     if (g_watch.rows_due_back(g_menu.rows.rows_named(), clock))

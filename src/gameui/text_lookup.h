@@ -58,9 +58,6 @@ class TextLookup final : public GameTextTable {
 // The process's lookup.
 TextLookup& text_lookup();
 
-inline bool find_text_lookup() {
-    return text_lookup().find();
-}
 inline TextLookupState text_lookup_state() {
     return text_lookup().state();
 }

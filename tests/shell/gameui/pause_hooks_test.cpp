@@ -39,7 +39,7 @@ class PauseHooksTest : public ::testing::Test {
     static void SetUpTestSuite() { testing::game_texts_of_bound_game(); }
     void SetUp() override {
         ASSERT_TRUE(testing::bound_game().bound);
-        ASSERT_TRUE(find_text_lookup());
+        ASSERT_TRUE(text_lookup().find());
     }
     ~PauseHooksTest() override {
         menu.stop_drawing();
@@ -52,6 +52,13 @@ class PauseHooksTest : public ::testing::Test {
     std::vector<std::uint8_t> code_at(std::uint64_t offset, std::size_t length) const {
         const auto* code = reinterpret_cast<const std::uint8_t*>(game.image().at(offset));
         return {code, code + length};
+    }
+    // Whether the routine starts with our jump: the register jump at the
+    // row, the absolute one at the page weight.
+    bool hooked(const GameSite& site) const {
+        const auto start = code_at(site.offset, 2);
+        return site.offset == kPauseRowSite.offset ? start[0] == 0x48 && start[1] == 0xB8
+                                                   : start[0] == 0xFF && start[1] == 0x25;
     }
     standin::PauseScreen draw(std::uint32_t pounds = kLuciasPounds) const {
         return menu.draw({pounds, kHigh});
@@ -68,8 +75,8 @@ class PauseHooksTest : public ::testing::Test {
 
 TEST_F(PauseHooksTest, ThePageShowsTheStagesWeightAndItsNameWhileTheGameKeepsItsOwn) {
     install_pause_hooks(stages, switches);
-    ASSERT_TRUE(pause_row_hook_in_place());
-    ASSERT_TRUE(pause_weight_hook_in_place());
+    ASSERT_TRUE(hooked(kPauseRowSite));
+    ASSERT_TRUE(hooked(kPauseWeightSite));
     EXPECT_TRUE(host.log.empty());
 
     const standin::PauseScreen screen = draw();
@@ -191,8 +198,8 @@ TEST_F(PauseHooksTest, ARoutineThatIsntTheGamesKeepsOnlyItsOwnHookOut) {
         {
             const testing::SpoiledRoutine spoiled(game, c.routine, c.spoiling);
             install_pause_hooks(stages, switches);
-            EXPECT_EQ(pause_row_hook_in_place(), c.routine != kPauseRowSite.offset) << c.what;
-            EXPECT_EQ(pause_weight_hook_in_place(), c.routine != kPauseWeightSite.offset) << c.what;
+            EXPECT_EQ(hooked(kPauseRowSite), c.routine != kPauseRowSite.offset) << c.what;
+            EXPECT_EQ(hooked(kPauseWeightSite), c.routine != kPauseWeightSite.offset) << c.what;
             const standin::PauseScreen screen = draw();
             EXPECT_EQ(screen.weight, c.weight) << c.what;
             EXPECT_EQ(screen.pounds_after, kLuciasPounds) << c.what;
