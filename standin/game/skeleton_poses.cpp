@@ -117,16 +117,13 @@ int SkeletonView::bone(const std::string& name) const {
     throw std::invalid_argument("no bone " + name);
 }
 
-Float3 SkeletonView::local(int bone, std::size_t part) const {
-    return read3(transform_at(transforms, static_cast<std::size_t>(slots.at(bone)), part));
+Float3 SkeletonView::local(int bone) const {
+    return read3(
+        transform_at(transforms, static_cast<std::size_t>(slots.at(bone)), kTranslationPart));
 }
 
 Float3 SkeletonView::model(int bone) const {
     return read3(transform_at(transforms, transform_count + 1 + slots.at(bone), kTranslationPart));
-}
-
-void SkeletonView::set_local(int bone, const Float3& value, std::size_t part) const {
-    write3(transform_at(transforms, static_cast<std::size_t>(slots.at(bone)), part), value);
 }
 
 Float3 SkeletonView::posed_at(int bone, float drive) const {
@@ -252,17 +249,6 @@ std::vector<std::byte*> SkeletonPoses::posed() const {
 
 void SkeletonPoses::pose(std::byte* pose_object) const {
     reinterpret_cast<void (*)(std::byte*)>(image_.address(kPoseRoutineOffset))(pose_object);
-}
-
-void SkeletonPoses::refresh(std::byte* pose_object) const {
-    reinterpret_cast<void (*)(std::byte*)>(image_.address(kPoseRefreshOffset))(pose_object);
-}
-
-bool SkeletonPoses::lookup(std::byte* pose_object, std::uint32_t hash, std::int32_t& index) const {
-    using Lookup = std::uint8_t (*)(std::byte*, std::uint32_t, std::int32_t*);
-    index = -1;
-    return reinterpret_cast<Lookup>(image_.address(kBoneLookupOffset))(pose_object, hash, &index) !=
-           0;
 }
 
 // Each bone at rest, moved by the body's growth and its sway; a bone the game

@@ -67,10 +67,9 @@ struct SkeletonView {
 
     // The bone of that name; throws when there is none.
     int bone(const std::string& name) const;
-    // A bone's transform now (kTranslationPart or kScalePart of it).
-    Float3 local(int bone, std::size_t part = kTranslationPart) const;
+    // A bone's local and model-space translation now.
+    Float3 local(int bone) const;
     Float3 model(int bone) const;
-    void set_local(int bone, const Float3& value, std::size_t part = kTranslationPart) const;
     // Where the game poses a bone with the body's value at drive, before any sway.
     Float3 posed_at(int bone, float drive) const;
 };
@@ -92,10 +91,8 @@ class SkeletonPoses {
     SkeletonView view(std::byte* pose_object) const;
     // The skeletons the game poses each frame.
     std::vector<std::byte*> posed() const;
-    // The routines as the game calls them, through their first bytes.
+    // The pose routine as the game calls it, through its first bytes.
     void pose(std::byte* pose_object) const;
-    void refresh(std::byte* pose_object) const;
-    bool lookup(std::byte* pose_object, std::uint32_t hash, std::int32_t& index) const;
     // How often the pose refresh routine ran, the game's own poses aside.
     std::uint64_t refreshes() const { return refreshes_.load(); }
 
