@@ -4,6 +4,7 @@
 #include "shapes/body_value_rules.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ampleform {
 namespace {
@@ -84,7 +85,7 @@ void ClothesFit::fit_clothes(std::span<const ClothesEntry> list, const FitSettin
         stop_clothes_fit();
         return;
     }
-    if (!off_reason_.empty() || !pose_hook_ready(now, game))
+    if (off_reason_.load(std::memory_order_acquire)[0] != '\0' || !pose_hook_ready(now, game))
         return;
 
     if (now >= next_check_ || figures != figures_)
@@ -111,7 +112,7 @@ void ClothesFit::check_candidates(std::span<const ClothesEntry> fitted, const Fi
     last_rebuild_ = now;
     rebuild(found, settings, game);
     log_character_lines(settings, now);
-    figures_ = figures;
+    keep_figures(figures);
     previous_ = found;
 }
 
@@ -122,16 +123,16 @@ bool ClothesFit::pose_hook_ready(double now, ClothesGame& game) {
         return true;
     if (now < hook_retry_)
         return false;
-    const std::string reason = game.install_pose_hook();
-    if (reason.empty())
+    const char* reason = game.install_pose_hook();
+    if (reason[0] == '\0')
         return true;
     ++hook_attempts_;
-    if (hook_attempts_ < kHookAttempts && reason.find(kThreadStayedInside) != std::string::npos) {
+    if (hook_attempts_ < kHookAttempts && std::strstr(reason, kThreadStayedInside) != nullptr) {
         hook_retry_ = now + kHookRetryDelay;
         return false;
     }
-    off_reason_ = reason;
-    log_message("clothes size and shoulder width can't run: %s", reason.c_str());
+    off_reason_.store(reason, std::memory_order_release);
+    log_message("clothes size and shoulder width can't run: %s", reason);
     return false;
 }
 
@@ -210,7 +211,7 @@ void ClothesFit::log_character_lines(const FitSettings& settings, double now) {
 void ClothesFit::stop_clothes_fit() {
     tables_.unpublish();
     previous_.clear();
-    figures_ = Figures{};
+    keep_figures(Figures{});
     for (std::string& summary : summaries_)
         summary.clear();
     page_garments_.reset();
@@ -225,15 +226,22 @@ float ClothesFit::love_hold_in(std::uintptr_t ped) const {
     return found != love_.end() ? found->second : 0.0f;
 }
 
+void ClothesFit::keep_figures(const Figures& figures) {
+    figures_ = figures;
+    shown_shoulder_width_.store(figures.shoulder_width_cm);
+    shown_arms_out_.store(figures.arms_out_deg);
+    stopped_.store(figures.counter == -1);
+}
+
 FitNow ClothesFit::fit_now(bool switched_on) const {
-    return {off_reason_.c_str(),
+    return {off_reason_.load(std::memory_order_acquire),
             tables_.faulted_while_posing(),
-            figures_.counter == -1,
+            stopped_.load(),
             switched_on,
             counters_.moved_off.load(std::memory_order_relaxed),
             counters_.skin_in.load(std::memory_order_relaxed),
-            figures_.shoulder_width_cm,
-            figures_.arms_out_deg};
+            shown_shoulder_width_.load(),
+            shown_arms_out_.load()};
 }
 
 } // namespace ampleform

@@ -8,12 +8,14 @@
 #pragma once
 
 #include "base/character.h"
+#include "base/shared_value.h"
 #include "clothes/fit_entries.h"
 #include "clothes/fit_texts.h"
 #include "clothes/pose_table.h"
 #include "clothes/worn_garments.h"
 #include "shapes/max_body.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,8 +59,8 @@ class ClothesGame {
     virtual ~ClothesGame() = default;
     // The pose hook is in place and calls this copy.
     virtual bool pose_hook_ready() = 0;
-    // Empty when it is in place now, else why not.
-    virtual std::string install_pose_hook() = 0;
+    // Empty when it is in place now, else why not: a text that lasts.
+    virtual const char* install_pose_hook() = 0;
     // The ped's skeleton; none when the ped or any of its bounds can't be read.
     virtual std::optional<FitCandidate> read_candidate(std::uintptr_t ped) = 0;
     // The skeleton's pieces and bones for a rebuild; none when it can no longer be read.
@@ -110,6 +112,7 @@ class ClothesFit {
     };
 
     bool pose_hook_ready(double now, ClothesGame& game);
+    void keep_figures(const Figures& figures);
     void check_candidates(std::span<const ClothesEntry> fitted, const FitSettings& settings,
                           const Figures& figures, double now, ClothesGame& game);
     std::vector<FitCandidate> candidates(std::span<const ClothesEntry> list, ClothesGame& game);
@@ -124,9 +127,14 @@ class ClothesFit {
     double next_full_rebuild_ = 0;
     std::vector<FitCandidate> previous_;
     Figures figures_;
+    // The figures as the row reads them.
+    Shared<float> shown_shoulder_width_{0};
+    Shared<float> shown_arms_out_{0};
+    Shared<bool> stopped_{true};
     double hook_retry_ = 0;
     int hook_attempts_ = 0;
-    std::string off_reason_;
+    // Empty while the fit may run; set once, never cleared.
+    std::atomic<const char*> off_reason_{""};
     bool fault_logged_ = false;
     double summary_due_ = -1;
     std::map<std::uintptr_t, float> love_;

@@ -13,7 +13,7 @@ class GameClothes final : public ClothesGame {
     explicit GameClothes(GarmentStore& store) : store_(store) {}
 
     bool pose_hook_ready() override;
-    std::string install_pose_hook() override;
+    const char* install_pose_hook() override;
     std::optional<FitCandidate> read_candidate(std::uintptr_t ped) override;
     std::unique_ptr<FitSkeleton> skeleton(const FitCandidate& candidate) override;
     WornGarments worn_garments(const FitCandidate& candidate, FitSkeleton& skeleton) override;

@@ -64,8 +64,8 @@ class GameFitSkeleton final : public FitSkeleton {
     std::optional<FitBone> bone(std::size_t piece, std::uint32_t index) override {
         const std::uintptr_t array = piece_bone_array(piece_address(pose_object_, piece));
         std::array<std::byte, kBoneRecordSize> record;
-        if (array == 0 || !safe_read(bone_record_address(array, index), record.data(),
-                                     record.size()))
+        if (array == 0 ||
+            !safe_read(bone_record_address(array, index), record.data(), record.size()))
             return std::nullopt;
         FitBone bone;
         std::memcpy(&bone.rest_translation, record.data() + kBoneRestTranslationField,
@@ -102,7 +102,7 @@ bool GameClothes::pose_hook_ready() {
     return ampleform::pose_hook_ready();
 }
 
-std::string GameClothes::install_pose_hook() {
+const char* GameClothes::install_pose_hook() {
     return ampleform::install_pose_hook();
 }
 
@@ -128,8 +128,7 @@ std::optional<FitCandidate> GameClothes::read_candidate(std::uintptr_t ped) {
         !is_readable(buffer, slot_table_offset(transforms) + sizeof(std::uint32_t) * bones))
         return std::nullopt;
     std::array<std::uint64_t, kMostSkeletonPieces> addresses;
-    if (!safe_read(pose + kSkeletonPiecesField, addresses.data(),
-                   sizeof(std::uint64_t) * pieces))
+    if (!safe_read(pose + kSkeletonPiecesField, addresses.data(), sizeof(std::uint64_t) * pieces))
         return std::nullopt;
     candidate.skeleton_hash = skeleton_hash({addresses.data(), pieces});
     return candidate;
@@ -144,8 +143,7 @@ std::unique_ptr<FitSkeleton> GameClothes::skeleton(const FitCandidate& candidate
 }
 
 WornGarments GameClothes::worn_garments(const FitCandidate& candidate, FitSkeleton& skeleton) {
-    GameSkeletonPieces pieces(candidate.pose_object, skeleton.piece_count(),
-                              skeleton.bone_count());
+    GameSkeletonPieces pieces(candidate.pose_object, skeleton.piece_count(), skeleton.bone_count());
     const std::vector<WornItem> items = worn_items(candidate.ped);
     return recognise_garments(pieces, items, store_);
 }

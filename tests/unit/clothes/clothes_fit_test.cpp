@@ -29,14 +29,14 @@ const std::vector<FakePiece> kDressed = {
 class FakeClothesGame : public ClothesGame {
   public:
     bool pose_hook_ready() override { return hook_ready; }
-    std::string install_pose_hook() override {
+    const char* install_pose_hook() override {
         ++installs;
-        std::string answer;
+        const char* answer = "";
         if (!install_answers.empty()) {
             answer = install_answers.front();
             install_answers.pop_front();
         }
-        hook_ready = answer.empty();
+        hook_ready = answer[0] == '\0';
         return answer;
     }
     std::optional<FitCandidate> read_candidate(std::uintptr_t ped) override {
@@ -61,7 +61,7 @@ class FakeClothesGame : public ClothesGame {
     }
 
     bool hook_ready = false;
-    std::deque<std::string> install_answers;
+    std::deque<const char*> install_answers;
     int installs = 0;
     int reads = 0;
     int skeletons = 0;
