@@ -1,7 +1,6 @@
 #include "clothes/fit_entries.h"
 
 #include "clothes/garment_bones.h"
-#include "clothes/garment_recognition.h"
 
 #include <algorithm>
 #include <cmath>

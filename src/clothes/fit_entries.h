@@ -6,6 +6,7 @@
 // on the Windows side, tables in tests.
 #pragma once
 
+#include "clothes/garment_recognition.h"
 #include "clothes/pose_table.h"
 #include "clothes/worn_garments.h"
 
@@ -32,14 +33,9 @@ struct FitBone {
     std::string_view name() const { return {name_bytes.data(), name_length}; }
 };
 
-class FitSkeleton {
+// The pieces as recognition reads them, and their bone records.
+class FitSkeleton : public SkeletonPieces {
   public:
-    virtual ~FitSkeleton() = default;
-    virtual std::size_t piece_count() const = 0;
-    // The skeleton's bones over all pieces.
-    virtual std::uint32_t bone_count() const = 0;
-    // The piece's bone count; none when it can't be read, which ends a walk.
-    virtual std::optional<std::uint32_t> piece_bones(std::size_t piece) = 0;
     // A bone of the piece; none when its record can't be read.
     virtual std::optional<FitBone> bone(std::size_t piece, std::uint32_t bone) = 0;
     // The bone's index by the game's own lookup; -1 when the skeleton has none.

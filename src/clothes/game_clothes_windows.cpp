@@ -44,22 +44,24 @@ void look_bone_up(void* data) {
                                                                &lookup->index);
 }
 
-// A skeleton's pieces and bone records in game memory.
+// A skeleton's pieces and bone records in game memory: recognition's reads,
+// and the bone records of the rebuild.
 class GameFitSkeleton final : public FitSkeleton {
   public:
-    explicit GameFitSkeleton(const FitCandidate& candidate, std::size_t pieces)
-        : pose_object_(candidate.pose_object), pieces_(pieces), bones_(candidate.bone_count) {}
+    GameFitSkeleton(const FitCandidate& candidate, std::size_t pieces)
+        : pose_object_(candidate.pose_object),
+          pieces_(candidate.pose_object, pieces, candidate.bone_count) {}
 
-    std::size_t piece_count() const override { return pieces_; }
-    std::uint32_t bone_count() const override { return bones_; }
-
+    std::size_t piece_count() const override { return pieces_.piece_count(); }
+    std::uint32_t bone_count() const override { return pieces_.bone_count(); }
     std::optional<std::uint32_t> piece_bones(std::size_t piece) override {
-        std::uint16_t count = 0;
-        const std::uintptr_t address = piece_address(pose_object_, piece);
-        if (address == 0 || !read_piece_bone_count(address, count))
-            return std::nullopt;
-        return count;
+        return pieces_.piece_bones(piece);
     }
+    bool bones_readable(std::size_t piece) override { return pieces_.bones_readable(piece); }
+    std::string bone_name(std::size_t piece, std::uint32_t bone) override {
+        return pieces_.bone_name(piece, bone);
+    }
+    std::string model_name(std::size_t piece) override { return pieces_.model_name(piece); }
 
     std::optional<FitBone> bone(std::size_t piece, std::uint32_t index) override {
         const std::uintptr_t array = piece_bone_array(piece_address(pose_object_, piece));
@@ -92,8 +94,7 @@ class GameFitSkeleton final : public FitSkeleton {
 
   private:
     std::uintptr_t pose_object_;
-    std::size_t pieces_;
-    std::uint32_t bones_;
+    GameSkeletonPieces pieces_;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
-#include "base/host.h"
 #include "clothes/pose_hook.h"
+
+#include "base/host.h"
 #include "clothes/pose_table.h"
 #include "clothes/shape_pose.h"
 #include "game/binding.h"

@@ -1,5 +1,6 @@
-#include "clothes/move_step.h"
 #include "clothes/shape_pose.h"
+
+#include "clothes/move_step.h"
 #include "clothes/skeleton_hash.h"
 
 #include <array>
@@ -68,8 +69,7 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
 
     pose.record = record;
     pose.locals = reinterpret_cast<GameTransform*>(buffer);
-    pose.slots =
-        reinterpret_cast<const std::int16_t*>(buffer + slot_table_offset(transforms));
+    pose.slots = reinterpret_cast<const std::int16_t*>(buffer + slot_table_offset(transforms));
     pose.transforms = transforms;
     PoseMoves moves;
     bool changed = false;

@@ -3,6 +3,7 @@
 // hook's retries, a fault while posing, the lines it logs.
 #include "clothes/clothes_fit.h"
 #include "fit_skeleton_fake.h"
+#include "garment_sizes.h"
 #include "support/recording_host.h"
 
 #include <deque>
@@ -73,8 +74,7 @@ WornGarments tshirt(float size, float under = 0, float love = 0) {
     WornGarments worn;
     worn.present[GarmentSlot::top] = true;
     worn.garment[GarmentSlot::top] = "p_lucia_tshirt_fb1_005_v2";
-    worn.settings[GarmentSlot::top].values.fill(0);
-    worn.settings[GarmentSlot::top][GarmentField::size] = size;
+    worn.settings[GarmentSlot::top] = testing::garment_sizes(size);
     worn.under = under;
     worn.love = love;
     return worn;

@@ -4,12 +4,15 @@
 #include "clothes/fit_entries.h"
 #include "clothes/garment_bones.h"
 #include "fit_skeleton_fake.h"
+#include "garment_sizes.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
 namespace ampleform {
 namespace {
+
+using testing::garment_sizes;
 
 using testing::FakeBone;
 using testing::FakePiece;
@@ -20,15 +23,6 @@ WornGarments wearing(GarmentSlot slot, GarmentSettings sizes, WornGarments worn 
     worn.garment[slot] = "a_garment";
     worn.settings[slot] = sizes;
     return worn;
-}
-
-GarmentSettings sizes(float size, float belly = 0, float hips = 0) {
-    GarmentSettings settings;
-    settings.values.fill(0);
-    settings[GarmentField::size] = size;
-    settings[GarmentField::belly] = belly;
-    settings[GarmentField::hips] = hips;
-    return settings;
 }
 
 // The gain each bone got, by bone index; none for a bone without an entry.
@@ -88,14 +82,14 @@ TEST(GarmentEntries, AGarmentBoneTakesItsSlotsSizesAsFarAsItReaches) {
         std::optional<float> gain;
     };
     const Case cases[] = {
-        {"gm_U01_C_Spine1_CF", wearing(GarmentSlot::top, sizes(5, 10)), 0.15f},
-        {"gm_U01_C_Spine1_L", wearing(GarmentSlot::top, sizes(5, 10)), 0.09f},
-        {"GM_L01_C_Pelvis_LB", wearing(GarmentSlot::bottoms, sizes(0, 0, 15)), -0.15f},
-        {"GM_L01_C_Pelvis_L", wearing(GarmentSlot::bottoms, sizes(2, 0, 10)), -0.06f},
-        {"gm_bra_l_breast02_c", wearing(GarmentSlot::bra, sizes(4)), 0.04f},
-        {"gm_srfl_cloth", wearing(GarmentSlot::top, sizes(3)), 0.03f},
-        {"gm_U01_C_Spine1_CF", wearing(GarmentSlot::bottoms, sizes(5, 10)), std::nullopt},
-        {"gm_U01_C_Spine1_CF", wearing(GarmentSlot::top, sizes(0)), std::nullopt},
+        {"gm_U01_C_Spine1_CF", wearing(GarmentSlot::top, garment_sizes(5, 10)), 0.15f},
+        {"gm_U01_C_Spine1_L", wearing(GarmentSlot::top, garment_sizes(5, 10)), 0.09f},
+        {"GM_L01_C_Pelvis_LB", wearing(GarmentSlot::bottoms, garment_sizes(0, 0, 15)), -0.15f},
+        {"GM_L01_C_Pelvis_L", wearing(GarmentSlot::bottoms, garment_sizes(2, 0, 10)), -0.06f},
+        {"gm_bra_l_breast02_c", wearing(GarmentSlot::bra, garment_sizes(4)), 0.04f},
+        {"gm_srfl_cloth", wearing(GarmentSlot::top, garment_sizes(3)), 0.03f},
+        {"gm_U01_C_Spine1_CF", wearing(GarmentSlot::bottoms, garment_sizes(5, 10)), std::nullopt},
+        {"gm_U01_C_Spine1_CF", wearing(GarmentSlot::top, garment_sizes(0)), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bone);
@@ -123,7 +117,7 @@ TEST(GarmentEntries, PiecesThatAreNoGarmentsAreSkippedWholeAndUnreadableNamesKno
         {{{"gm_U01_C_Neck1_CF"}, unreadable_unknown}},                   // 9, 10
     });
     FitRecord record = empty_record();
-    add_garment_entries(skeleton, wearing(GarmentSlot::top, sizes(5, 10)), record);
+    add_garment_entries(skeleton, wearing(GarmentSlot::top, garment_sizes(5, 10)), record);
     std::vector<std::int32_t> bones;
     for (const FitEntry& entry : record.in_use())
         bones.push_back(entry.bone);
@@ -153,7 +147,7 @@ TEST(GarmentEntries, WhatCantBeReadOrIsNotFiniteMakesNoEntry) {
         {{{"gm_U01_C_Pelvis_CB"}}},
     });
     FitRecord record = empty_record();
-    add_garment_entries(skeleton, wearing(GarmentSlot::top, sizes(5)), record);
+    add_garment_entries(skeleton, wearing(GarmentSlot::top, garment_sizes(5)), record);
     std::vector<std::int32_t> bones;
     for (const FitEntry& entry : record.in_use())
         bones.push_back(entry.bone);
@@ -164,7 +158,7 @@ TEST(GarmentEntries, AFullRecordTakesNoMore) {
     std::vector<FakeBone> many(kMaxFitEntries + 10, FakeBone{"gm_U01_C_Spine1_CF"});
     FakeSkeleton skeleton({{many}});
     FitRecord record = empty_record();
-    add_garment_entries(skeleton, wearing(GarmentSlot::top, sizes(5)), record);
+    add_garment_entries(skeleton, wearing(GarmentSlot::top, garment_sizes(5)), record);
     EXPECT_EQ(record.entry_count, static_cast<std::int32_t>(kMaxFitEntries));
     add_skin_entries(
         skeleton,

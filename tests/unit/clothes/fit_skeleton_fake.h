@@ -55,6 +55,11 @@ class FakeSkeleton : public FitSkeleton {
         }
         return bone;
     }
+    bool bones_readable(std::size_t) override { return true; }
+    std::string bone_name(std::size_t piece, std::uint32_t bone) override {
+        return pieces_.at(piece).bones.at(bone).name;
+    }
+    std::string model_name(std::size_t) override { return {}; }
     std::int32_t bone_index(std::string_view name) override {
         ++lookups;
         std::int32_t index = 0;

@@ -1,6 +1,7 @@
 // The clothes fit's texts, byte for byte: each character's "clothes:" line,
 // the summary line of what the poses did, and the Clothes Fit Now row.
 #include "clothes/fit_texts.h"
+#include "garment_sizes.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -8,23 +9,16 @@
 namespace ampleform {
 namespace {
 
-GarmentSettings sizes(float size, float belly, float hips = 0) {
-    GarmentSettings settings;
-    settings.values.fill(0);
-    settings[GarmentField::size] = size;
-    settings[GarmentField::belly] = belly;
-    settings[GarmentField::hips] = hips;
-    return settings;
-}
+using testing::garment_sizes;
 
 WornGarments jacket_over_tshirt_and_pants() {
     WornGarments worn;
     worn.present[GarmentSlot::top] = true;
     worn.garment[GarmentSlot::top] = "p_lucia_tshirt_fb1_005_v2";
     worn.also_worn[GarmentSlot::top] = "p_lucia_jacket_fb1_003";
-    worn.settings[GarmentSlot::top] = sizes(2.5f, 4);
+    worn.settings[GarmentSlot::top] = garment_sizes(2.5f, 4);
     worn.present[GarmentSlot::bottoms] = true;
-    worn.settings[GarmentSlot::bottoms] = sizes(1, 0, 15);
+    worn.settings[GarmentSlot::bottoms] = garment_sizes(1, 0, 15);
     worn.under = 30;
     worn.chest = 5;
     worn.butt = 10;
