@@ -4,6 +4,7 @@
 
 #include "clothes/fit_entries.h"
 #include "clothes/name_hash.h"
+#include "fake_pieces.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,20 +27,9 @@ struct FakePiece {
     bool readable = true;
 };
 
-class FakeSkeleton : public FitSkeleton {
+class FakeSkeleton : public FakePieces<FakePiece, FitSkeleton> {
   public:
-    explicit FakeSkeleton(std::vector<FakePiece> pieces) : pieces_(std::move(pieces)) {
-        for (const FakePiece& piece : pieces_)
-            bones_ += static_cast<std::uint32_t>(piece.bones.size());
-    }
-
-    std::size_t piece_count() const override { return pieces_.size(); }
-    std::uint32_t bone_count() const override { return bones_; }
-    std::optional<std::uint32_t> piece_bones(std::size_t piece) override {
-        if (!pieces_.at(piece).readable)
-            return std::nullopt;
-        return static_cast<std::uint32_t>(pieces_[piece].bones.size());
-    }
+    using FakePieces::FakePieces;
     std::optional<FitBone> bone(std::size_t piece, std::uint32_t index) override {
         const FakeBone& fake = pieces_.at(piece).bones.at(index);
         if (!fake.record_readable)
@@ -73,10 +63,6 @@ class FakeSkeleton : public FitSkeleton {
     }
 
     int lookups = 0;
-
-  private:
-    std::vector<FakePiece> pieces_;
-    std::uint32_t bones_ = 0;
 };
 
 } // namespace ampleform::testing
