@@ -18,10 +18,6 @@ std::string saved_body_name(Character character) {
     return std::string("presets\\") + character_word(character) + "_14.ini";
 }
 
-std::string older_body_name(Character character) {
-    return std::string(character_word(character)) + "_fat_max.ini";
-}
-
 const char* default_body_name(Character character) {
     return character == Character::jason ? "jason_default.ini" : "lucia_apple.ini";
 }
@@ -32,16 +28,6 @@ bool write_whole_file(const std::string& path, const std::string& bytes) {
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
-}
-
-// Older body files could put a first control up to 3; these stay at 1.5.
-void cap_older_body(BodyShape& shape, Character character) {
-    for (const SliderRow& row : slider_rows()) {
-        const auto held = shape.find(row.key);
-        if (held != shape.end())
-            held->second = std::min(held->second,
-                                    std::round((1.5f - base_value(character, row.first)) * 100.0f));
-    }
 }
 
 struct FoundBody {
@@ -77,6 +63,20 @@ void log_loaded_body(Character character, const char* origin, const LogSink& log
 }
 
 } // namespace
+
+std::string older_body_name(Character character) {
+    return std::string(character_word(character)) + "_fat_max.ini";
+}
+
+// Older body files could put a first control up to 3; these stay at 1.5.
+void cap_older_body(BodyShape& shape, Character character) {
+    for (const SliderRow& row : slider_rows()) {
+        const auto held = shape.find(row.key);
+        if (held != shape.end())
+            held->second = std::min(held->second,
+                                    std::round((1.5f - base_value(character, row.first)) * 100.0f));
+    }
+}
 
 CharacterBody& character_body(Character character) {
     static PerCharacter<CharacterBody> bodies;

@@ -37,6 +37,12 @@ void update_max_body(Character character);
 // save pending either way.
 bool save_body(Character character, const std::string& data_folder, const LogSink& log = log_now);
 
+// The character's older body file in the data folder itself ("jason_fat_max.ini"),
+// read when it has no saved body, and what is done to a body read from it:
+// each slider is capped where its first control would go above 1.5.
+std::string older_body_name(Character character);
+void cap_older_body(BodyShape& shape, Character character);
+
 // Each character's body from its saved body, else its older fat_max file,
 // else its default in defaults\; then the MaxBodies and weight factors.
 // Both log into the sink given: the editor logs once it has let go of its lock.
