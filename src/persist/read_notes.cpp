@@ -1,8 +1,5 @@
 #include "persist/read_notes.h"
 
-#include <array>
-#include <charconv>
-
 namespace ampleform {
 namespace {
 
@@ -93,6 +90,15 @@ void ReadNotes::number(std::string_view key, NumberFit fit, bool brought_into_ra
     about(key, what);
 }
 
+void ReadNotes::given_again(std::string_view key, std::string_view taken_key,
+                            std::string_view what) {
+    const auto taken = keys_.find(taken_key);
+    if (taken == keys_.end())
+        return;
+    about(key, std::string(what) + " is given again on line " + std::to_string(taken->second.line) +
+                   ", which is taken");
+}
+
 void ReadNotes::about_file(std::string_view what) {
     notes_.insert({0, std::string(what)});
 }
@@ -105,14 +111,6 @@ std::vector<ReadNote> ReadNotes::notes() const {
                                        ": not a key the plug-in reads from this file, skipped" +
                                        std::string(why_not_known(key, line.line))});
     return {all.begin(), all.end()};
-}
-
-std::string number_text(float value) {
-    std::array<char, 32> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                   static_cast<double>(value), std::chars_format::general, 6)
-                         .ptr;
-    return std::string(digits.data(), end);
 }
 
 } // namespace ampleform

@@ -41,6 +41,9 @@ class ReadNotes {
     // than taken when both are as written.
     void number(std::string_view key, NumberFit fit, bool brought_into_range,
                 std::string_view taken_as);
+    // Two lines whose keys differ that give the same thing (what), of which
+    // the reader takes the line of taken_key.
+    void given_again(std::string_view key, std::string_view taken_key, std::string_view what);
     // About the file as a whole.
     void about_file(std::string_view what);
 
@@ -57,8 +60,5 @@ class ReadNotes {
     std::map<std::string, KeyLine, std::less<>> keys_;
     std::set<ReadNote> notes_;
 };
-
-// A float as the notes print it: printf "%g" in the "C" locale.
-std::string number_text(float value);
 
 } // namespace ampleform
