@@ -3,6 +3,7 @@
 #include "base/host.h"
 #include "base/shielded.h"
 #include "clothes/clothes_page.h"
+#include "clothes/game_clothes.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
 #include "faces/face_fat.h"
@@ -107,6 +108,27 @@ void follow_game_level(TickState& tick, Plugin& state, Character character) {
     fitness_names_step(character, tick.clock, state.stages, state.switches);
 }
 
+// The peds whose clothes are fitted this frame, with what the fit reads of
+// the settings; what the played character wears goes to the Clothes page.
+void fit_clothes_of(Plugin& state, std::span<const ClothesEntry> list, double clock) {
+    FitSettings settings;
+    settings.played = state.stages.played;
+    settings.clothes_fit = state.switches.clothes_fit;
+    settings.belly_physics = state.switches.belly_physics;
+    settings.arms_avoid_hips = state.switches.arms_avoid_hips;
+    settings.change_counter = state.switches.change_counter.load(std::memory_order_relaxed);
+    for (const Character character : kCharacters) {
+        settings.bodies[character] = max_body_of(character);
+        settings.muscle[character] = state.stages.records[character].muscle;
+    }
+    GameClothes game(state.garments);
+    state.clothes.fit_clothes(list, settings, clock, game);
+    if (const WornGarments* worn = state.clothes.page_garments())
+        show_garments(*worn);
+    else
+        show_no_garments();
+}
+
 void shape_played_ped(TickState& tick, Plugin& state, Character character) {
     PedRecord& played = tick.played;
     played.block = find_body_block(played.ped);
@@ -125,6 +147,7 @@ void shape_played_ped(TickState& tick, Plugin& state, Character character) {
     run_face_step(false);
 
     if (!state.switches.enabled) {
+        fit_clothes_of(state, {}, tick.clock);
         give_body_back(played, played.block, game_control_setter());
         tick.past.clear();
         return;
@@ -132,9 +155,12 @@ void shape_played_ped(TickState& tick, Plugin& state, Character character) {
 
     const int stage = state.stages.shown_stage(character);
     const StageRecord& record = state.stages.records[character];
-    const ControlValues values = stage_body_values(stage, played.own, 0.0f, record.vanilla,
+    const float hold_in = state.clothes.love_hold_in(played.ped) / 100.0f;
+    const ControlValues values = stage_body_values(stage, played.own, hold_in, record.vanilla,
                                                    record.reference, *max_body_of(character));
     apply_body_values(played, played.block, current, values, game_control_setter());
+    const ClothesEntry clothes[] = {{played.ped, character, stage}};
+    fit_clothes_of(state, clothes, tick.clock);
 
     if (!fault_flag())
         state.stages.log_stage_if_changed(character, stage);
@@ -166,6 +192,7 @@ void frame_tick(double seconds) {
     body_shapes_tick(ped != 0 ? character : Character::none, tick.clock);
 
     if (ped == 0) {
+        fit_clothes_of(state, {}, tick.clock);
         PedRecord* const records[] = {&tick.played};
         if (setter_hook_in_place())
             take_setter_reports(records);
