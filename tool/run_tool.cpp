@@ -1,5 +1,6 @@
 #include "run_tool.h"
 
+#include "check.h"
 #include "preview.h"
 
 #include <optional>
@@ -55,6 +56,8 @@ int run_tool(std::span<const std::string> args, std::ostream& out, std::ostream&
         out << kUsage;
         return 0;
     }
+    if (!args.empty() && args[0] == "check" && args.size() <= 2)
+        return run_check(args.size() == 2 ? args[1] : std::string(), out, err);
     if (!args.empty() && args[0] == "preview") {
         if (const std::optional<PreviewRequest> request = preview_request(args.subspan(1)))
             return run_preview(*request, out, err);

@@ -4,6 +4,7 @@
 // check has the readers fill one per file; the plug-in reads with none.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -60,5 +61,13 @@ class ReadNotes {
     std::map<std::string, KeyLine, std::less<>> keys_;
     std::set<ReadNote> notes_;
 };
+
+// For a reader that opens several files: the notes of each, by its name in
+// the data folder ("presets\lucia_14.ini"). An empty function: no notes.
+using NotesOfFile = std::function<ReadNotes*(const std::string& name)>;
+
+inline ReadNotes* notes_for(const NotesOfFile& notes_of, const std::string& name) {
+    return notes_of ? notes_of(name) : nullptr;
+}
 
 } // namespace ampleform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/character.h"
+#include "persist/settings_reader.h"
 
 #include <cstdint>
 #include <map>
@@ -22,6 +23,8 @@ using SlotStages = PerCharacter<std::map<std::int32_t, SlotLevels>>;
 // that do not parse, slots below 0 and other names are left out; a missing
 // file gives no slots.
 SlotStages read_saves_file(const std::string& data_folder);
+// The same for the file's lines; notes, when given, learn what became of each.
+SlotStages saves_from_settings(const SettingsMap& settings, ReadNotes* notes = nullptr);
 
 // The file's bytes: the header, Jason's slots, then Lucia's, each line ending
 // in "\r\n".

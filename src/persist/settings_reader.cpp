@@ -214,13 +214,13 @@ SettingsMap parse_settings_text(std::string_view text, ReadNotes* notes) {
     return settings;
 }
 
-SettingsMap read_settings_file(const std::string& path, bool* opened) {
+SettingsMap read_settings_file(const std::string& path, bool* opened, ReadNotes* notes) {
     std::string bytes;
     const bool read = read_file_bytes(path, bytes);
     if (opened != nullptr) {
         *opened = read;
     }
-    return read ? parse_settings_text(bytes) : SettingsMap{};
+    return read ? parse_settings_text(bytes, notes) : SettingsMap{};
 }
 
 std::int64_t parse_decimal(const std::string& value) {

@@ -16,9 +16,10 @@ using SettingsMap = std::map<std::string, std::string>;
 
 // Reads the file's key=value lines. A file that cannot be opened or read gives
 // an empty map and, when asked for, opened = false. Any bytes are accepted.
-SettingsMap read_settings_file(const std::string& path, bool* opened = nullptr);
-// The same for a file's bytes already in memory. notes, when given, learn the
-// line of every key and each line the map leaves out.
+// notes, when given, learn the line of every key and each line the map leaves out.
+SettingsMap read_settings_file(const std::string& path, bool* opened = nullptr,
+                               ReadNotes* notes = nullptr);
+// The same for a file's bytes already in memory.
 SettingsMap parse_settings_text(std::string_view text, ReadNotes* notes = nullptr);
 
 // atol rules (leading white space, optional sign, digits up to the first other

@@ -59,17 +59,26 @@ void append_setting(std::string& text, std::string_view key, std::string_view va
 } // namespace
 
 void read_state_file(const std::string& data_folder, StoredState& state) {
-    const SettingsMap settings = read_settings_file(data_folder + kFileName);
+    state_from_settings(read_settings_file(data_folder + kFileName), state);
+}
+
+void state_from_settings(const SettingsMap& settings, StoredState& state, ReadNotes* notes) {
     if (const auto hint = settings.find(kHintKey); hint != settings.end()) {
         state.find_hint = parse_hex(hint->second);
+        if (notes != nullptr)
+            notes->number(kHintKey, hex_fit(hint->second), false, upper_hex(state.find_hint));
     }
     for (Character character : kCharacters) {
         for (const Field& field : kFields) {
-            const auto found = settings.find(character_key(character, field));
-            if (found != settings.end()) {
-                state.characters[character].*field.member =
-                    field.range.clamp(parse_decimal(found->second));
-            }
+            const std::string key = character_key(character, field);
+            const auto found = settings.find(key);
+            if (found == settings.end())
+                continue;
+            const std::int64_t read = parse_decimal(found->second);
+            const std::int32_t kept = field.range.clamp(read);
+            state.characters[character].*field.member = kept;
+            if (notes != nullptr)
+                notes->number(key, decimal_fit(found->second), kept != read, std::to_string(kept));
         }
     }
 }

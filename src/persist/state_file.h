@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/character.h"
+#include "persist/settings_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -37,6 +38,9 @@ struct StoredState {
 // Reads data_folder + "state.ini" (data_folder ends in a separator). Fields
 // whose keys are missing keep their values; numbers are clamped to their ranges.
 void read_state_file(const std::string& data_folder, StoredState& state);
+// The same for the file's lines; notes, when given, learn what became of each.
+void state_from_settings(const SettingsMap& settings, StoredState& state,
+                         ReadNotes* notes = nullptr);
 
 // The file's bytes: eight lines, each ending in "\r\n".
 std::string state_file_text(const StoredState& state);

@@ -18,9 +18,11 @@ class CharacterLines {
         : settings_(settings), prefix_(std::string(character_word(character)) + ".") {}
 
     const std::string* find(std::string_view key) const {
-        const auto found = settings_.find(prefix_ + std::string(key));
+        const auto found = settings_.find(line_key(key));
         return found != settings_.end() ? &found->second : nullptr;
     }
+    // The key of the setting's line in the file.
+    std::string line_key(std::string_view key) const { return prefix_ + std::string(key); }
 
   private:
     const SettingsMap& settings_;
@@ -28,30 +30,57 @@ class CharacterLines {
 };
 
 // A value within [low, high]; NaN and infinite values are not taken at all.
-void store_within(BodyShape& shape, const std::string* text, const char* key, float low,
-                  float high) {
+void store_within(BodyShape& shape, const CharacterLines& lines, const char* key, float low,
+                  float high, ReadNotes* notes) {
+    const std::string* text = lines.find(key);
     if (text == nullptr)
         return;
     const float value = parse_real(*text);
-    if (std::isfinite(value))
-        shape[key] = std::clamp(value, low, high);
+    const NumberFit fit = real_fit(*text);
+    if (!std::isfinite(value)) {
+        if (notes != nullptr)
+            notes->about(lines.line_key(key), "not a finite number, skipped");
+        return;
+    }
+    const float kept = std::clamp(value, low, high);
+    shape[key] = kept;
+    if (notes != nullptr)
+        notes->number(lines.line_key(key), fit, kept != value, general_text(kept));
 }
 
 bool takes_never_pushed_marker(const RangeRow& row) {
     return row.default_value == kNeverPushedMarker;
 }
 
+constexpr const char* kOldGapSuffixes[] = {"", "_no_muscle"};
+
+void note_old_gap_keys_skipped(const BodyShape& shape, const CharacterLines& lines,
+                               ReadNotes& notes) {
+    const char* given = shape.contains("fit.arm_gap") ? "fit.arm_gap" : "fit.arm_gap_no_muscle";
+    for (const std::string suffix : kOldGapSuffixes)
+        if (lines.find("fit.hips_gap" + suffix) != nullptr)
+            notes.about(lines.line_key("fit.hips_gap" + suffix),
+                        std::string("an older key, skipped since the file gives ") + given);
+}
+
 // Files from before the arm gaps had "fit.hips_gap": -16 and -41 meant off.
-void read_old_gap_keys(BodyShape& shape, const CharacterLines& lines) {
-    if (shape.contains("fit.arm_gap") || shape.contains("fit.arm_gap_no_muscle"))
+void read_old_gap_keys(BodyShape& shape, const CharacterLines& lines, ReadNotes* notes) {
+    if (shape.contains("fit.arm_gap") || shape.contains("fit.arm_gap_no_muscle")) {
+        if (notes != nullptr)
+            note_old_gap_keys_skipped(shape, lines, *notes);
         return;
-    for (const std::string suffix : {"", "_no_muscle"}) {
+    }
+    for (const std::string suffix : kOldGapSuffixes) {
         const std::string* text = lines.find("fit.hips_gap" + suffix);
         if (text == nullptr)
             continue;
         const float old_gap = parse_real(*text);
-        shape["fit.arm_gap" + suffix] =
-            old_gap == -16.0f || old_gap == -41.0f ? kNeverPushedMarker : 0.0f;
+        const std::string key = "fit.arm_gap" + suffix;
+        const float gap = old_gap == -16.0f || old_gap == -41.0f ? kNeverPushedMarker : 0.0f;
+        shape[key] = gap;
+        if (notes != nullptr)
+            notes->about(lines.line_key("fit.hips_gap" + suffix),
+                         "an older key, taken as " + key + "=" + general_text(gap));
     }
 }
 
@@ -73,26 +102,33 @@ void append_value(std::string& text, const BodyShape& shape, const char* word, c
 
 } // namespace
 
-LoadedBody load_body_file(const std::string& path, Character character, std::string* name_out) {
+LoadedBody load_body_file(const std::string& path, Character character, std::string* name_out,
+                          ReadNotes* notes) {
     bool opened = false;
-    const SettingsMap settings = read_settings_file(path, &opened);
+    const SettingsMap settings = read_settings_file(path, &opened, notes);
     const CharacterLines lines(settings, character);
     LoadedBody loaded;
     for (const SliderRow& row : slider_rows())
-        store_within(loaded.shape, lines.find(row.key), row.key,
-                     static_cast<float>(lowest_body_value(character, row)), kHighestBodyValue);
+        store_within(loaded.shape, lines, row.key,
+                     static_cast<float>(lowest_body_value(character, row)), kHighestBodyValue,
+                     notes);
     for (const RangeRow& row : range_rows()) {
         const std::string* text = lines.find(row.key);
         if (text != nullptr && takes_never_pushed_marker(row) &&
-            parse_real(*text) == kNeverPushedMarker)
+            parse_real(*text) == kNeverPushedMarker) {
             loaded.shape[row.key] = kNeverPushedMarker;
-        else
-            store_within(loaded.shape, text, row.key, row.file_min, row.file_max);
+            if (notes != nullptr)
+                notes->taken(lines.line_key(row.key));
+        } else {
+            store_within(loaded.shape, lines, row.key, row.file_min, row.file_max, notes);
+        }
     }
-    read_old_gap_keys(loaded.shape, lines);
+    read_old_gap_keys(loaded.shape, lines, notes);
     if (name_out != nullptr) {
         const auto name = settings.find("name");
         *name_out = name != settings.end() ? name->second : std::string();
+        if (notes != nullptr)
+            notes->taken("name");
     }
     loaded.ok = opened && !loaded.shape.empty();
     return loaded;
