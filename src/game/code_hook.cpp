@@ -51,11 +51,38 @@ PatchResult patch_with_attempts(int attempts, std::uintptr_t address, const std:
 
 } // namespace
 
+std::uintptr_t HookUse::open(std::uintptr_t body, std::uintptr_t pass_to) {
+    HookGate* gate = gate_.load(std::memory_order_acquire);
+    if (gate == nullptr) {
+        gate = HookGate::make(stack_arguments_);
+        if (gate == nullptr)
+            return 0;
+        gate_.store(gate, std::memory_order_release);
+    }
+    gate->open(body, pass_to);
+    return gate->entry();
+}
+
+void HookUse::close() {
+    if (HookGate* gate = gate_.load(std::memory_order_acquire))
+        gate->close();
+}
+
+std::uintptr_t HookUse::entry() const {
+    const HookGate* gate = gate_.load(std::memory_order_acquire);
+    return gate != nullptr ? gate->entry() : 0;
+}
+
+int HookUse::threads_inside() const {
+    const HookGate* gate = gate_.load(std::memory_order_acquire);
+    return gate != nullptr ? gate->threads_inside() : 0;
+}
+
 HookRemoval HookUse::drain() const {
-    for (int poll = 0; poll < kDrainPolls && count_.load(std::memory_order_acquire) > 0; ++poll)
+    for (int poll = 0; poll < kDrainPolls && threads_inside() > 0; ++poll)
         platform::sleep_ms(1);
     platform::sleep_ms(kDrainSettleMs);
-    if (count_.load(std::memory_order_acquire) > 0)
+    if (threads_inside() > 0)
         return failed(HookResult::still_in_use);
     return {};
 }
@@ -64,7 +91,7 @@ HookRemoval HookUse::failed(HookResult cause) const {
     return {cause, cause == HookResult::not_our_patch ? kAnotherHookLeadsHere : reason_};
 }
 
-HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body) {
+HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body, std::uintptr_t pass_to) {
     if (in_place())
         return HookResult::done;
     std::array<std::uint8_t, kLongestSite> live{};
@@ -79,16 +106,21 @@ HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body) {
             return HookResult::no_stub_memory;
         stub_.store(stub, std::memory_order_release);
     }
+    const std::uintptr_t entry = use_.open(body, with_stub_ ? stub() : pass_to);
+    if (entry == 0)
+        return HookResult::no_stub_memory;
     address_ = address;
     saved_ = live;
     patch_.fill(filler_);
-    const auto jump = absolute_jump(body);
+    const auto jump = absolute_jump(entry);
     std::copy(jump.begin(), jump.end(), patch_.begin());
 
     const PatchResult result =
         patch_with_attempts(kInstallAttempts, address, patch_.data(), length(), saved_.data());
-    if (result != PatchResult::written)
+    if (result != PatchResult::written) {
+        use_.close();
         return cause_of(result);
+    }
     in_place_.store(true, std::memory_order_release);
     return HookResult::done;
 }
@@ -97,6 +129,7 @@ HookRemoval CodeHook::remove() {
     if (!in_place())
         return {};
     in_place_.store(false, std::memory_order_release);
+    use_.close();
     const PatchResult result =
         patch_with_attempts(kRemoveAttempts, address_, saved_.data(), length(), patch_.data());
     if (result == PatchResult::site_changed) {

@@ -7,8 +7,6 @@
 #include "peds/body_controls.h"
 #include "peds/body_table.h"
 #include "peds/setter_ring.h"
-#include "platform/last_error.h"
-#include "shapes/slider_catalogue.h"
 
 #include <atomic>
 #include <cmath>
@@ -23,6 +21,9 @@ struct SetterHook {
     BodyTable table;
     SetterRing ring;
     std::atomic<bool> unfollowed_ped_written{false};
+    // Where the game's two known calls of the setter return to.
+    std::atomic<std::uintptr_t> own_body_caller{0};
+    std::atomic<std::uintptr_t> muscle_caller{0};
 };
 
 SetterHook g_hook;
@@ -37,37 +38,50 @@ SetterRoutine stub() {
     return reinterpret_cast<SetterRoutine>(g_site.stub());
 }
 
+// The game setting a body's own values: every write from where it applies a
+// body, and the muscle writes from where it applies muscle.
+bool is_own_value_write(std::uintptr_t caller, bool muscle) {
+    const SetterHook& state = hook();
+    return caller == state.own_body_caller.load(std::memory_order_relaxed) ||
+           (muscle && caller == state.muscle_caller.load(std::memory_order_relaxed));
+}
+
+// Whether the tick can learn anything from the write: the game's own value
+// where ours went in, or (from where the game applies a body) that the ped
+// may be one nobody follows. Nothing else is put in the ring.
+bool worth_reporting(std::uintptr_t caller, SliderControl control, bool replaced) {
+    if (caller == hook().own_body_caller.load(std::memory_order_relaxed))
+        return true;
+    return replaced && is_own_value_write(caller, control.muscle);
+}
+
+// Reached through the hook's gate, which passes the game's return address.
+// Nothing here may change the thread's last error: the game's setter runs
+// next with the one its caller left.
 std::uint64_t setter_hook_body(std::uintptr_t block, std::uint32_t id, float value,
-                               std::uint64_t fourth) {
-    const InUse inside = g_site.enter();
-    const auto caller = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+                               std::uint64_t fourth, std::uintptr_t caller) {
     if (g_site.in_place()) {
-        // The game's thread goes on with the last error it had.
-        const platform::LastErrorKept last_error;
-        if (!in_own_setter_call() && slider_of_control(id) != nullptr) {
+        if (const std::optional<SliderControl> control = slider_control(id)) {
             SetterHook& state = hook();
-            const std::optional<float> held = state.table.find(block, id);
-            state.ring.put({block, caller, id, value, held.has_value()});
-            if (held)
-                value = *held;
+            const std::optional<float> held = state.table.find(block, *control);
+            const bool report = worth_reporting(caller, *control, held.has_value());
+            if ((held || report) && !in_own_setter_call()) {
+                if (report)
+                    state.ring.put({block, caller, id, value, held.has_value()});
+                if (held)
+                    value = *held;
+            }
         }
     }
     return stub()(block, id, value, fourth);
 }
 
-// Whether the report is the game setting its own body values on this record.
-bool is_own_value_write(const SetterReport& report) {
-    if (report.caller == game_address(kOwnBodyCaller))
-        return true;
-    if (report.caller != game_address(kMuscleCaller))
-        return false;
-    const SliderRow* row = slider_of_control(report.id);
-    return row != nullptr && row->kind == SliderKind::muscle;
-}
-
 } // namespace
 
 bool install_setter_hook() {
+    SetterHook& state = hook();
+    state.own_body_caller.store(game_address(kOwnBodyCaller), std::memory_order_relaxed);
+    state.muscle_caller.store(game_address(kMuscleCaller), std::memory_order_relaxed);
     const bool in_place =
         g_site.install(game_address(kBodySetterSite.offset),
                        reinterpret_cast<std::uintptr_t>(&setter_hook_body)) == HookResult::done;
@@ -107,11 +121,12 @@ bool take_setter_reports(std::span<PedRecord* const> records) {
             }
         }
         if (owner == nullptr) {
-            if (report.caller == game_address(kOwnBodyCaller))
+            if (report.caller == hook().own_body_caller.load(std::memory_order_relaxed))
                 hook().unfollowed_ped_written.store(true, std::memory_order_relaxed);
             return;
         }
-        if (!report.replaced || !is_own_value_write(report))
+        const std::optional<SliderControl> control = slider_control(report.id);
+        if (!report.replaced || !control || !is_own_value_write(report.caller, control->muscle))
             return;
         const auto own = owner->own.find(report.id);
         if (own != owner->own.end() && std::fabs(own->second - report.value) <= kSameOwnValue)

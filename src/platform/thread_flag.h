@@ -1,6 +1,6 @@
-// A per-thread flag in a system TLS slot: reading it never allocates, so hook
-// bodies on game threads may test it (a compiler thread_local may allocate on
-// a thread's first use).
+// A per-thread flag in a system TLS slot: reading it never allocates and
+// leaves the thread's last error alone, so hook bodies on game threads may
+// test it (a compiler thread_local may allocate on a thread's first use).
 #pragma once
 
 namespace ampleform::platform {

@@ -36,7 +36,6 @@ std::atomic<bool> g_held_inside{false};
 std::uintptr_t g_mod_trampoline = 0;
 
 std::uint64_t hook_body(std::uint64_t x) {
-    const InUse inside = g_hook->enter();
     const auto stub = reinterpret_cast<Routine>(g_hook->stub());
     if (!g_hook->in_place())
         return stub(x);
