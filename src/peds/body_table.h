@@ -1,8 +1,9 @@
 // The values the plug-in holds per body control block, published by the tick
 // for the setter hook on the game's threads. Two buffers: the tick fills the
-// one not in force and flips the index. Each buffer carries a sequence number
-// (odd while the tick writes it), so a hook that still reads a buffer the tick
-// has begun to refill sees that and reads again from the one in force.
+// one not in force, then names it as the one in force. Each buffer carries a
+// sequence number (odd while the tick writes it), so a hook that still reads
+// a buffer the tick has begun to refill sees that and reads again from the
+// one in force.
 //
 // The hook runs for every control the game sets, on every thread, so a
 // lookup is a hash probe for the control's number among the slider table's
@@ -13,8 +14,10 @@
 #include "peds/ped_record.h"
 #include "shapes/slider_catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -25,12 +28,52 @@ inline constexpr int kBodyTablePairs = 64;
 
 // A first or second control of the slider table, numbered by its place.
 struct SliderControl {
-    std::uint8_t index;
-    bool muscle; // of a muscle slider
+    ControlId id = 0;
+    std::uint8_t index = 0;
+    bool muscle = false; // of a muscle slider
 };
 
-// The slider control with this id; none for any other id (0 included).
-std::optional<SliderControl> slider_control(ControlId id);
+// The slider table's controls by id, open-addressed: a slot is found from the
+// id's top bits after a multiplication, then the next slot while taken by
+// another id. An id of 0 marks a free slot (no control has it).
+class SliderControls {
+  public:
+    // From the slider table; the first row with a control numbers it.
+    SliderControls();
+
+    // Null for an id no slider drives.
+    const SliderControl* find(ControlId id) const {
+        if (id == 0)
+            return nullptr;
+        for (std::size_t slot = first_slot(id);; slot = (slot + 1) % kSlots) {
+            const SliderControl& at = slots_[slot];
+            if (at.id == id)
+                return &at;
+            if (at.id == 0)
+                return nullptr;
+        }
+    }
+
+  private:
+    // Four times the controls the table has: most lookups take one probe.
+    static constexpr std::size_t kSlots = 256;
+    static constexpr int kSlotBits = 8;
+    static_assert(std::size_t{1} << kSlotBits == kSlots);
+
+    static std::size_t first_slot(ControlId id) {
+        return static_cast<std::uint32_t>(id * 0x9E3779B1u) >> (32 - kSlotBits);
+    }
+
+    std::array<SliderControl, kSlots> slots_{};
+};
+
+// Made as the library loads, so that no game thread ever waits for it.
+extern const SliderControls g_slider_controls;
+
+// The slider control with this id; null for any other id (0 included).
+inline const SliderControl* slider_control(ControlId id) {
+    return g_slider_controls.find(id);
+}
 
 class BodyTable {
   public:
@@ -56,8 +99,33 @@ class BodyTable {
     // The value held for the control on the block, from the buffer in force:
     // the block's first entry decides. Lock-free; safe on any thread while
     // the tick publishes.
-    std::optional<float> find(std::uintptr_t block, SliderControl control) const;
-    std::optional<float> find(std::uintptr_t block, ControlId id) const;
+    // The same for the hook, in value: true when a value is held.
+    bool find(std::uintptr_t block, const SliderControl& control, float& value) const {
+        // A buffer the tick began to refill after this thread picked it reads
+        // as changed: then the buffer in force now is read, which the tick
+        // leaves alone.
+        for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+            const Buffer& buffer = *in_force_.load(std::memory_order_acquire);
+            const std::uint32_t sequence = buffer.sequence.load(std::memory_order_acquire);
+            if (sequence & 1)
+                continue;
+            float found = 0;
+            const bool held = find_in(buffer, block, control, found);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (buffer.sequence.load(std::memory_order_relaxed) == sequence) {
+                if (held)
+                    value = found;
+                return held;
+            }
+        }
+        return false;
+    }
+    std::optional<float> find(std::uintptr_t block, ControlId id) const {
+        const SliderControl* control = slider_control(id);
+        float value = 0;
+        return control != nullptr && find(block, *control, value) ? std::optional(value)
+                                                                  : std::nullopt;
+    }
 
   private:
     // A first and a second control per slider at most.
@@ -79,11 +147,24 @@ class BodyTable {
     // Enough for a reader overtaken by the tick's publishing a few times over.
     static constexpr int kReadAttempts = 8;
 
-    static std::optional<float> find_in(const Buffer& buffer, std::uintptr_t block,
-                                        SliderControl control);
+    static bool find_in(const Buffer& buffer, std::uintptr_t block, const SliderControl& control,
+                        float& value) {
+        const std::uint32_t used =
+            std::min<std::uint32_t>(buffer.used.load(std::memory_order_relaxed), kBodyTableEntries);
+        for (std::uint32_t i = 0; i < used; ++i) {
+            if (buffer.blocks[i].load(std::memory_order_relaxed) != block)
+                continue;
+            const Entry& entry = buffer.entries[i];
+            if (!entry.held[control.index].load(std::memory_order_relaxed))
+                return false;
+            value = entry.values[control.index].load(std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    }
 
     std::array<Buffer, 2> buffers_;
-    std::atomic<std::uint32_t> index_{0};
+    std::atomic<const Buffer*> in_force_{&buffers_[0]};
 };
 
 } // namespace ampleform

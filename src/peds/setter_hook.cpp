@@ -49,30 +49,56 @@ bool is_own_value_write(std::uintptr_t caller, bool muscle) {
 // Whether the tick can learn anything from the write: the game's own value
 // where ours went in, or (from where the game applies a body) that the ped
 // may be one nobody follows. Nothing else is put in the ring.
-bool worth_reporting(std::uintptr_t caller, SliderControl control, bool replaced) {
+bool worth_reporting(std::uintptr_t caller, const SliderControl& control, bool replaced) {
     if (caller == hook().own_body_caller.load(std::memory_order_relaxed))
         return true;
     return replaced && is_own_value_write(caller, control.muscle);
 }
 
+// A write the hook does something with: the value held for the block goes
+// in, and the tick hears of it when it can learn from it; the plug-in's own
+// calls go through as they are.
+struct TakenWrite {
+    std::uintptr_t block;
+    const SliderControl& control;
+    float value;
+    bool held;
+    float held_value;
+    std::uintptr_t caller;
+};
+
+[[gnu::noinline]] float value_to_set(const TakenWrite& write) {
+    if (in_own_setter_call())
+        return write.value;
+    if (worth_reporting(write.caller, write.control, write.held))
+        hook().ring.put({write.block, write.caller, write.control.id, write.value, write.held});
+    return write.held ? write.held_value : write.value;
+}
+
+// A write of a slider's control. Out of line, and calling nothing on the way
+// that lets the write through untouched, so that way costs no more than a
+// look at the table.
+[[gnu::noinline]] std::uint64_t slider_write(std::uintptr_t block, const SliderControl& control,
+                                             float value, std::uint64_t fourth,
+                                             std::uintptr_t caller) {
+    SetterHook& state = hook();
+    float held_value = 0;
+    const bool held = state.table.find(block, control, held_value);
+    if (held || caller == state.own_body_caller.load(std::memory_order_relaxed) ||
+        caller == state.muscle_caller.load(std::memory_order_relaxed))
+        value = value_to_set({block, control, value, held, held_value, caller});
+    return stub()(block, control.id, value, fourth);
+}
+
 // Reached through the hook's gate, which passes the game's return address.
 // Nothing here may change the thread's last error: the game's setter runs
-// next with the one its caller left.
+// next with the one its caller left. Most of the game's writes are of
+// controls no slider drives: they go on at once.
 std::uint64_t setter_hook_body(std::uintptr_t block, std::uint32_t id, float value,
                                std::uint64_t fourth, std::uintptr_t caller) {
-    if (g_site.in_place()) {
-        if (const std::optional<SliderControl> control = slider_control(id)) {
-            SetterHook& state = hook();
-            const std::optional<float> held = state.table.find(block, *control);
-            const bool report = worth_reporting(caller, *control, held.has_value());
-            if ((held || report) && !in_own_setter_call()) {
-                if (report)
-                    state.ring.put({block, caller, id, value, held.has_value()});
-                if (held)
-                    value = *held;
-            }
-        }
-    }
+    if (g_site.in_place())
+        if (const SliderControl* control = slider_control(id))
+            return slider_write(block, *control, value, fourth, caller);
     return stub()(block, id, value, fourth);
 }
 
@@ -125,8 +151,9 @@ bool take_setter_reports(std::span<PedRecord* const> records) {
                 hook().unfollowed_ped_written.store(true, std::memory_order_relaxed);
             return;
         }
-        const std::optional<SliderControl> control = slider_control(report.id);
-        if (!report.replaced || !control || !is_own_value_write(report.caller, control->muscle))
+        const SliderControl* control = slider_control(report.id);
+        if (!report.replaced || control == nullptr ||
+            !is_own_value_write(report.caller, control->muscle))
             return;
         const auto own = owner->own.find(report.id);
         if (own != owner->own.end() && std::fabs(own->second - report.value) <= kSameOwnValue)

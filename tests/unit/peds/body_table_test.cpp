@@ -38,21 +38,21 @@ TEST(SliderControl, FindsEachControlOfTheSliderTableAndNoOtherId) {
         for (const ControlId id : {row.first, row.second}) {
             if (id == 0)
                 continue;
-            const std::optional<SliderControl> control = slider_control(id);
-            ASSERT_TRUE(control.has_value()) << std::hex << id;
+            const SliderControl* control = slider_control(id);
+            ASSERT_NE(control, nullptr) << std::hex << id;
             EXPECT_EQ(control->muscle, row.kind == SliderKind::muscle) << row.key;
             EXPECT_LT(control->index, 2 * kSliderCount);
             numbers.insert(control->index);
         }
     }
     EXPECT_EQ(numbers.size(), kIds.size()) << "a number of its own for each";
-    EXPECT_FALSE(slider_control(0).has_value());
+    EXPECT_EQ(slider_control(0), nullptr);
     std::mt19937 random(7);
     for (int i = 0; i < 100000; ++i) {
         const ControlId id = random();
         if (std::ranges::binary_search(kIds, id))
             continue;
-        ASSERT_FALSE(slider_control(id).has_value()) << std::hex << id;
+        ASSERT_EQ(slider_control(id), nullptr) << std::hex << id;
     }
 }
 
