@@ -30,6 +30,8 @@ BodyTable::Writer::Writer(BodyTable& table)
 BodyTable::Writer::~Writer() {
     Buffer& buffer = table_.buffers_[buffer_];
     buffer.used.store(static_cast<std::uint32_t>(used_), std::memory_order_relaxed);
+    buffer.followed_count.store(followed_, std::memory_order_relaxed);
+    buffer.followed_all.store(followed_all_, std::memory_order_relaxed);
     buffer.sequence.fetch_add(1, std::memory_order_release); // even: whole again
     table_.in_force_.exchange(&buffer, std::memory_order_acq_rel);
 }
@@ -57,6 +59,16 @@ void BodyTable::Writer::add(const PedRecord& record) {
     }
     buffer.blocks[used_].store(record.block, std::memory_order_relaxed);
     ++used_;
+}
+
+void BodyTable::Writer::follow(std::uintptr_t block) {
+    if (block == 0)
+        return;
+    if (followed_ == kFollowedBlocks) {
+        followed_all_ = false;
+        return;
+    }
+    table_.buffers_[buffer_].followed[followed_++].store(block, std::memory_order_relaxed);
 }
 
 } // namespace ampleform

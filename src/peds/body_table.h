@@ -89,36 +89,44 @@ class BodyTable {
         // The record's block with its written values in ascending id order,
         // leaving out controls left to the game; at most 64 pairs.
         void add(const PedRecord& record);
+        // A block a record has, whether or not it gets an entry.
+        void follow(std::uintptr_t block);
 
       private:
         BodyTable& table_;
         int buffer_;
         int used_ = 0;
+        std::uint32_t followed_ = 0;
+        bool followed_all_ = true;
     };
 
+    // Whether the block is one a record published has; unknown when the
+    // tick published more records than the table lists.
+    enum class Following { yes, no, unknown };
+    Following follows(std::uintptr_t block) const {
+        return read(
+            [block](const Buffer& buffer) {
+                const std::uint32_t listed = std::min<std::uint32_t>(
+                    buffer.followed_count.load(std::memory_order_relaxed), kFollowedBlocks);
+                for (std::uint32_t i = 0; i < listed; ++i)
+                    if (buffer.followed[i].load(std::memory_order_relaxed) == block)
+                        return Following::yes;
+                return buffer.followed_all.load(std::memory_order_relaxed) ? Following::no
+                                                                           : Following::unknown;
+            },
+            Following::unknown);
+    }
+
     // The value held for the control on the block, from the buffer in force:
-    // the block's first entry decides. Lock-free; safe on any thread while
-    // the tick publishes.
-    // The same for the hook, in value: true when a value is held.
+    // the block's first entry decides; false when none is held. Lock-free;
+    // safe on any thread while the tick publishes.
     bool find(std::uintptr_t block, const SliderControl& control, float& value) const {
-        // A buffer the tick began to refill after this thread picked it reads
-        // as changed: then the buffer in force now is read, which the tick
-        // leaves alone.
-        for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-            const Buffer& buffer = *in_force_.load(std::memory_order_acquire);
-            const std::uint32_t sequence = buffer.sequence.load(std::memory_order_acquire);
-            if (sequence & 1)
-                continue;
-            float found = 0;
-            const bool held = find_in(buffer, block, control, found);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (buffer.sequence.load(std::memory_order_relaxed) == sequence) {
-                if (held)
-                    value = found;
-                return held;
-            }
-        }
-        return false;
+        float found = 0;
+        const bool held = read(
+            [&](const Buffer& buffer) { return find_in(buffer, block, control, found); }, false);
+        if (held)
+            value = found;
+        return held;
     }
     std::optional<float> find(std::uintptr_t block, ControlId id) const {
         const SliderControl* control = slider_control(id);
@@ -130,6 +138,8 @@ class BodyTable {
   private:
     // A first and a second control per slider at most.
     static constexpr int kSliderControls = 2 * kSliderCount;
+    // More than the tick follows: the played ped, its twins, the other character's.
+    static constexpr std::uint32_t kFollowedBlocks = 32;
 
     struct Entry {
         // Whether the entry holds a value for the slider control of that number.
@@ -141,11 +151,34 @@ class BodyTable {
         std::atomic<std::uint32_t> used{0};
         // Apart from the entries, so that the look along them reads one line.
         std::array<std::atomic<std::uintptr_t>, kBodyTableEntries> blocks{};
+        // The blocks of every record published, values or none.
+        std::atomic<std::uint32_t> followed_count{0};
+        std::atomic<bool> followed_all{true};
+        std::array<std::atomic<std::uintptr_t>, kFollowedBlocks> followed{};
         std::array<Entry, kBodyTableEntries> entries;
     };
 
     // Enough for a reader overtaken by the tick's publishing a few times over.
     static constexpr int kReadAttempts = 8;
+
+    // What look finds in the buffer in force. A buffer the tick began to
+    // refill after this thread picked it reads as changed: then the buffer
+    // in force now is read, which the tick leaves alone; none when the tick
+    // overtook every attempt.
+    template <typename Result, typename Look>
+    Result read(Look&& look, Result none) const {
+        for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+            const Buffer& buffer = *in_force_.load(std::memory_order_acquire);
+            const std::uint32_t sequence = buffer.sequence.load(std::memory_order_acquire);
+            if (sequence & 1)
+                continue;
+            const Result found = look(buffer);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (buffer.sequence.load(std::memory_order_relaxed) == sequence)
+                return found;
+        }
+        return none;
+    }
 
     static bool find_in(const Buffer& buffer, std::uintptr_t block, const SliderControl& control,
                         float& value) {

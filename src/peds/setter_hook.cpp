@@ -4,9 +4,9 @@
 #include "game/binding.h"
 #include "game/code_hook.h"
 #include "game/offsets.h"
-#include "peds/body_controls.h"
 #include "peds/body_table.h"
 #include "peds/setter_ring.h"
+#include "platform/thread_flag.h"
 
 #include <atomic>
 #include <cmath>
@@ -29,6 +29,8 @@ struct SetterHook {
 SetterHook g_hook;
 constinit CodeHook g_site{kBodySetterSite, kNoOperation, true,
                           "the body setter hook is still in use"};
+// Set on a thread while the plug-in's own setter call runs.
+platform::ThreadFlag g_own_call;
 
 SetterHook& hook() {
     return g_hook;
@@ -46,47 +48,70 @@ bool is_own_value_write(std::uintptr_t caller, bool muscle) {
            (muscle && caller == state.muscle_caller.load(std::memory_order_relaxed));
 }
 
-// Whether the tick can learn anything from the write: the game's own value
-// where ours went in, or (from where the game applies a body) that the ped
-// may be one nobody follows. Nothing else is put in the ring.
-bool worth_reporting(std::uintptr_t caller, const SliderControl& control, bool replaced) {
-    if (caller == hook().own_body_caller.load(std::memory_order_relaxed))
+// Whether the tick can learn anything from a write of the game's own code:
+// its own value where ours went in. A write from where the game applies a
+// body onto a ped no published record has raises the flag here, where it is
+// seen, rather than in the ring; only when the tick published more records
+// than the table lists is it left to the tick's drain.
+bool worth_reporting(std::uintptr_t block, std::uintptr_t caller, const SliderControl& control,
+                     bool replaced) {
+    SetterHook& state = hook();
+    if (caller != state.own_body_caller.load(std::memory_order_relaxed))
+        return replaced && control.muscle;
+    if (replaced)
         return true;
-    return replaced && is_own_value_write(caller, control.muscle);
+    switch (state.table.follows(block)) {
+    case BodyTable::Following::yes:
+        return false;
+    case BodyTable::Following::no:
+        // Read first: once raised, the game's threads only read its line.
+        if (!state.unfollowed_ped_written.load(std::memory_order_relaxed))
+            state.unfollowed_ped_written.store(true, std::memory_order_relaxed);
+        return false;
+    case BodyTable::Following::unknown:
+        break;
+    }
+    return true;
 }
 
-// A write the hook does something with: the value held for the block goes
-// in, and the tick hears of it when it can learn from it; the plug-in's own
-// calls go through as they are.
-struct TakenWrite {
-    std::uintptr_t block;
-    const SliderControl& control;
-    float value;
-    bool held;
-    float held_value;
-    std::uintptr_t caller;
-};
-
-[[gnu::noinline]] float value_to_set(const TakenWrite& write) {
-    if (in_own_setter_call())
-        return write.value;
-    if (worth_reporting(write.caller, write.control, write.held))
-        hook().ring.put({write.block, write.caller, write.control.id, write.value, write.held});
-    return write.held ? write.held_value : write.value;
+// The plug-in's value in place of the game's, unless the write is the
+// plug-in's own.
+[[gnu::noinline]] std::uint64_t held_write(std::uintptr_t block, std::uint32_t id, float held_value,
+                                           std::uint64_t fourth, float games_value) {
+    return stub()(block, id, g_own_call.is_set() ? games_value : held_value, fourth);
 }
 
-// A write of a slider's control. Out of line, and calling nothing on the way
-// that lets the write through untouched, so that way costs no more than a
-// look at the table.
-[[gnu::noinline]] std::uint64_t slider_write(std::uintptr_t block, const SliderControl& control,
-                                             float value, std::uint64_t fourth,
-                                             std::uintptr_t caller) {
+// A write from where the game applies a body's own values or its muscle:
+// the value held for the block goes in, and the tick hears of it when it can
+// learn from it.
+[[gnu::noinline]] std::uint64_t own_value_write(std::uintptr_t block, const SliderControl& control,
+                                                float value, std::uint64_t fourth,
+                                                std::uintptr_t caller) {
     SetterHook& state = hook();
     float held_value = 0;
     const bool held = state.table.find(block, control, held_value);
-    if (held || caller == state.own_body_caller.load(std::memory_order_relaxed) ||
+    if (!g_own_call.is_set()) {
+        if (worth_reporting(block, caller, control, held))
+            state.ring.put({block, caller, control.id, value, held});
+        if (held)
+            value = held_value;
+    }
+    return stub()(block, control.id, value, fourth);
+}
+
+// A write of a slider's control from anywhere else: the plug-in's value
+// goes in when it holds one for the block. Out of line, so that the writes
+// the body lets through at once don't pay for what this keeps in registers.
+[[gnu::noinline]] std::uint64_t slider_write(std::uintptr_t block, const SliderControl& control,
+                                             float value, std::uint64_t fourth,
+                                             std::uintptr_t caller) {
+    const SetterHook& state = hook();
+    if (caller == state.own_body_caller.load(std::memory_order_relaxed) ||
         caller == state.muscle_caller.load(std::memory_order_relaxed))
-        value = value_to_set({block, control, value, held, held_value, caller});
+        return own_value_write(block, control, value, fourth, caller);
+    float held_value = 0;
+    if (state.table.find(block, control, held_value))
+        return held_write(block, control.id, held_value, fourth, value);
     return stub()(block, control.id, value, fourth);
 }
 
@@ -130,10 +155,11 @@ SetterRoutine setter_routine() {
 
 void publish_body_table(bool enabled, std::span<const PedRecord* const> records) {
     BodyTable::Writer writer(hook().table);
-    if (!enabled)
-        return;
-    for (const PedRecord* record : records)
-        writer.add(*record);
+    for (const PedRecord* record : records) {
+        writer.follow(record->block);
+        if (enabled)
+            writer.add(*record);
+    }
 }
 
 bool take_setter_reports(std::span<PedRecord* const> records) {
@@ -167,6 +193,14 @@ bool take_setter_reports(std::span<PedRecord* const> records) {
 
 bool take_unfollowed_ped_written() {
     return hook().unfollowed_ped_written.exchange(false, std::memory_order_relaxed);
+}
+
+OwnSetterCall::OwnSetterCall() {
+    g_own_call.set(true);
+}
+
+OwnSetterCall::~OwnSetterCall() {
+    g_own_call.set(false);
 }
 
 HookRemoval remove_setter_hook() {

@@ -18,20 +18,27 @@ class ThreadFlag {
     // its clearing of the last error, and inline: a hook body asks on every
     // call it changes.
     bool is_set() const {
-        if (slot_ >= kSlotsInThreadBlock)
-            return expansion_slot_set();
         const void* value = nullptr;
-        asm("movq %%gs:%c1(,%2,8), %0" : "=r"(value) : "i"(kSlotsOffset), "r"(slot_));
+        if (slot_ < kSlotsInThreadBlock) {
+            asm("movq %%gs:%c1(,%2,8), %0" : "=r"(value) : "i"(kSlotsOffset), "r"(slot_));
+        } else if (slot_ != kNoSlot) {
+            // The expansion block, which a thread has once a value was set there.
+            const void* const* more = nullptr;
+            asm("movq %%gs:%c1, %0" : "=r"(more) : "i"(kExpansionSlotsOffset));
+            value = more != nullptr ? more[slot_ - kSlotsInThreadBlock] : nullptr;
+        }
         return value != nullptr;
     }
     void set(bool on);
 
   private:
-    // The thread block's first 64 slots (gs:[0x1480] on x64).
+    // Where the x64 thread block keeps its first 64 slots and the address of
+    // the rest.
     static constexpr std::uint64_t kSlotsInThreadBlock = 64;
     static constexpr std::uint64_t kSlotsOffset = 0x1480;
-
-    bool expansion_slot_set() const;
+    static constexpr std::uint64_t kExpansionSlotsOffset = 0x1780;
+    // What TlsAlloc returns when no slot is left.
+    static constexpr std::uint64_t kNoSlot = 0xFFFFFFFF;
 
     std::uint64_t slot_;
 };

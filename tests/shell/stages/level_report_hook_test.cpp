@@ -11,6 +11,7 @@
 #include "stages/level_report_hook.h"
 #include "stages/record_watcher.h"
 #include "support/recording_host.h"
+#include "testbed/bound_game.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,17 +21,7 @@
 namespace ampleform {
 namespace {
 
-struct BoundGame {
-    BoundGame() : report(game.image()) { bound = bind_game_image(); }
-    standin::Game game;
-    standin::LevelReport report;
-    bool bound = false;
-};
-
-BoundGame& bound_game() {
-    static BoundGame bound;
-    return bound;
-}
+using testing::bound_game;
 
 std::vector<std::uint8_t> thunk_bytes() {
     const auto* site = bound_game().game.image().at(kLevelReportThunkSite.offset);
