@@ -109,6 +109,29 @@ TEST(BodyTable, LeavesOutControlsLeftToTheGameRecordsWithoutValuesAndExtraPairs)
     EXPECT_FALSE(table.find(0x8000, 7).has_value()) << "no slider drives it";
 }
 
+TEST(BodyTable, KnowsTheBlocksOfEveryRecordPublishedWithOrWithoutValues) {
+    using Following = BodyTable::Following;
+    BodyTable table;
+    EXPECT_EQ(table.follows(0x5000), Following::no) << "nothing published yet";
+    {
+        BodyTable::Writer writer(table);
+        writer.follow(0x5000);
+        writer.follow(0);
+        writer.add(record_of(0x6000, {{kIds[0], 1.0f}}));
+    }
+    EXPECT_EQ(table.follows(0x5000), Following::yes);
+    EXPECT_EQ(table.follows(0x6000), Following::no) << "an entry of values alone follows nothing";
+    EXPECT_EQ(table.follows(0), Following::no);
+    {
+        BodyTable::Writer many(table);
+        for (std::uintptr_t block = 1; block <= 40; ++block)
+            many.follow(block * 0x1000);
+    }
+    EXPECT_EQ(table.follows(0x1000), Following::yes);
+    EXPECT_EQ(table.follows(0x5000), Following::yes);
+    EXPECT_EQ(table.follows(0x999000), Following::unknown) << "more blocks than the table lists";
+}
+
 TEST(BodyTable, SixteenEntriesAtMost) {
     BodyTable table;
     {
