@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kLuciaSlot = 1;
 constexpr int kHigh = 2;
 constexpr double kFrameSeconds = 1.0 / 60;
 // Between two frames of the plug-in, which drains the hook's reports, fewer
@@ -236,15 +235,6 @@ void start_plugin(standin::Host& host, standin::Game& game) {
     }
 }
 
-struct Spread {
-    double median, min, max;
-};
-
-Spread spread_of(std::vector<double> rounds) {
-    std::sort(rounds.begin(), rounds.end());
-    return {rounds[rounds.size() / 2], rounds.front(), rounds.back()};
-}
-
 int run() {
     const ampleform::testing::TempFolder data;
     std::filesystem::create_directory(data.path() / "presets");
@@ -254,7 +244,7 @@ int run() {
     standin::Game game;
     const standin::PedId lucia =
         game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, kHigh});
-    game.set_character_ped(kLuciaSlot, lucia);
+    game.set_character_ped(standin::kLucia, lucia);
     game.set_played(lucia);
     std::vector<SetterCalls> peds{SetterCalls(game, lucia, true)};
     // Peds nobody follows, with bodies of the same controls.
@@ -304,8 +294,8 @@ int run() {
         std::printf("\n  %-46s %-24s %-24s %s\n", "control", "unhooked", "hooked",
                     "hooked/unhooked");
         for (std::size_t c = 0; c < kControlCount; ++c) {
-            const Spread without = spread_of(unhooked[s][c]);
-            const Spread with = spread_of(hooked[s][c]);
+            const ampleform::bench::Rounds without = ampleform::bench::rounds_of(unhooked[s][c]);
+            const ampleform::bench::Rounds with = ampleform::bench::rounds_of(hooked[s][c]);
             char without_text[64], with_text[64];
             std::snprintf(without_text, sizeof without_text, "%.1f [%.1f, %.1f]", without.median,
                           without.min, without.max);

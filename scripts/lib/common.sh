@@ -5,8 +5,9 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 export WINEPREFIX="$repo/build/wineprefix"
 export WINEDEBUG=-all
 
+# util-linux brings setarch, which every Windows program is started through.
 needed_packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
-                 libbenchmark-dev wine wine64 g++-mingw-w64-x86-64-posix)
+                 libbenchmark-dev wine wine64 g++-mingw-w64-x86-64-posix util-linux)
 
 install_missing_packages() {
     local missing=()
@@ -24,11 +25,15 @@ install_missing_packages() {
 }
 
 # A persistent server keeps each test program from paying for a server start;
-# wineboot brings up the prefix's helpers before ctest holds any pipe.
+# wineboot brings up the prefix's helpers before ctest holds any pipe. They
+# start without address-space randomisation, as scripts/wine-run starts the
+# programs (it says why).
 start_wine() {
     mkdir -p "$WINEPREFIX"
+    # A server left by an earlier run of this checkout would refuse the new one.
+    stop_wine
     wineserver -p
-    wineboot -i </dev/null >/dev/null 2>&1
+    setarch x86_64 -R wineboot -i </dev/null >/dev/null 2>&1
     trap stop_wine EXIT
 }
 

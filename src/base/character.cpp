@@ -2,12 +2,12 @@
 
 namespace ampleform {
 
-const char* character_name(int slot) {
-    return slot == kJason ? "Jason" : "Lucia";
+const char* character_name(Character character) {
+    return character == Character::jason ? "Jason" : "Lucia";
 }
 
-const char* character_word(int slot) {
-    return slot == kJason ? "jason" : "lucia";
+const char* character_word(Character character) {
+    return character == Character::jason ? "jason" : "lucia";
 }
 
 } // namespace ampleform

@@ -75,6 +75,11 @@ RowId add_choice(PageId page, const char* label, const char* tip, const char* co
                  : -1;
 }
 
+RowId add_heading(PageId page, const char* text) {
+    const HostApi* table = api();
+    return table ? table->add_heading(g_ctx, page, text) : -1;
+}
+
 RowId add_page_link(PageId page, const char* label, const char* tip, PageId target) {
     const HostApi* table = api();
     return table ? table->add_page_link(g_ctx, page, label, tip, target) : -1;

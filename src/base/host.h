@@ -27,6 +27,7 @@ RowId add_float_slider(PageId page, const char* label, const char* tip, float va
                        void* callback_ctx = nullptr);
 RowId add_choice(PageId page, const char* label, const char* tip, const char* const* items,
                  int count, int initial, ChoiceCallback callback, void* callback_ctx = nullptr);
+RowId add_heading(PageId page, const char* text);
 RowId add_page_link(PageId page, const char* label, const char* tip, PageId target);
 RowId add_text_row(PageId page, const char* label, const char* tip, TextRowCallback callback,
                    void* callback_ctx = nullptr);

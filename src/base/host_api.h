@@ -92,19 +92,21 @@ static_assert(offsetof(HostApi, add_heading) == 0x120);
 static_assert(offsetof(HostApi, mark_row) == 0x138);
 static_assert(sizeof(HostApi) == kMinHostApiSize);
 
-// The record kindler_addon_info fills; the host owns it.
+// The record kindler_addon_info fills; the host owns it. The host reads the two
+// version fields as the versions of the host table and of this record that the
+// plug-in was written against; both are 1.
 struct PluginInfo {
     std::uint8_t host_0[4];
-    std::uint32_t field_4;
-    std::uint32_t field_8;
+    std::uint32_t api_version;
+    std::uint32_t info_version;
     std::uint8_t host_12[4];
     char id[65];
     char name[97];
     char version[33];
 };
 
-static_assert(offsetof(PluginInfo, field_4) == 4);
-static_assert(offsetof(PluginInfo, field_8) == 8);
+static_assert(offsetof(PluginInfo, api_version) == 4);
+static_assert(offsetof(PluginInfo, info_version) == 8);
 static_assert(offsetof(PluginInfo, id) == 16);
 static_assert(offsetof(PluginInfo, name) == 81);
 static_assert(offsetof(PluginInfo, version) == 178);

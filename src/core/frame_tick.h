@@ -35,6 +35,10 @@ struct TickState {
 
 TickState& tick_state();
 
+// The face step with the switches, stages and bodies at Max of now; restore
+// gives every face the game's own back. On the tick's thread only.
+void run_face_step(bool restore);
+
 // The frame callback registered with the host.
 void on_frame(void* callback_ctx, double seconds);
 

@@ -14,14 +14,14 @@ namespace ampleform {
 namespace {
 
 void character_text(char* buffer, unsigned capacity) {
-    const int played = plugin().stages.played_slot;
+    const Character played = plugin().stages.played;
     write_row_text(buffer, capacity, "%s",
-                   played == kNoCharacter ? "not Jason or Lucia" : character_name(played));
+                   played == Character::none ? "not Jason or Lucia" : character_name(played));
 }
 
 void fat_text(char* buffer, unsigned capacity) {
     const StageModel& stages = plugin().stages;
-    const int target = stages.tools_target();
+    const Character target = stages.tools_target();
     if (stages.records[target].vanilla == kUnknown)
         write_row_text(buffer, capacity, "%s", "waiting for the game's level (load a save)");
     else
@@ -36,7 +36,8 @@ void levels_text(char* buffer, unsigned capacity) {
 
 void other_character_text(char* buffer, unsigned capacity) {
     const StageModel& stages = plugin().stages;
-    const int other = stages.tools_target() == kJason ? kLucia : kJason;
+    const Character other =
+        stages.tools_target() == Character::jason ? Character::lucia : Character::jason;
     const bool known = stages.records[other].vanilla != kUnknown;
     write_row_text(buffer, capacity, "%s: %s", character_name(other),
                    known ? stage_name(stages.stage_of(other)) : "level not known");
@@ -53,8 +54,7 @@ void on_switch(void*, std::int32_t on) {
     shielded([on] {
         Switches& switches = plugin().switches;
         const bool value = on != 0;
-        const bool changed = (switches.*Field) != value;
-        switches.*Field = value;
+        const bool changed = (switches.*Field).exchange(value) != value;
         if (RaisesCounter && changed)
             switches.note_change();
     });

@@ -4,6 +4,7 @@
 #include "base/host_api.h"
 #include "base/shared_value.h"
 #include "base/switches.h"
+#include "clothes/garment_store.h"
 #include "stages/stage_model.h"
 
 #include <string>
@@ -20,6 +21,8 @@ struct Plugin {
     StageModel stages;
     Switches switches;
     MenuPages pages;
+    // Every garment's own sizes and the worn items seen, as garments.ini keeps them.
+    GarmentStore garments;
     // The host's data folder, ending in a path separator; file names are appended.
     std::string data_folder;
     // Set once start-up has registered everything; the teardown clears it first.

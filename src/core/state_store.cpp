@@ -8,9 +8,9 @@ namespace {
 StoredState stored_state_of(const StageModel& stages) {
     StoredState stored;
     stored.find_hint = stages.search_hint;
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
-        const StageRecord& record = stages.records[slot];
-        stored.characters[slot] = {record.vanilla, record.extra, record.muscle};
+    for (Character character : kCharacters) {
+        const StageRecord& record = stages.records[character];
+        stored.characters[character] = {record.vanilla, record.extra, record.muscle};
     }
     return stored;
 }
@@ -20,21 +20,21 @@ StoredState stored_state_of(const StageModel& stages) {
 void load_stage_state(StageModel& stages, const std::string& data_folder) {
     StoredState stored = stored_state_of(stages);
     read_state_file(data_folder, stored);
-    stages.search_hint = stored.find_hint;
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
-        StageRecord& record = stages.records[slot];
-        record.vanilla = stored.characters[slot].vanilla;
-        record.extra = stored.characters[slot].extra;
-        record.muscle = stored.characters[slot].muscle;
+    stages.search_hint.store(stored.find_hint);
+    for (Character character : kCharacters) {
+        StageRecord& record = stages.records[character];
+        record.vanilla.store(stored.characters[character].vanilla);
+        record.extra.store(stored.characters[character].extra);
+        record.muscle.store(stored.characters[character].muscle);
     }
 }
 
 void save_stage_state(StageModel& stages, const std::string& data_folder) {
     // Cleared before the copy, so a change made while the file is written is
     // written again next time rather than lost.
-    stages.dirty = false;
+    stages.dirty.store(false);
     if (!write_state_file(data_folder, stored_state_of(stages)))
-        stages.dirty = true;
+        stages.dirty.store(true);
 }
 
 } // namespace ampleform

@@ -2,6 +2,7 @@
 
 #include "base/host.h"
 #include "base/shielded.h"
+#include "clothes/garments_file.h"
 #include "core/plugin.h"
 #include "shapes/body_shapes_page.h"
 
@@ -55,8 +56,11 @@ void build_tools_page() {
 }
 
 void reload_settings_files() {
-    reload_body_shapes(plugin().data_folder, plugin().switches);
-    plugin().switches.note_change();
+    Plugin& state = plugin();
+    reload_body_shapes(state.data_folder, state.switches);
+    // Every garment's sizes as the file has them now; the seen items stay.
+    read_garments_file(state.data_folder, state.garments);
+    state.switches.note_change();
     notice_message("Ampleform: settings files reloaded");
 }
 

@@ -10,6 +10,10 @@
 
 namespace ampleform {
 
+// Binding is tried once per process: not tried until the first frame, then
+// failed or bound for good.
+enum class BindState { not_tried = 0, failed = -1, bound = 1 };
+
 class GameBinding {
   public:
     constexpr GameBinding() = default;
@@ -20,8 +24,7 @@ class GameBinding {
     // image %llX" or "off: %s"; later calls only report. True while bound and
     // no game call has faulted. Runs on the frame tick's thread only.
     bool bind();
-    // 0 not tried, -1 failed, 1 bound.
-    int state() const { return state_.load(std::memory_order_acquire); }
+    BindState state() const { return state_.load(std::memory_order_acquire); }
     std::uintptr_t base() const { return base_.load(std::memory_order_acquire); }
     std::uintptr_t address(GameOffset offset) const { return base() + offset; }
     // Why binding failed; empty while it has not.
@@ -32,7 +35,7 @@ class GameBinding {
     void set_fault_flag() { fault_.store(true, std::memory_order_release); }
 
   private:
-    std::atomic<int> state_{0};
+    std::atomic<BindState> state_{BindState::not_tried};
     std::atomic<std::uintptr_t> base_{0};
     std::atomic<const char*> off_reason_{""};
     std::atomic<bool> fault_{false};
@@ -44,7 +47,7 @@ GameBinding& game_binding();
 inline bool bind_game_image() {
     return game_binding().bind();
 }
-inline int bind_state() {
+inline BindState bind_state() {
     return game_binding().state();
 }
 inline std::uintptr_t game_base() {

@@ -73,6 +73,12 @@ class HookUse {
     int stack_arguments_;
 };
 
+// What runs a hooked routine while its gate is closed, for a hook without a
+// stub of its own.
+struct PassTo {
+    std::uintptr_t routine = 0;
+};
+
 // A game routine whose first bytes are patched with an absolute jump to a
 // hook body, then filler up to the length of the bytes compared there.
 class CodeHook {
@@ -90,17 +96,26 @@ class CodeHook {
     CodeHook(const CodeHook&) = delete;
     CodeHook& operator=(const CodeHook&) = delete;
 
-    // Hooks the site at address (where the game has it) to body, through the
-    // hook's gate: the site must hold its required bytes, which are kept for
-    // the removal; up to 5 attempts of the patcher. done at once while in
-    // place. pass_to: what runs the routine while the gate is closed, for a
-    // hook without a stub (the stub does with one).
-    HookResult install(std::uintptr_t address, std::uintptr_t body, std::uintptr_t pass_to = 0);
+    static constexpr int kInstallAttempts = 5;
+
+    // Hooks the site at address (where the game has it) to body, code of
+    // this library, through the hook's gate: the site must hold its required
+    // bytes, which are kept for the removal; up to 5 attempts of the
+    // patcher. done at once while in place. pass_to: what runs the routine
+    // while the gate is closed, for a hook without a stub (the stub does with
+    // one).
+    HookResult install(std::uintptr_t address, std::uintptr_t body, PassTo pass_to = {});
+    // The same with a jump straight to target, code that outlives this copy
+    // and counts no thread in; up to attempts of the patcher.
+    HookResult install_jump(std::uintptr_t address, std::uintptr_t target, int attempts);
     // Closes the gate, so that callers go straight on from here, then writes
     // the kept bytes back, up to 200 attempts, unless the site no longer holds
     // our patch (another mod hooked it after us: left as it is, and logged),
     // then waits for the threads inside.
     HookRemoval remove();
+    // The same without the wait, for a hook installed with a jump straight
+    // to code that counts no thread in.
+    HookRemoval remove_without_wait();
 
     // While false a hook body passes every call on unchanged.
     bool in_place() const { return in_place_.load(std::memory_order_acquire); }
@@ -111,6 +126,12 @@ class CodeHook {
 
   private:
     std::size_t length() const { return site_.required.size(); }
+    // The site's live bytes when they are the required ones, and the stub
+    // made from them when the hook has one.
+    HookResult take_site(std::uintptr_t address, std::array<std::uint8_t, kLongestSite>& live);
+    // Writes the jump to target over the site, which holds live.
+    HookResult patch_in(std::uintptr_t address, const std::array<std::uint8_t, kLongestSite>& live,
+                        std::uintptr_t target, int attempts);
 
     GameSite site_;
     std::uint8_t filler_;

@@ -16,6 +16,10 @@ namespace ampleform {
 // destination may then hold part of them). No region query: as cheap as a copy.
 bool safe_read(std::uintptr_t source, void* destination, std::size_t length);
 
+// Copies length bytes of ours over game memory at destination; false when
+// the copy faulted (the game's memory may then hold part of them).
+bool safe_write(std::uintptr_t destination, const void* source, std::size_t length);
+
 // safe_read of [begin, end); false when end lies before begin.
 bool safe_read_range(void* destination, std::uintptr_t begin, std::uintptr_t end);
 

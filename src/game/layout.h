@@ -2,7 +2,8 @@
 // reads them: the byte offset of each field from the start of its object, and
 // the values that mark what a field holds. Where the objects lie is found at
 // run time from the offsets of offsets.h; no field of the game is written
-// anywhere else.
+// anywhere else, but for the face data's packed vertices: the face codec owns
+// that format (faces/face_data.h) and builds without the game's description.
 #pragma once
 
 #include "base/character.h"
@@ -16,10 +17,10 @@ namespace ampleform {
 // game memory is followed only when it is above it.
 inline constexpr std::uintptr_t kLowestPointer = 0x10000;
 
-// The game's hash for each character, by slot: the model of the character's
-// ped, the argument of the character native, and the identity word of the
-// character's fitness record.
-inline constexpr std::uint32_t kCharacterIdentity[kCharacterCount] = {0x072B3FF4, 0xD058819F};
+// The game's hash for each character: the model of the character's ped, the
+// argument of the character native, and the identity word of the character's
+// fitness record.
+inline constexpr PerCharacter<std::uint32_t> kCharacterIdentity{{0x072B3FF4, 0xD058819F}};
 
 // --- A ped ---
 inline constexpr std::size_t kPedModelField = 0x20;     // 64-bit pointer to the ped's model
@@ -86,5 +87,69 @@ inline constexpr std::size_t kRecordHeaderSize = 8;
 // The record's owner holds a pointer to its header, with the record's
 // identity this many bytes before that pointer.
 inline constexpr std::size_t kOwnerIdentityDistances[] = {68, 76};
+
+// --- A skeleton: the pose object, its pieces and their bone records ---
+inline constexpr std::size_t kSkeletonPieceCountField = 0x14; // u32
+inline constexpr std::size_t kSkeletonPiecesField = 0x18;     // 64-bit piece pointers, one a piece
+inline constexpr std::size_t kSkeletonBoneCountField = 0x1D4; // u32: the bones of all pieces
+// A piece: a model's part of the skeleton, its bones numbered on from the
+// pieces before it.
+inline constexpr std::size_t kPieceBoneArrayField = 0x28; // 64-bit pointer to the bone records
+inline constexpr std::size_t kPieceBoneCountField = 0x6C; // u16
+// A bone record, one after another in the piece's array.
+inline constexpr std::size_t kBoneRecordSize = 80;
+inline constexpr std::size_t kBoneRestTranslationField = 16; // 3 x f32, metres
+inline constexpr std::size_t kBoneNameHashField = 0x1C;      // u32: the name's hash
+inline constexpr std::size_t kBoneRestScaleField = 32;       // 3 x f32
+inline constexpr std::size_t kBoneNameField = 0x30; // 64-bit pointer to the name, NUL-ended
+
+// --- The record that owns a garment piece ---
+// It starts a multiple of kOwnerRecordAlign bytes before the piece, at most
+// kOwnerRecordReach before it. A word at most kOwnerPointerSlack bytes past
+// its start (and in front of the piece) points to the start, and
+// kOwnerNameField bytes past that word lies the pointer to the model's text:
+// the model name, then ".#" and more.
+inline constexpr std::size_t kOwnerRecordAlign = 128;
+inline constexpr std::size_t kOwnerRecordReach = 2048;
+inline constexpr std::size_t kOwnerPointerSlack = 24;
+inline constexpr std::size_t kOwnerNameField = 144;
+
+// --- The clothes registry (kClothesRegistryStride, -Index and -Entries) ---
+// A ped's entity key (kPedEntityKeyField) is a ped's when its kind bits hold
+// kPedEntityKind; its index bits name its row of the index table.
+inline constexpr std::uint32_t kEntityKindMask = 0x3E0000;
+inline constexpr std::uint32_t kPedEntityKind = 0x60000;
+inline constexpr std::uint32_t kEntityIndexMask = 0x1FFFF;
+// A row of the index table is `stride` u16; this column is the row's clothes
+// entry, or kNoClothesEntry.
+inline constexpr std::size_t kClothesIndexColumn = 7;
+inline constexpr std::uint16_t kNoClothesEntry = 0xFFFF;
+// In the registry: where its entries start and the size of one, 64-bit each.
+inline constexpr std::size_t kClothesEntriesStartField = 112;
+inline constexpr std::size_t kClothesEntrySizeField = 120;
+// In an entry: the number of items worn (u32), then pointers to blocks of
+// three item slots; a slot, kClothesItemSlotSize bytes, points to the item's
+// record, whose word at kClothesItemField holds the item id in its low half
+// and the category's name hash in its high half.
+inline constexpr std::size_t kClothesItemCountField = 352;
+inline constexpr std::size_t kClothesItemBlocksField = 360;
+inline constexpr std::size_t kClothesItemsPerBlock = 3;
+inline constexpr std::size_t kClothesItemSlotSize = 40;
+inline constexpr std::size_t kClothesItemField = 80;
+inline constexpr std::uint32_t kMostClothesItems = 256;
+// --- The face detail table (where it lies and its count: offsets.h) ---
+// 64-bit entry pointers, one for each slot; an entry leads to its face data.
+inline constexpr std::size_t kFaceDetailDataField = 0x88; // 64-bit pointer to the face data
+
+// --- A request to send a buffer again, as the face layer reads it ---
+// The request points into itself at two places; the rest of it is 0.
+inline constexpr std::size_t kBufferRequestFirstLink = 0x20;  // 64-bit: request + 0x40
+inline constexpr std::size_t kBufferRequestSecondLink = 0x60; // 64-bit: request + 0x80
+inline constexpr std::size_t kBufferRequestFirstTarget = 0x40;
+inline constexpr std::size_t kBufferRequestSecondTarget = 0x80;
+inline constexpr std::size_t kBufferRequestWordsField = 0x88;  // u32: the buffer's 8-byte words
+inline constexpr std::size_t kBufferRequestStrideField = 0x8C; // u16: a word's bytes, 8
+inline constexpr std::size_t kBufferRequestDataField = 0x98;   // 64-bit: the buffer
+inline constexpr std::size_t kBufferRequestSize = 0xA0;
 
 } // namespace ampleform

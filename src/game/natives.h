@@ -3,6 +3,8 @@
 // Natives are called only from the frame tick.
 #pragma once
 
+#include "base/character.h"
+
 #include <cstdint>
 
 namespace ampleform {
@@ -16,10 +18,10 @@ struct PedHandle {
     bool operator==(const PedHandle&) const = default;
 };
 
-// The played character (0 Jason, 1 Lucia, -1 neither or no ped) and its handle.
-int find_played_character(double clock, PedHandle& played);
+// The played character (none for neither, or no ped) and its handle.
+Character find_played_character(double clock, PedHandle& played);
 // The ped of a character's own handle, or none.
-PedHandle character_ped(int slot);
+PedHandle character_ped(Character character);
 // The ped's address in game memory, or 0; a fault switches the plug-in off.
 std::uintptr_t ped_address(const PedHandle& handle);
 // The game's entity lookup, or 0; a fault switches the plug-in off.

@@ -1,7 +1,11 @@
 #include "game/pattern.h"
 
+#include "game/byte_frequency.h"
+
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <bit>
+#include <emmintrin.h>
 #include <optional>
 
 namespace ampleform {
@@ -24,6 +28,86 @@ bool matches_from(const Pattern& pattern, const std::uint8_t* memory, std::size_
     }
     return true;
 }
+
+// In the image search the first byte is compared literally: a wildcard there
+// stands for the byte 0.
+bool starts_here(const Pattern& pattern, const std::uint8_t* at) {
+    return at[0] == pattern.bytes[0] && matches_from(pattern, at, 1);
+}
+
+// The starts one SSE2 compare covers, and the starts looked at before a
+// branch: most of the code has neither anchor.
+constexpr std::size_t kBlock = 16;
+constexpr std::size_t kWideBlock = 4 * kBlock;
+
+struct Anchor {
+    std::size_t offset = 0;
+    std::uint8_t byte = 0;
+};
+
+// The two bytes that must match which code holds least often: the fewer
+// starts they let through, the fewer full compares. A pattern with only one
+// byte that must match anchors on it twice.
+std::array<Anchor, 2> choose_anchors(const Pattern& pattern) {
+    const auto frequency = [&](std::size_t i) { return kCodeByteFrequency[pattern.bytes[i]]; };
+    std::size_t rarest = 0;
+    std::optional<std::size_t> next;
+    for (std::size_t i = 1; i < pattern.size(); ++i) {
+        if (pattern.mask[i] == 0)
+            continue;
+        if (frequency(i) < frequency(rarest)) {
+            next = rarest;
+            rarest = i;
+        } else if (!next || frequency(i) < frequency(*next)) {
+            next = i;
+        }
+    }
+    const std::size_t other = next.value_or(rarest);
+    return {Anchor{rarest, pattern.bytes[rarest]}, Anchor{other, pattern.bytes[other]}};
+}
+
+// Which starts have both anchor bytes at their offsets, 16 starts a compare.
+// The caller passes only blocks whose every start leaves room for the whole
+// pattern, so no load reaches past the region's end.
+class AnchorFilter {
+  public:
+    explicit AnchorFilter(const std::array<Anchor, 2>& anchors)
+        : first_offset_(anchors[0].offset), second_offset_(anchors[1].offset),
+          first_(_mm_set1_epi8(static_cast<char>(anchors[0].byte))),
+          second_(_mm_set1_epi8(static_cast<char>(anchors[1].byte))) {}
+
+    // Bit i is set when the start at + i has both anchors.
+    std::uint64_t hits(const std::uint8_t* at) const {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(compare(at)));
+    }
+
+    bool any_in_wide(const std::uint8_t* at) const {
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(compare(at), compare(at + kBlock)),
+                         _mm_or_si128(compare(at + 2 * kBlock), compare(at + 3 * kBlock)));
+        return _mm_movemask_epi8(any) != 0;
+    }
+
+    std::uint64_t wide_hits(const std::uint8_t* at) const {
+        std::uint64_t all = 0;
+        for (std::size_t block = 0; block < kWideBlock; block += kBlock)
+            all |= hits(at + block) << block;
+        return all;
+    }
+
+  private:
+    __m128i compare(const std::uint8_t* at) const {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + first_offset_));
+        const __m128i second =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + second_offset_));
+        return _mm_and_si128(_mm_cmpeq_epi8(first, first_), _mm_cmpeq_epi8(second, second_));
+    }
+
+    std::size_t first_offset_;
+    std::size_t second_offset_;
+    __m128i first_;
+    __m128i second_;
+};
 
 } // namespace
 
@@ -61,19 +145,38 @@ RegionMatches find_in_region(std::span<const std::uint8_t> region, const Pattern
     if (pattern.empty() || region.size() < pattern.size())
         return found;
     const std::uint8_t* begin = region.data();
-    const std::uint8_t* last_start = begin + (region.size() - pattern.size());
-    for (const std::uint8_t* at = begin; at <= last_start; ++at) {
-        at = static_cast<const std::uint8_t*>(
-            std::memchr(at, pattern.bytes[0], static_cast<std::size_t>(last_start - at) + 1));
-        if (at == nullptr)
-            break;
-        if (!matches_from(pattern, at, 1))
-            continue;
-        if (found.count++ == 0)
-            found.first = static_cast<std::size_t>(at - begin);
-        if (found.count == 2)
-            break;
+    // Starts from this one on would run past the region's end.
+    const std::size_t starts = region.size() - pattern.size() + 1;
+    const AnchorFilter filter(choose_anchors(pattern));
+
+    // Confirms the starts whose bits are set, lowest first; true at the second
+    // match.
+    const auto confirm = [&](std::size_t block, std::uint64_t hits) {
+        for (; hits != 0; hits &= hits - 1) {
+            const std::size_t start = block + static_cast<std::size_t>(std::countr_zero(hits));
+            if (!starts_here(pattern, begin + start))
+                continue;
+            if (found.count++ == 0)
+                found.first = start;
+            if (found.count == 2)
+                return true;
+        }
+        return false;
+    };
+
+    // Every load of a block lies inside the region: its last start leaves
+    // room for the whole pattern.
+    std::size_t block = 0;
+    for (; block + kWideBlock <= starts; block += kWideBlock) {
+        if (filter.any_in_wide(begin + block) && confirm(block, filter.wide_hits(begin + block)))
+            return found;
     }
+    for (; block + kBlock <= starts; block += kBlock) {
+        if (confirm(block, filter.hits(begin + block)))
+            return found;
+    }
+    // Fewer starts than a block: each is tried in full.
+    confirm(block, starts == block ? 0 : ~std::uint64_t{0} >> (64 - (starts - block)));
     return found;
 }
 

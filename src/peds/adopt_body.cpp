@@ -39,17 +39,17 @@ bool take_over_past_record(PedRecord& record, std::deque<PedRecord>& past) {
 
 } // namespace
 
-bool adopt_body(PedRecord& record, std::deque<PedRecord>& past, int slot, const StageModel& stages,
-                const ControlValues& current) {
+bool adopt_body(PedRecord& record, std::deque<PedRecord>& past, Character character,
+                const StageModel& stages, const ControlValues& current) {
     if (take_over_past_record(record, past))
         return !record.written.empty();
 
-    const StageRecord& character = stages.records[slot];
-    const int vanilla = character.vanilla;
+    const StageRecord& stage_record = stages.records[character];
+    const int vanilla = stage_record.vanilla;
     if (vanilla == kUnknown)
         return false;
-    const int stage = std::clamp(vanilla + character.extra, 0, kMaxStage);
-    const ControlValues& reference = character.reference[vanilla];
+    const int stage = std::clamp(vanilla + stage_record.extra, 0, kMaxStage);
+    const ControlValues& reference = stage_record.reference[vanilla];
     if (stage <= 3 || reference.empty())
         return false;
 
@@ -58,7 +58,7 @@ bool adopt_body(PedRecord& record, std::deque<PedRecord>& past, int slot, const 
     for (const auto& [id, value] : reference)
         if (auto held = own.find(id); held != own.end())
             held->second = value;
-    const std::shared_ptr<const MaxBody> max_body = max_body_of(slot);
+    const std::shared_ptr<const MaxBody> max_body = max_body_of(character);
     if (max_body->loaded) {
         for (const auto& [id, at_max] : max_body->values_at_max) {
             auto held = own.find(id);
@@ -71,7 +71,7 @@ bool adopt_body(PedRecord& record, std::deque<PedRecord>& past, int slot, const 
     }
 
     const ControlValues expected =
-        stage_body_values(stage, own, 0.0f, vanilla, character.reference, *max_body);
+        stage_body_values(stage, own, 0.0f, vanilla, stage_record.reference, *max_body);
     int compared = 0;
     for (const auto& [id, value] : expected) {
         if (is_muscle(id) || id == kLoveHandlesControl)

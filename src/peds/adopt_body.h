@@ -13,7 +13,7 @@ namespace ampleform {
 // For a record whose own values are still empty: takes over a past record of
 // the same body, or works out the game's own values from a body that matches
 // the character's stage; true when the body is the plug-in's.
-bool adopt_body(PedRecord& record, std::deque<PedRecord>& past, int slot, const StageModel& stages,
-                const ControlValues& current);
+bool adopt_body(PedRecord& record, std::deque<PedRecord>& past, Character character,
+                const StageModel& stages, const ControlValues& current);
 
 } // namespace ampleform

@@ -101,16 +101,16 @@ void SaveSlotTracker::apply(bool first_ped, std::uint64_t now_ms) {
         end_load();
         return;
     }
-    shown_slot_ = candidate_;
+    shown_slot_.store(candidate_);
     take_slot_stages(candidate_);
-    stages_.dirty = true;
-    for (int character = 0; character < kCharacterCount; ++character) {
-        stages_.last_logged_stage[character] = -2;
-        stages_.staged_step_down[character] = false;
+    stages_.dirty.store(true);
+    for (Character character : kCharacters) {
+        stages_.last_logged_stage[character].reset();
+        stages_.staged_step_down[character].store(false);
     }
     slot_loaded_ = true;
-    const StageRecord& lucia = stages_.records[kLucia];
-    const StageRecord& jason = stages_.records[kJason];
+    const StageRecord& lucia = stages_.records[Character::lucia];
+    const StageRecord& jason = stages_.records[Character::jason];
     log_message("save slot %d loaded: Lucia vanilla %d extra %d, Jason vanilla %d extra %d",
                 candidate_, lucia.vanilla.load(), lucia.extra.load(), jason.vanilla.load(),
                 jason.extra.load());
@@ -122,22 +122,22 @@ void SaveSlotTracker::apply(bool first_ped, std::uint64_t now_ms) {
 // file may have been edited by hand: its numbers come in within the ranges
 // the state file keeps, as every use of a level or stage expects them.
 void SaveSlotTracker::take_slot_stages(std::int32_t slot) {
-    for (int character = 0; character < kCharacterCount; ++character) {
+    for (Character character : kCharacters) {
         StageRecord& record = stages_.records[character];
         const auto stored = slots_[character].find(slot);
         if (stored == slots_[character].end()) {
-            record.extra = 0;
+            record.extra.store(0);
             continue;
         }
         const std::int32_t vanilla = kVanillaRange.clamp(stored->second.vanilla);
         if (vanilla >= 0)
-            record.vanilla = vanilla;
-        record.extra = kExtraRange.clamp(stored->second.extra);
+            record.vanilla.store(vanilla);
+        record.extra.store(kExtraRange.clamp(stored->second.extra));
     }
 }
 
 void SaveSlotTracker::store(std::int32_t slot) {
-    for (int character = 0; character < kCharacterCount; ++character) {
+    for (Character character : kCharacters) {
         const StageRecord& record = stages_.records[character];
         slots_[character].insert_or_assign(slot, SlotLevels{record.vanilla, record.extra});
     }

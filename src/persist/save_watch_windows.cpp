@@ -1,8 +1,9 @@
+#include "persist/save_watch.h"
+
 #include "game/code_hook.h"
 #include "persist/save_event_list.h"
 #include "persist/save_file_open.h"
 #include "persist/save_slots.h"
-#include "persist/save_watch.h"
 #include "platform/critical_section.h"
 #include "platform/import_slots.h"
 #include "platform/last_error.h"

@@ -65,7 +65,7 @@ std::string_view take_name(std::string_view text) {
 
 struct SlotKey {
     std::int32_t slot;
-    int character;
+    Character character;
 };
 
 std::optional<SlotKey> parse_key(std::string_view key) {
@@ -73,7 +73,7 @@ std::optional<SlotKey> parse_key(std::string_view key) {
     if (!slot || *slot < 0 || !take_char(key, '.'))
         return std::nullopt;
     const std::string_view name = take_name(key);
-    for (int character = 0; character < kCharacterCount; ++character)
+    for (Character character : kCharacters)
         if (name == character_word(character))
             return SlotKey{*slot, character};
     return std::nullopt;
@@ -105,7 +105,7 @@ SlotStages read_saves_file(const std::string& data_folder) {
 std::string saves_file_text(const SlotStages& stages) {
     std::string text = kHeader;
     text += "\r\n";
-    for (int character = 0; character < kCharacterCount; ++character) {
+    for (Character character : kCharacters) {
         for (const auto& [slot, levels] : stages[character]) {
             text += std::to_string(slot);
             text += '.';

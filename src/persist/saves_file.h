@@ -2,9 +2,8 @@
 // slot the game wrote to, so that loading a slot brings its stages back.
 #pragma once
 
-#include "stages/stage_names.h"
+#include "base/character.h"
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,7 +16,7 @@ struct SlotLevels {
 };
 
 // For Jason, then Lucia: the stored slots in ascending order, values as read.
-using SlotStages = std::array<std::map<std::int32_t, SlotLevels>, kCharacterCount>;
+using SlotStages = PerCharacter<std::map<std::int32_t, SlotLevels>>;
 
 // Reads data_folder + "saves.ini" (data_folder ends in a separator). Lines
 // that do not parse, slots below 0 and other names are left out; a missing

@@ -32,28 +32,6 @@ bool read_file_bytes(const std::string& path, std::string& bytes) {
     return read_whole;
 }
 
-SettingsMap parse_settings_text(std::string_view text) {
-    SettingsMap settings;
-    while (!text.empty()) {
-        const std::size_t line_end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, line_end);
-        text.remove_prefix(std::min(line_end + 1, text.size()));
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (line.empty() || line.front() == '#' || line.front() == ';') {
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            continue;
-        }
-        settings.insert_or_assign(std::string(line.substr(0, equals)),
-                                  std::string(line.substr(equals + 1)));
-    }
-    return settings;
-}
-
 struct SignedText {
     std::string_view rest;
     bool negative = false;
@@ -157,6 +135,28 @@ bool leading_real(std::string_view text, std::chars_format format, double& value
 
 } // namespace
 
+SettingsMap parse_settings_text(std::string_view text) {
+    SettingsMap settings;
+    while (!text.empty()) {
+        const std::size_t line_end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, line_end);
+        text.remove_prefix(std::min(line_end + 1, text.size()));
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.empty() || line.front() == '#' || line.front() == ';') {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            continue;
+        }
+        settings.insert_or_assign(std::string(line.substr(0, equals)),
+                                  std::string(line.substr(equals + 1)));
+    }
+    return settings;
+}
+
 SettingsMap read_settings_file(const std::string& path, bool* opened) {
     std::string bytes;
     const bool read = read_file_bytes(path, bytes);
@@ -180,6 +180,20 @@ std::uint64_t parse_hex(const std::string& value) {
         return std::numeric_limits<std::uint64_t>::max(); // whatever the sign, as strtoull
     }
     return negative ? 0 - *magnitude : *magnitude;
+}
+
+std::uint32_t parse_hex32(const std::string& value) {
+    auto [digits, negative] = split_sign(value);
+    if (has_hex_prefix(digits)) {
+        digits.remove_prefix(2);
+    }
+    const std::optional<std::uint64_t> magnitude = leading_digits(digits, 16);
+    constexpr std::uint64_t top = std::numeric_limits<std::uint32_t>::max();
+    if (!magnitude || *magnitude > top) {
+        return static_cast<std::uint32_t>(top); // whatever the sign, as strtoul
+    }
+    const auto low = static_cast<std::uint32_t>(*magnitude);
+    return negative ? 0u - low : low;
 }
 
 float parse_real(const std::string& value) {

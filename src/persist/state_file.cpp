@@ -39,8 +39,8 @@ std::string upper_hex(std::uint64_t value) {
     return text;
 }
 
-std::string character_key(int slot, const Field& field) {
-    std::string key = character_word(slot);
+std::string character_key(Character character, const Field& field) {
+    std::string key = character_word(character);
     key += field.key_suffix;
     return key;
 }
@@ -63,11 +63,11 @@ void read_state_file(const std::string& data_folder, StoredState& state) {
     if (const auto hint = settings.find(kHintKey); hint != settings.end()) {
         state.find_hint = parse_hex(hint->second);
     }
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
+    for (Character character : kCharacters) {
         for (const Field& field : kFields) {
-            const auto found = settings.find(character_key(slot, field));
+            const auto found = settings.find(character_key(character, field));
             if (found != settings.end()) {
-                state.characters[slot].*field.member =
+                state.characters[character].*field.member =
                     field.range.clamp(parse_decimal(found->second));
             }
         }
@@ -78,10 +78,10 @@ std::string state_file_text(const StoredState& state) {
     std::string text;
     append_line(text, kHeader);
     append_setting(text, kHintKey, upper_hex(state.find_hint));
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
+    for (Character character : kCharacters) {
         for (const Field& field : kFields) {
-            append_setting(text, character_key(slot, field),
-                           std::to_string(state.characters[slot].*field.member));
+            append_setting(text, character_key(character, field),
+                           std::to_string(state.characters[character].*field.member));
         }
     }
     return text;

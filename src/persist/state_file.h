@@ -2,6 +2,8 @@
 // and where the fitness script's record was found last time.
 #pragma once
 
+#include "base/character.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -28,8 +30,8 @@ struct StoredCharacter {
 };
 
 struct StoredState {
-    std::uint64_t find_hint = 0;                 // 0: no hint
-    std::array<StoredCharacter, 2> characters{}; // Jason, then Lucia
+    std::uint64_t find_hint = 0; // 0: no hint
+    PerCharacter<StoredCharacter> characters;
 };
 
 // Reads data_folder + "state.ini" (data_folder ends in a separator). Fields

@@ -55,26 +55,26 @@ ControlValues as_map(std::span<const BaseValue> table) {
 
 } // namespace
 
-const ControlValues& base_body(int slot) {
+const ControlValues& base_body(Character character) {
     static const ControlValues jason = as_map(kJasonBase);
     static const ControlValues lucia = as_map(kLuciaBase);
-    return slot == kJason ? jason : lucia;
+    return character == Character::jason ? jason : lucia;
 }
 
-float base_value(int slot, ControlId id) {
-    const ControlValues& body = base_body(slot);
+float base_value(Character character, ControlId id) {
+    const ControlValues& body = base_body(character);
     const auto found = body.find(id);
     return found != body.end() ? found->second : 0.0f;
 }
 
-bool has_control(int slot, ControlId id) {
-    return base_body(slot).contains(id);
+bool has_control(Character character, ControlId id) {
+    return base_body(character).contains(id);
 }
 
-int lowest_body_value(int slot, const SliderRow& row) {
+int lowest_body_value(Character character, const SliderRow& row) {
     if (row.second != 0)
         return -100;
-    const float room = std::round((base_value(slot, row.first) + 0.5f) * 100.0f);
+    const float room = std::round((base_value(character, row.first) + 0.5f) * 100.0f);
     return -static_cast<int>(std::min(room, 100.0f));
 }
 

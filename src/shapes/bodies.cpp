@@ -8,23 +8,22 @@
 #include "stages/stage_names.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 
 namespace ampleform {
 namespace {
 
-std::string saved_body_name(int slot) {
-    return std::string("presets\\") + character_word(slot) + "_14.ini";
+std::string saved_body_name(Character character) {
+    return std::string("presets\\") + character_word(character) + "_14.ini";
 }
 
-std::string older_body_name(int slot) {
-    return std::string(character_word(slot)) + "_fat_max.ini";
+std::string older_body_name(Character character) {
+    return std::string(character_word(character)) + "_fat_max.ini";
 }
 
-const char* default_body_name(int slot) {
-    return slot == kJason ? "jason_default.ini" : "lucia_apple.ini";
+const char* default_body_name(Character character) {
+    return character == Character::jason ? "jason_default.ini" : "lucia_apple.ini";
 }
 
 bool write_whole_file(const std::string& path, const std::string& bytes) {
@@ -36,12 +35,12 @@ bool write_whole_file(const std::string& path, const std::string& bytes) {
 }
 
 // Older body files could put a first control up to 3; these stay at 1.5.
-void cap_older_body(BodyShape& shape, int slot) {
+void cap_older_body(BodyShape& shape, Character character) {
     for (const SliderRow& row : slider_rows()) {
         const auto held = shape.find(row.key);
         if (held != shape.end())
-            held->second =
-                std::min(held->second, std::round((1.5f - base_value(slot, row.first)) * 100.0f));
+            held->second = std::min(held->second,
+                                    std::round((1.5f - base_value(character, row.first)) * 100.0f));
     }
 }
 
@@ -50,72 +49,74 @@ struct FoundBody {
     const char* origin = "default";
 };
 
-FoundBody find_body(int slot, const std::string& data_folder, const LogSink& log) {
-    LoadedBody saved = load_body_file(data_path(data_folder, saved_body_name(slot)), slot);
+FoundBody find_body(Character character, const std::string& data_folder, const LogSink& log) {
+    LoadedBody saved =
+        load_body_file(data_path(data_folder, saved_body_name(character)), character);
     if (saved.ok)
         return {std::move(saved.shape), "own"};
-    LoadedBody older = load_body_file(data_path(data_folder, older_body_name(slot)), slot);
+    LoadedBody older =
+        load_body_file(data_path(data_folder, older_body_name(character)), character);
     if (older.ok) {
-        cap_older_body(older.shape, slot);
+        cap_older_body(older.shape, character);
         return {std::move(older.shape)};
     }
-    const std::string default_name = std::string("defaults\\") + default_body_name(slot);
-    LoadedBody fallback = load_body_file(data_path(data_folder, default_name), slot);
+    const std::string default_name = std::string("defaults\\") + default_body_name(character);
+    LoadedBody fallback = load_body_file(data_path(data_folder, default_name), character);
     if (!fallback.ok)
-        log_to(log, "shape file missing: defaults\\%s", default_body_name(slot));
+        log_to(log, "shape file missing: defaults\\%s", default_body_name(character));
     return {std::move(fallback.shape)};
 }
 
-void log_loaded_body(int slot, const char* origin, const LogSink& log) {
-    const std::shared_ptr<const MaxBody> body = max_body_of(slot);
+void log_loaded_body(Character character, const char* origin, const LogSink& log) {
+    const std::shared_ptr<const MaxBody> body = max_body_of(character);
     log_to(log,
            "%s's body at Max, %s: shoulder width %.2f cm, arms out %.1f deg, arm gap %.0f / "
            "%.0f, belly physics %.0f%%, weight %.0f lb",
-           character_name(slot), origin, body->shoulder_width, body->arms_out,
+           character_name(character), origin, body->shoulder_width, body->arms_out,
            body->arm_gap_no_muscle, body->arm_gap_with_muscle, body->belly_swing, body->weight);
 }
 
 } // namespace
 
-CharacterBody& character_body(int slot) {
-    static std::array<CharacterBody, kCharacterCount> bodies;
-    return bodies[slot == kJason ? kJason : kLucia];
+CharacterBody& character_body(Character character) {
+    static PerCharacter<CharacterBody> bodies;
+    return bodies[character == Character::jason ? Character::jason : Character::lucia];
 }
 
-std::shared_ptr<const MaxBody> max_body_of(int slot) {
-    return character_body(slot).max_body.load();
+std::shared_ptr<const MaxBody> max_body_of(Character character) {
+    return character_body(character).max_body.load();
 }
 
-void update_max_body(int slot) {
-    CharacterBody& body = character_body(slot);
-    body.max_body.store(std::make_shared<const MaxBody>(derive_max_body(slot, body.shape)));
+void update_max_body(Character character) {
+    CharacterBody& body = character_body(character);
+    body.max_body.store(std::make_shared<const MaxBody>(derive_max_body(character, body.shape)));
 }
 
-bool save_body(int slot, const std::string& data_folder, const LogSink& log) {
+bool save_body(Character character, const std::string& data_folder, const LogSink& log) {
     // Fails when the folder is there already, as it mostly is.
     platform::make_folder(data_path(data_folder, "presets"));
-    const std::string path = data_path(data_folder, saved_body_name(slot));
+    const std::string path = data_path(data_folder, saved_body_name(character));
     const std::string temporary = path + ".new";
-    CharacterBody& body = character_body(slot);
-    const bool saved = write_whole_file(temporary, write_body_file(slot, body.shape)) &&
+    CharacterBody& body = character_body(character);
+    const bool saved = write_whole_file(temporary, write_body_file(character, body.shape)) &&
                        platform::replace_file(temporary, path);
-    body.save_pending = false;
+    body.save_pending.store(false);
     if (saved)
-        log_to(log, "%s's body saved", character_name(slot));
+        log_to(log, "%s's body saved", character_name(character));
     else
-        log_to(log, "%s's body could not be saved", character_name(slot));
+        log_to(log, "%s's body could not be saved", character_name(character));
     return saved;
 }
 
 void load_bodies(const std::string& data_folder, Switches& switches, const LogSink& log) {
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
-        FoundBody found = find_body(slot, data_folder, log);
-        CharacterBody& body = character_body(slot);
+    for (Character character : kCharacters) {
+        FoundBody found = find_body(character, data_folder, log);
+        CharacterBody& body = character_body(character);
         body.shape = std::move(found.shape);
-        update_max_body(slot);
-        body.save_pending = false;
+        update_max_body(character);
+        body.save_pending.store(false);
         if (!body.shape.empty())
-            log_loaded_body(slot, found.origin, log);
+            log_loaded_body(character, found.origin, log);
     }
     update_stage_weight_factors(switches);
 }

@@ -3,6 +3,7 @@
 // and the loading and saving of the shapes in the data folder.
 #pragma once
 
+#include "base/character.h"
 #include "base/shared_value.h"
 #include "base/switches.h"
 #include "shapes/deferred_host_calls.h"
@@ -24,17 +25,17 @@ struct CharacterBody {
     std::atomic<std::shared_ptr<const MaxBody>> max_body{std::make_shared<const MaxBody>()};
 };
 
-CharacterBody& character_body(int slot);
+CharacterBody& character_body(Character character);
 
 // The character's current MaxBody; never null (unloaded before any load).
-std::shared_ptr<const MaxBody> max_body_of(int slot);
+std::shared_ptr<const MaxBody> max_body_of(Character character);
 // Derives the character's MaxBody from its shape again and puts it in place.
-void update_max_body(int slot);
+void update_max_body(Character character);
 
 // Saves the character's shape as its saved body (presets\<word>_14.ini),
 // through a ".new" file moved over the old one; logs the outcome and clears
 // save pending either way.
-bool save_body(int slot, const std::string& data_folder, const LogSink& log = log_now);
+bool save_body(Character character, const std::string& data_folder, const LogSink& log = log_now);
 
 // Each character's body from its saved body, else its older fat_max file,
 // else its default in defaults\; then the MaxBodies and weight factors.

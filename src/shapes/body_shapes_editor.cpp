@@ -54,9 +54,9 @@ BodyShapesEditor::BodyShapesEditor(StageModel& stages, Switches& switches,
                                    const std::string& data_folder)
     : stages_(stages), switches_(switches), data_folder_(data_folder) {}
 
-void BodyShapesEditor::set_character(int slot) {
+void BodyShapesEditor::set_character(std::optional<Character> character) {
     const Hold hold(*this);
-    character_ = slot;
+    character_ = character;
 }
 
 void BodyShapesEditor::take_rows(std::vector<EditorSliderRow> sliders,
@@ -76,15 +76,16 @@ void BodyShapesEditor::set_clock(double clock) {
 
 bool BodyShapesEditor::touch() {
     const Hold hold(*this);
-    const int slot = character_;
-    if (slot < 0 || slot != stages_.played_slot || !max_body_of(slot)->loaded)
+    const Character character = character_.value_or(Character::none);
+    if (character == Character::none || character != stages_.played ||
+        !max_body_of(character)->loaded)
         return false;
-    if (!stages_.editor_open || stages_.editor_character != slot) {
-        undo_snapshot_ = character_body(slot).shape;
+    if (!stages_.editor_open || stages_.editor_character != character) {
+        undo_snapshot_ = character_body(character).shape;
         // The character first: the tick never sees the editor open for another.
-        stages_.editor_character = slot;
-        stages_.editor_open = true;
-        later_.log("editor: %s's body opened", character_name(slot));
+        stages_.editor_character.store(character);
+        stages_.editor_open.store(true);
+        later_.log("editor: %s's body opened", character_name(character));
         switches_.note_change();
         refresh_slider_rows();
     }
@@ -95,7 +96,7 @@ bool BodyShapesEditor::touch() {
 void BodyShapesEditor::close() {
     const Hold hold(*this);
     if (stages_.editor_open) {
-        stages_.editor_open = false;
+        stages_.editor_open.store(false);
         later_.log("editor: %s's body closed", character_name(edited()));
         switches_.note_change();
     }
@@ -168,7 +169,9 @@ void BodyShapesEditor::write_body_shown(char* buffer, unsigned capacity) {
     const Hold hold(*this);
     if (!touch())
         write_row_text(buffer, capacity, "%s",
-                       character_ < 0 ? "play as Jason or Lucia" : "none: defaults missing");
+                       character_.value_or(Character::none) == Character::none
+                           ? "play as Jason or Lucia"
+                           : "none: defaults missing");
     else if (switches_.enabled)
         write_row_text(buffer, capacity, "%s at %d - %s", character_name(edited()), kStageCount,
                        stage_name(kMaxStage));
@@ -188,7 +191,8 @@ void BodyShapesEditor::close_when_unseen(int menu_state) {
 
 void BodyShapesEditor::save_when_due() {
     const Hold hold(*this);
-    const bool pending = character_body(kJason).save_pending || character_body(kLucia).save_pending;
+    const bool pending = character_body(Character::jason).save_pending ||
+                         character_body(Character::lucia).save_pending;
     if (pending && clock_ >= save_due_)
         save_pending_bodies();
 }
@@ -198,20 +202,20 @@ LogSink BodyShapesEditor::log_later() {
 }
 
 void BodyShapesEditor::apply_change() {
-    const int slot = edited();
-    update_max_body(slot);
-    CharacterBody& body = character_body(slot);
+    const Character character = edited();
+    update_max_body(character);
+    CharacterBody& body = character_body(character);
     if (!body.save_pending) {
-        body.save_pending = true;
+        body.save_pending.store(true);
         save_due_ = clock_ + kSaveDelay;
     }
     update_stage_weight_factors(switches_);
 }
 
 void BodyShapesEditor::save_pending_bodies() {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
-        if (character_body(slot).save_pending)
-            save_body(slot, data_folder_, log_later());
+    for (Character character : kCharacters)
+        if (character_body(character).save_pending)
+            save_body(character, data_folder_, log_later());
 }
 
 } // namespace ampleform

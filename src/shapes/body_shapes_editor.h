@@ -12,14 +12,16 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ampleform {
 
-// The character of pages not built yet, or marked for rebuilding: it differs
-// from every played slot, so the next frame builds them.
-inline constexpr int kPagesNotBuilt = -2;
+// The Body Shapes character of pages not built yet, or marked for rebuilding:
+// no character at all, so it differs from whoever is played and the next
+// frame builds them.
+inline constexpr std::optional<Character> kPagesNotBuilt = std::nullopt;
 
 // A slider row of the pages, and the setting key it shows.
 struct EditorSliderRow {
@@ -57,11 +59,11 @@ class BodyShapesEditor {
     BodyShapesEditor(const BodyShapesEditor&) = delete;
     BodyShapesEditor& operator=(const BodyShapesEditor&) = delete;
 
-    // The character whose rows the pages hold: a slot, -1 for none, or
+    // The character whose rows the pages hold (none: nobody's rows), or
     // kPagesNotBuilt. Read under a hold.
-    int character() const { return character_; }
+    std::optional<Character> character() const { return character_; }
     const std::string& data_folder() const { return data_folder_; }
-    void set_character(int slot);
+    void set_character(std::optional<Character> character);
     bool open() const { return stages_.editor_open; }
 
     // The rows of the last rebuild: a slider row's index in the list is its
@@ -99,7 +101,7 @@ class BodyShapesEditor {
     LogSink log_later();
 
   private:
-    int edited() const { return stages_.editor_character; }
+    Character edited() const { return stages_.editor_character; }
     void apply_change();
     void save_pending_bodies();
 
@@ -110,7 +112,7 @@ class BodyShapesEditor {
     Switches& switches_;
     const std::string& data_folder_;
 
-    int character_ = kPagesNotBuilt;
+    std::optional<Character> character_ = kPagesNotBuilt;
     double clock_ = 0;
     double last_seen_ = -10.0;
     double save_due_ = 0;

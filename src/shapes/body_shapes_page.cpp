@@ -126,15 +126,15 @@ void add_slider(PageId page, const SliderSetup& slider, BuiltRows& built) {
     built.sliders.push_back({slider.key, row, slider.integer});
 }
 
-void add_body_sliders(int slot, BuiltRows& built) {
+void add_body_sliders(Character character, BuiltRows& built) {
     for (const SliderRow& row : slider_rows()) {
-        if (!has_control(slot, row.first))
+        if (!has_control(character, row.first))
             continue;
         const char* tip = row.kind == SliderKind::muscle
                               ? "On top of the muscle the character has now. 0: none added."
                               : "0: the character's own size.";
         add_slider(g_pages.groups[row.group],
-                   {row.key, row.label, tip, static_cast<float>(lowest_body_value(slot, row)),
+                   {row.key, row.label, tip, static_cast<float>(lowest_body_value(character, row)),
                     kHighestBodyValue, 1, "%d%%", true},
                    built);
     }
@@ -148,52 +148,52 @@ void add_range_sliders(BuiltRows& built) {
                    built);
 }
 
-void add_ready_made_buttons(int slot, BuiltRows& built) {
+void add_ready_made_buttons(Character character, BuiltRows& built) {
     const PageId page = g_pages.load_default;
     host::add_text_row(page, "Body Shown",
                        "Loading one replaces every slider. Undo Changes takes it back.",
                        text_row<body_shown_text>);
-    built.ready_made = list_ready_made_bodies(slot, editor().data_folder());
+    built.ready_made = list_ready_made_bodies(character, editor().data_folder());
     for (std::size_t index = 0; index < built.ready_made.size(); ++index)
         host::add_button(page, built.ready_made[index].name.c_str(), "Makes this the body at Max.",
                          on_load_default, context_of(index));
 }
 
-// The group pages and Load a Default with the character's rows; empty for -1.
+// The group pages and Load a Default with the character's rows; empty for none.
 // Host calls only: the editor's lock is not held.
-BuiltRows rebuild_rows(int slot) {
+BuiltRows rebuild_rows(Character character) {
     for (PageId page : g_pages.groups)
         host::clear_page(page);
     host::clear_page(g_pages.load_default);
     BuiltRows built;
-    if (slot < 0)
+    if (character == Character::none)
         return built;
     for (PageId page : g_pages.groups)
         host::add_text_row(page, "Body Shown",
                            "The body you are changing. It is saved when you go back.",
                            text_row<body_shown_text>);
-    add_body_sliders(slot, built);
+    add_body_sliders(character, built);
     add_range_sliders(built);
-    add_ready_made_buttons(slot, built);
+    add_ready_made_buttons(character, built);
     return built;
 }
 
 // The editor's side under its lock, the host's after it: a host that holds
 // its menu lock while it calls the rows, and takes it again in its
 // operations, never waits on the editor while the editor waits on it.
-void follow_character(int slot) {
+void follow_character(Character character) {
     bool usable = false;
     {
         const BodyShapesEditor::Hold hold(editor());
-        if (slot == editor().character())
+        if (editor().character() == character)
             return;
         editor().close();
-        editor().set_character(slot);
+        editor().set_character(character);
         // The old rows' contexts name nothing from here on.
         editor().take_rows({}, {});
-        usable = slot >= 0 && max_body_of(slot)->loaded;
+        usable = character != Character::none && max_body_of(character)->loaded;
     }
-    BuiltRows built = rebuild_rows(slot);
+    BuiltRows built = rebuild_rows(character);
     for (RowId row : g_pages.switchable)
         host::set_row_enabled(row, usable);
     editor().take_rows(std::move(built.sliders), std::move(built.ready_made));
@@ -229,9 +229,9 @@ void build_body_shapes_pages(PageId main_page, StageModel& stages, Switches& swi
                         g_pages.editor);
 }
 
-void body_shapes_tick(int played_slot, double clock) {
+void body_shapes_tick(Character played, double clock) {
     editor().set_clock(clock);
-    follow_character(played_slot);
+    follow_character(played);
     // The host is asked before the editor's lock is taken.
     if (editor().open())
         editor().close_when_unseen(host::get_menu_state());

@@ -18,10 +18,10 @@ void build_body_shapes_pages(PageId main_page, StageModel& stages, Switches& swi
                              const std::string& data_folder);
 
 // The frame tick's duties, every frame after the played character is known
-// (the slot with a played ped, else -1), with the plug-in clock: rebuilds the
+// (the character with a played ped, else none), with the plug-in clock: rebuilds the
 // pages when the character changed, closes the editor once its pages went
 // undrawn, and saves changed bodies when their save is due.
-void body_shapes_tick(int played_slot, double clock);
+void body_shapes_tick(Character played, double clock);
 
 // The teardown's: closes the editor and saves every body with unsaved
 // changes. False when the editor stayed in use for as long as the teardown

@@ -14,12 +14,12 @@ float arm_gap(float setting) {
 
 } // namespace
 
-MaxBody derive_max_body(int slot, const BodyShape& shape) {
+MaxBody derive_max_body(Character character, const BodyShape& shape) {
     MaxBody body;
     if (shape.empty())
         return body;
 
-    body.values_at_max = base_body(slot);
+    body.values_at_max = base_body(character);
     for (const SliderRow& row : slider_rows()) {
         const float amount = shown_value(shape, row.key) / 100.0f;
         if (amount == 0.0f)
@@ -28,13 +28,14 @@ MaxBody derive_max_body(int slot, const BodyShape& shape) {
         // second; a single control takes both signs.
         const bool two_way = row.second != 0;
         const float first_raise = two_way && amount < 0.0f ? 0.0f : amount;
-        body.values_at_max[row.first] = clamp_body_value(base_value(slot, row.first) + first_raise);
+        body.values_at_max[row.first] =
+            clamp_body_value(base_value(character, row.first) + first_raise);
         if (two_way)
             body.values_at_max[row.second] =
-                clamp_body_value(base_value(slot, row.second) + std::max(-amount, 0.0f));
+                clamp_body_value(base_value(character, row.second) + std::max(-amount, 0.0f));
     }
     for (const auto& [control, value] : body.values_at_max)
-        body.muscle_additions[control] = value - base_value(slot, control);
+        body.muscle_additions[control] = value - base_value(character, control);
 
     body.arm_gap_with_muscle = arm_gap(shown_value(shape, "fit.arm_gap"));
     body.arm_gap_no_muscle = arm_gap(shown_value(shape, "fit.arm_gap_no_muscle"));

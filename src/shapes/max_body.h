@@ -3,6 +3,7 @@
 // amounts, read by the body, clothes fit, belly, face and pause menu work.
 #pragma once
 
+#include "base/character.h"
 #include "base/control_values.h"
 #include "shapes/slider_catalogue.h"
 
@@ -28,6 +29,6 @@ struct MaxBody {
 };
 
 // The record of the shape; an empty shape gives the unloaded record.
-MaxBody derive_max_body(int slot, const BodyShape& shape);
+MaxBody derive_max_body(Character character, const BodyShape& shape);
 
 } // namespace ampleform

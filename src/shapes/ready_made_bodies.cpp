@@ -23,9 +23,9 @@ std::vector<std::string> files_matching(const std::string& pattern) {
 
 } // namespace
 
-std::string ready_made_name(int slot, const std::string& file_name) {
+std::string ready_made_name(Character character, const std::string& file_name) {
     std::string name = file_name.substr(0, file_name.rfind('.'));
-    const std::string prefix = std::string(character_word(slot)) + "_";
+    const std::string prefix = std::string(character_word(character)) + "_";
     if (name.starts_with(prefix))
         name.erase(0, prefix.size());
     bool word_start = true;
@@ -39,18 +39,19 @@ std::string ready_made_name(int slot, const std::string& file_name) {
     return name;
 }
 
-std::vector<ReadyMadeBody> list_ready_made_bodies(int slot, const std::string& data_folder) {
+std::vector<ReadyMadeBody> list_ready_made_bodies(Character character,
+                                                  const std::string& data_folder) {
     std::vector<ReadyMadeBody> bodies;
     for (const std::string& file_name : files_matching(data_path(data_folder, "defaults\\*.ini"))) {
         if (bodies.size() == kMostReadyMadeBodies)
             break;
         std::string name;
         LoadedBody loaded =
-            load_body_file(data_path(data_folder, "defaults\\" + file_name), slot, &name);
+            load_body_file(data_path(data_folder, "defaults\\" + file_name), character, &name);
         if (!loaded.ok)
             continue;
         if (name.empty())
-            name = ready_made_name(slot, file_name);
+            name = ready_made_name(character, file_name);
         if (name.size() > kLongestReadyMadeName)
             name.resize(kLongestReadyMadeName);
         bodies.push_back({std::move(name), std::move(loaded.shape)});

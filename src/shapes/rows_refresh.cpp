@@ -14,11 +14,11 @@ bool rows_refreshing() {
 }
 
 RowsRefresh::RowsRefresh() {
-    g_refreshing = true;
+    g_refreshing.store(true);
 }
 
 RowsRefresh::~RowsRefresh() {
-    g_refreshing = false;
+    g_refreshing.store(false);
 }
 
 } // namespace ampleform

@@ -14,8 +14,8 @@ namespace {
 // The lines of one character in a settings map: its word, a full stop, the key.
 class CharacterLines {
   public:
-    CharacterLines(const SettingsMap& settings, int slot)
-        : settings_(settings), prefix_(std::string(character_word(slot)) + ".") {}
+    CharacterLines(const SettingsMap& settings, Character character)
+        : settings_(settings), prefix_(std::string(character_word(character)) + ".") {}
 
     const std::string* find(std::string_view key) const {
         const auto found = settings_.find(prefix_ + std::string(key));
@@ -73,14 +73,14 @@ void append_value(std::string& text, const BodyShape& shape, const char* word, c
 
 } // namespace
 
-LoadedBody load_body_file(const std::string& path, int slot, std::string* name_out) {
+LoadedBody load_body_file(const std::string& path, Character character, std::string* name_out) {
     bool opened = false;
     const SettingsMap settings = read_settings_file(path, &opened);
-    const CharacterLines lines(settings, slot);
+    const CharacterLines lines(settings, character);
     LoadedBody loaded;
     for (const SliderRow& row : slider_rows())
         store_within(loaded.shape, lines.find(row.key), row.key,
-                     static_cast<float>(lowest_body_value(slot, row)), kHighestBodyValue);
+                     static_cast<float>(lowest_body_value(character, row)), kHighestBodyValue);
     for (const RangeRow& row : range_rows()) {
         const std::string* text = lines.find(row.key);
         if (text != nullptr && takes_never_pushed_marker(row) &&
@@ -98,10 +98,10 @@ LoadedBody load_body_file(const std::string& path, int slot, std::string* name_o
     return loaded;
 }
 
-std::string write_body_file(int slot, const BodyShape& shape) {
-    const char* word = character_word(slot);
+std::string write_body_file(Character character, const BodyShape& shape) {
+    const char* word = character_word(character);
     std::string text = "# Ampleform: the body of ";
-    text += character_name(slot);
+    text += character_name(character);
     text += " at Max. Written by Body Shapes in the addon's menu.\r\n";
     append_comment(text, "# After a change by hand: Tools > Reload Settings Files.");
     append_comment(text, "# Body, percent, on top of the character's own.");

@@ -3,6 +3,7 @@
 // back within each setting's limits.
 #pragma once
 
+#include "base/character.h"
 #include "shapes/slider_catalogue.h"
 
 #include <string>
@@ -16,9 +17,10 @@ struct LoadedBody {
 
 // Reads the character's lines of the file. name_out, when given, receives the
 // file's name= value (empty when it has none).
-LoadedBody load_body_file(const std::string& path, int slot, std::string* name_out = nullptr);
+LoadedBody load_body_file(const std::string& path, Character character,
+                          std::string* name_out = nullptr);
 
 // The exact bytes of the character's shape file.
-std::string write_body_file(int slot, const BodyShape& shape);
+std::string write_body_file(Character character, const BodyShape& shape);
 
 } // namespace ampleform

@@ -15,26 +15,26 @@ struct AtomicFactor {
     std::atomic<float> add{0};
 };
 
-std::array<std::array<AtomicFactor, kStageCount>, kCharacterCount> g_factors;
+PerCharacter<std::array<AtomicFactor, kStageCount>> g_factors;
 
 } // namespace
 
 void update_stage_weight_factors(Switches& switches) {
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
-        const float weight = max_body_of(slot)->weight;
+    for (Character character : kCharacters) {
+        const float weight = max_body_of(character)->weight;
         for (int stage = 0; stage < kStageCount; ++stage) {
             const float grown = weight > 0 ? stage_fraction(stage) : 0.0f;
-            g_factors[slot][stage].keep.exchange(1 - grown);
-            g_factors[slot][stage].add.exchange(grown * weight);
+            g_factors[character][stage].keep.exchange(1 - grown);
+            g_factors[character][stage].add.exchange(grown * weight);
         }
     }
     switches.note_change();
 }
 
-WeightFactor stage_weight_factor(int slot, int stage) {
-    if (slot < 0 || slot >= kCharacterCount || stage < 0 || stage >= kStageCount)
+WeightFactor stage_weight_factor(Character character, int stage) {
+    if (row_of(character) >= kCharacterCount || stage < 0 || stage >= kStageCount)
         return {};
-    const AtomicFactor& factor = g_factors[slot][stage];
+    const AtomicFactor& factor = g_factors[character][stage];
     return {factor.keep.load(), factor.add.load()};
 }
 

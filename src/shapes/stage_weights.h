@@ -2,6 +2,7 @@
 // a keep factor plus an added weight, growing towards the weight set for Max.
 #pragma once
 
+#include "base/character.h"
 #include "base/switches.h"
 
 namespace ampleform {
@@ -15,6 +16,6 @@ struct WeightFactor {
 // raises the change counter. Each factor is stored atomically on its own.
 void update_stage_weight_factors(Switches& switches);
 // Safe on any thread; keep 1 and add 0 outside the characters and stages.
-WeightFactor stage_weight_factor(int slot, int stage);
+WeightFactor stage_weight_factor(Character character, int stage);
 
 } // namespace ampleform

@@ -30,15 +30,15 @@ std::optional<SearchWindow> search_window_at(std::int32_t game_time) {
                         static_cast<std::uint32_t>(game_time + kWindowAfter)};
 }
 
-int slot_of_identity(std::uint32_t identity) {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
-        if (identity == kCharacterIdentity[slot])
-            return slot;
-    return kNoCharacter;
+Character character_of_identity(std::uint32_t identity) {
+    for (Character character : kCharacters)
+        if (identity == kCharacterIdentity[character])
+            return character;
+    return Character::none;
 }
 
 bool has_record_shape(const std::uint32_t* words, const SearchWindow& window) {
-    if (slot_of_identity(words[0]) == kNoCharacter)
+    if (character_of_identity(words[0]) == Character::none)
         return false;
     const std::uint32_t index = words[word(kRecordIndexWord)];
     const std::uint32_t level = words[word(kRecordLevelWord)];
@@ -62,8 +62,8 @@ bool has_record_shape(const std::uint32_t* words, const SearchWindow& window) {
     return stamp >= window.lowest && stamp <= window.highest;
 }
 
-bool still_the_record(const RecordRead& read, int slot, std::uint64_t kept_header) {
-    return read.header == kept_header && read.identity == kCharacterIdentity[slot] &&
+bool still_the_record(const RecordRead& read, Character character, std::uint64_t kept_header) {
+    return read.header == kept_header && read.identity == kCharacterIdentity[character] &&
            read.level <= kMax && read.muscle <= kHighestMuscle && read.index <= kHighestIndex &&
            is_change(read.change);
 }

@@ -29,8 +29,8 @@ struct SearchWindow {
 // game's time is below 1,000,000,000 (the game has not set its clock yet).
 std::optional<SearchWindow> search_window_at(std::int32_t game_time);
 
-// The slot whose record carries this identity; -1 for neither.
-int slot_of_identity(std::uint32_t identity);
+// The character whose record carries this identity; none for neither.
+Character character_of_identity(std::uint32_t identity);
 
 // Whether the 14 words from an identity word on are a record's, time stamp
 // within the window included. words must hold 14 readable u32.
@@ -50,8 +50,8 @@ struct RecordRead {
 static_assert(sizeof(RecordRead) == kRecordHeaderSize + 6 * sizeof(std::uint32_t));
 
 // A known record still counts as the one found: its header is the one kept,
-// its identity the slot's and its level, muscle, index and change in range.
-bool still_the_record(const RecordRead& read, int slot, std::uint64_t kept_header);
+// its identity the character's and its level, muscle, index and change in range.
+bool still_the_record(const RecordRead& read, Character character, std::uint64_t kept_header);
 
 // The level the plug-in takes from a record: a gain or a loss to Low is taken
 // in advance; a loss from High or Max is not (the night may hold the level).

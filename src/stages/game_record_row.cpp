@@ -5,7 +5,7 @@
 namespace ampleform {
 namespace {
 
-constexpr int kRowOrder[] = {kLucia, kJason};
+constexpr Character kRowOrder[] = {Character::lucia, Character::jason};
 
 const char* change_words(int change) {
     if (change > 0)
@@ -17,11 +17,11 @@ const char* change_words(int change) {
 
 std::string game_record_line(const RecordWatch& watch) {
     std::string line;
-    for (const int slot : kRowOrder) {
+    for (const Character character : kRowOrder) {
         if (!line.empty())
             line += ", ";
-        line += character_name(slot);
-        if (const std::optional<RecordRead> record = watch.read_record(slot)) {
+        line += character_name(character);
+        if (const std::optional<RecordRead> record = watch.read_record(character)) {
             const int level = static_cast<int>(record->level);
             line += ": ";
             line += level_name(taken_level(level, record->change));

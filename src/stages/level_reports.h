@@ -13,16 +13,16 @@
 namespace ampleform {
 
 inline constexpr std::uint32_t kFatLevelStat = 0x9C0E774C;
-// The owner hash the game sets Jason's and Lucia's stats with, by slot.
-inline constexpr std::uint32_t kStatOwner[kCharacterCount] = {0x25350E5C, 0xB3634B85};
+// The owner hash the game sets Jason's and Lucia's stats with.
+inline constexpr PerCharacter<std::uint32_t> kStatOwner{{0x25350E5C, 0xB3634B85}};
 
 // Each report: the value in the high 32 bits, the owner's hash in the low.
 using LevelReportRing = BoundedRing<std::uint64_t, 64>;
 
 std::uint64_t level_report(std::uint32_t owner, std::uint32_t value);
 
-// The slot whose stats the owner hash names; -1 for neither.
-int slot_of_stat_owner(std::uint32_t owner);
+// The character whose stats the owner hash names; none for neither.
+Character character_of_stat_owner(std::uint32_t owner);
 
 // The level the game goes on with when it sets a character's fat level to
 // value. While Enabled is on and the character's record is followed, the

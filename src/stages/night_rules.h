@@ -3,13 +3,15 @@
 // been added a loss takes one away and the game keeps its level.
 #pragma once
 
+#include "base/character.h"
+
 #include <optional>
 
 namespace ampleform {
 
 // One entry of the night queue, applied later on the tick's thread.
 struct NightEntry {
-    int slot = 0;
+    Character character = Character::jason;
     int delta = 0;       // stages added (+1), taken (-1) or neither
     int from = 0;        // the game's level before the night
     int held = 0;        // the level the game keeps
@@ -27,6 +29,7 @@ struct NightDecision {
 };
 
 // from: the game's level before the change; change: +1 or -1.
-NightDecision decide_night(int slot, int from, int change, int extra, bool staged_step_down);
+NightDecision decide_night(Character character, int from, int change, int extra,
+                           bool staged_step_down);
 
 } // namespace ampleform

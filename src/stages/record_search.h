@@ -29,7 +29,7 @@ class RecordSearch {
     // False when the search's memory could not be had: it then finds nothing.
     bool ready() const { return space_ != nullptr; }
 
-    // Searches range; each record found is put into results for its slot.
+    // Searches range; each record found is put into results for its character.
     // Returns the number of candidates kept.
     std::uint64_t run(const AddressRange& range, SearchResults& results);
 
@@ -47,7 +47,7 @@ class RecordSearch {
 };
 
 // All of the search thread's work: around the hint first, and all memory
-// when that did not find the record of the slot asked for. The duration is
+// when that did not find the record of the character asked for. The duration is
 // left to the caller.
 SearchResults search_for_records(const SearchRequest& request, const std::atomic<bool>& stop);
 

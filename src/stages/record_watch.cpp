@@ -38,27 +38,27 @@ bool SearchExchange::take(SearchResults& results) {
     return true;
 }
 
-std::optional<RecordRead> RecordWatch::read_record(int slot) const {
+std::optional<RecordRead> RecordWatch::read_record(Character character) const {
     RecordMemory* memory = memory_.load(std::memory_order_acquire);
-    const std::uint64_t address = records[slot].address;
-    const std::uint64_t header = records[slot].header;
+    const std::uint64_t address = records[character].address;
+    const std::uint64_t header = records[character].header;
     if (memory == nullptr || address <= kLowestPointer + kRecordHeaderSize)
         return std::nullopt;
     RecordRead read;
     if (!memory->read(address - kRecordHeaderSize, &read, sizeof read) ||
-        !still_the_record(read, slot, header))
+        !still_the_record(read, character, header))
         return std::nullopt;
     return read;
 }
 
-bool RecordWatch::write_word(int slot, std::size_t offset, std::uint32_t value) const {
+bool RecordWatch::write_word(Character character, std::size_t offset, std::uint32_t value) const {
     RecordMemory* memory = memory_.load(std::memory_order_acquire);
-    const std::uint64_t address = records[slot].address;
+    const std::uint64_t address = records[character].address;
     return memory != nullptr && address > kLowestPointer &&
            memory->write(address + offset, &value, sizeof value);
 }
 
-void RecordWatch::watch(int slot, double clock, StageModel& stages, bool enabled,
+void RecordWatch::watch(Character played, double clock, StageModel& stages, bool enabled,
                         NightQueue& nights, RecordSearcher& searcher) {
     NightEntry entry;
     while (nights.pop(entry))
@@ -68,39 +68,40 @@ void RecordWatch::watch(int slot, double clock, StageModel& stages, bool enabled
     if (search.take(results))
         take_results(results, stages, clock);
 
-    if (!follow(slot, clock, stages, enabled) || !search_due(slot, clock, searcher))
+    if (!follow(played, clock, stages, enabled) || !search_due(played, clock, searcher))
         return;
     const std::optional<SearchWindow> window = search_window_at(searcher.game_time());
     if (!window)
         return;
-    searcher.start({slot, stages.search_hint, *window});
+    searcher.start({played, stages.search_hint, *window});
 }
 
 void RecordWatch::forget(double clock) {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
-        forget_record(slot);
+    for (Character character : kCharacters)
+        forget_record(character);
     retry_counter_ = 0;
     next_search_time_ = clock + kSearchAfterLoad;
 }
 
 void RecordWatch::take_results(const SearchResults& results, StageModel& stages, double clock) {
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
-        if (results.found[slot].address != 0) {
-            records[slot].header = results.found[slot].header;
-            records[slot].address = results.found[slot].address;
+    for (Character character : kCharacters) {
+        if (results.found[character].address != 0) {
+            records[character].header.store(results.found[character].header);
+            records[character].address.store(results.found[character].address);
         }
     }
     // %llu prints the count as %zu would; mingw's format check knows no %zu.
     log_message("fitness records: Lucia %s, Jason %s (%llu candidates, %.1f s, %s)",
-                found_word(results.found[kLucia]), found_word(results.found[kJason]),
+                found_word(results.found[Character::lucia]),
+                found_word(results.found[Character::jason]),
                 static_cast<unsigned long long>(results.candidates), results.milliseconds / 1000.0,
                 results.from_hint ? "where it was last time" : "all memory searched");
 
-    if (searched_slot_ != kNoCharacter && records[searched_slot_].address != 0) {
-        const std::uint64_t address = records[searched_slot_].address;
+    if (searched_character_ != Character::none && records[searched_character_].address != 0) {
+        const std::uint64_t address = records[searched_character_].address;
         if (address != stages.search_hint) {
-            stages.search_hint = address;
-            stages.dirty = true;
+            stages.search_hint.store(address);
+            stages.dirty.store(true);
         }
         retry_counter_ = 0;
     } else {
@@ -109,26 +110,26 @@ void RecordWatch::take_results(const SearchResults& results, StageModel& stages,
     }
 }
 
-bool RecordWatch::follow(int slot, double clock, StageModel& stages, bool enabled) {
-    if (slot == kNoCharacter || clock < next_read_time_)
+bool RecordWatch::follow(Character played, double clock, StageModel& stages, bool enabled) {
+    if (played == Character::none || clock < next_read_time_)
         return false;
     next_read_time_ = clock + kReadInterval;
     bool needs_search = false;
-    for (int character = 0; character < kCharacterCount; ++character)
-        follow_record(character, character == slot, stages, enabled, needs_search);
+    for (Character character : kCharacters)
+        follow_record(character, character == played, stages, enabled, needs_search);
     return needs_search;
 }
 
-void RecordWatch::follow_record(int slot, bool played, StageModel& stages, bool enabled,
+void RecordWatch::follow_record(Character character, bool played, StageModel& stages, bool enabled,
                                 bool& needs_search) {
-    if (records[slot].address == 0) {
+    if (records[character].address == 0) {
         needs_search = needs_search || played;
         return;
     }
-    const std::optional<RecordRead> read = read_record(slot);
+    const std::optional<RecordRead> read = read_record(character);
     if (!read) {
-        log_message("%s: fitness record gone (a load?): looking again", character_name(slot));
-        forget_record(slot);
+        log_message("%s: fitness record gone (a load?): looking again", character_name(character));
+        forget_record(character);
         if (played) {
             retry_counter_ = 0;
             needs_search = true;
@@ -140,47 +141,47 @@ void RecordWatch::follow_record(int slot, bool played, StageModel& stages, bool 
     int change = read->change;
     const int muscle = static_cast<int>(read->muscle);
     const int taken = taken_level(level, change);
-    stages.set_muscle(slot, muscle);
+    stages.set_muscle(character, muscle);
 
     // A change with a settled index was left waiting in a save: today's
     // script did not set it, so the night will not apply it.
-    if (change != 0 && !stages.staged_step_down[slot] && read->index < kScriptIndex &&
-        write_word(slot, kRecordChangeWord, 0) &&
-        write_word(slot, kRecordLevelWord, static_cast<std::uint32_t>(taken)) &&
-        write_word(slot, kRecordIndexWord, settled_index(taken, muscle))) {
+    if (change != 0 && !stages.staged_step_down[character] && read->index < kScriptIndex &&
+        write_word(character, kRecordChangeWord, 0) &&
+        write_word(character, kRecordLevelWord, static_cast<std::uint32_t>(taken)) &&
+        write_word(character, kRecordIndexWord, settled_index(taken, muscle))) {
         log_message("%s: a step left waiting in the save taken back (level %s)",
-                    character_name(slot), level_name(taken));
+                    character_name(character), level_name(taken));
         level = taken;
         change = 0;
     }
 
-    stages.learn_vanilla(slot, taken, LevelSource::fitness_record);
+    stages.learn_vanilla(character, taken, LevelSource::fitness_record);
 
-    if (enabled && level == kMax && change == 0 && !stages.staged_step_down[slot] &&
-        write_word(slot, kRecordChangeWord, kStepDown)) {
-        stages.staged_step_down[slot] = true;
+    if (enabled && level == kMax && change == 0 && !stages.staged_step_down[character] &&
+        write_word(character, kRecordChangeWord, kStepDown)) {
+        stages.staged_step_down[character].store(true);
         log_message("%s: at the game's Max: a step down to High is staged for the next night (the "
                     "stage stays)",
-                    character_name(slot));
+                    character_name(character));
     }
 }
 
-bool RecordWatch::search_due(int slot, double clock, const RecordSearcher& searcher) {
-    if (slot != searched_slot_) {
+bool RecordWatch::search_due(Character played, double clock, const RecordSearcher& searcher) {
+    if (played != searched_character_) {
         retry_counter_ = 0;
         next_search_time_ = std::min(next_search_time_, clock + kNewCharacterSearchDelay);
     }
     if (search.looking.load(std::memory_order_acquire) || searcher.thread_busy() ||
         clock < next_search_time_)
         return false;
-    searched_slot_ = slot;
+    searched_character_ = played;
     next_search_time_ = clock + kSearchInterval;
     return true;
 }
 
-void RecordWatch::forget_record(int slot) {
-    records[slot].address = 0;
-    records[slot].header = 0;
+void RecordWatch::forget_record(Character character) {
+    records[character].address.store(0);
+    records[character].header.store(0);
 }
 
 RecordWatch& record_watch() {

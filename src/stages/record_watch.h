@@ -11,7 +11,6 @@
 #include "stages/record_scan.h"
 #include "stages/stage_model.h"
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +30,8 @@ class RecordMemory {
 
 // What a search is started with.
 struct SearchRequest {
-    int slot = kNoCharacter; // the played character's record is the one missing
-    std::uint64_t hint = 0;  // where a record was found last time; 0 for none
+    Character character = Character::none; // the played one, whose record is missing
+    std::uint64_t hint = 0;                // where a record was found last time; 0 for none
     SearchWindow window;
 };
 
@@ -55,7 +54,7 @@ struct FoundRecord {
 };
 
 struct SearchResults {
-    std::array<FoundRecord, kCharacterCount> found{};
+    PerCharacter<FoundRecord> found;
     std::uint64_t candidates = 0; // kept in the first phase
     std::uint32_t milliseconds = 0;
     bool from_hint = false;
@@ -91,21 +90,21 @@ class RecordWatch {
         Shared<std::uint64_t> header{0};
     };
 
-    std::array<KnownRecord, kCharacterCount> records;
+    PerCharacter<KnownRecord> records;
     SearchExchange search;
 
     // Where records are read and written from now on.
     void use_memory(RecordMemory& memory) { memory_.store(&memory, std::memory_order_release); }
-    // The slot's record as it is now, when it is known and still the one found.
-    std::optional<RecordRead> read_record(int slot) const;
-    // One u32 of the slot's record, at a byte offset from its identity word.
-    bool write_word(int slot, std::size_t offset, std::uint32_t value) const;
+    // The character's record as it is now, when it is known and still the one found.
+    std::optional<RecordRead> read_record(Character character) const;
+    // One u32 of the character's record, at a byte offset from its identity word.
+    bool write_word(Character character, std::size_t offset, std::uint32_t value) const;
 
     // The tick's step, every frame: applies what the nights left in the
     // queue, takes finished search results, and while a character is played
     // reads both records once a second and starts a search when the played
     // character's is missing.
-    void watch(int slot, double clock, StageModel& stages, bool enabled, NightQueue& nights,
+    void watch(Character played, double clock, StageModel& stages, bool enabled, NightQueue& nights,
                RecordSearcher& searcher);
     // A save slot was loaded: both records are looked for again 8 seconds on.
     void forget(double clock);
@@ -113,13 +112,14 @@ class RecordWatch {
   private:
     void take_results(const SearchResults& results, StageModel& stages, double clock);
     // True when the played character's record is missing.
-    bool follow(int slot, double clock, StageModel& stages, bool enabled);
-    void follow_record(int slot, bool played, StageModel& stages, bool enabled, bool& needs_search);
-    bool search_due(int slot, double clock, const RecordSearcher& searcher);
-    void forget_record(int slot);
+    bool follow(Character played, double clock, StageModel& stages, bool enabled);
+    void follow_record(Character character, bool played, StageModel& stages, bool enabled,
+                       bool& needs_search);
+    bool search_due(Character played, double clock, const RecordSearcher& searcher);
+    void forget_record(Character character);
 
     std::atomic<RecordMemory*> memory_{nullptr};
-    int searched_slot_ = kNoCharacter;
+    Character searched_character_ = Character::none;
     double next_search_time_ = 0;
     int retry_counter_ = 0;
     double next_read_time_ = 0;

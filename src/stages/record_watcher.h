@@ -6,11 +6,11 @@
 
 namespace ampleform {
 
-// Every frame, with the played slot (-1 when neither character is played):
+// Every frame, with the played character (none when neither is played):
 // applies the night queue, takes finished search results, reads the records
 // once a second and starts a search for a missing one. Nights and record
 // changes follow the rules only while Enabled is on.
-void watch_records(int slot, double clock, StageModel& stages, bool enabled);
+void watch_records(Character played, double clock, StageModel& stages, bool enabled);
 // A save slot was loaded: both records are looked for again 8 seconds on.
 void forget_records(double clock);
 // The teardown's step for the search thread (see stop_search_thread).

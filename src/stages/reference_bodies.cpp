@@ -38,11 +38,11 @@ constexpr ReferenceRow kReferenceRows[] = {
 
 } // namespace
 
-ReferenceBodies reference_bodies_of(int slot) {
+ReferenceBodies reference_bodies_of(Character character) {
     ReferenceBodies bodies;
     for (const ReferenceRow& row : kReferenceRows)
         for (int level = 0; level < kLevelCount; ++level)
-            bodies[level][row.control] = row.values[slot][level];
+            bodies[level][row.control] = row.values[row_of(character)][level];
     return bodies;
 }
 

@@ -11,6 +11,6 @@ namespace ampleform {
 
 using ReferenceBodies = std::array<ControlValues, kLevelCount>;
 
-ReferenceBodies reference_bodies_of(int slot);
+ReferenceBodies reference_bodies_of(Character character);
 
 } // namespace ampleform

@@ -6,73 +6,76 @@
 
 namespace ampleform {
 
-int StageModel::stage_of(int slot) const {
-    const StageRecord& record = records[slot];
+int StageModel::stage_of(Character character) const {
+    const StageRecord& record = records[character];
     const int vanilla = record.vanilla;
     if (vanilla == kUnknown)
         return -1;
     return std::clamp(vanilla + record.extra, 0, kMaxStage);
 }
 
-int StageModel::shown_stage(int slot) const {
-    if (slot == played_slot) {
-        if (editor_open && editor_character == slot)
+int StageModel::shown_stage(Character character) const {
+    if (character == played) {
+        if (editor_open && editor_character == character)
             return kMaxStage;
         if (preview)
             return preview_stage;
     }
-    return stage_of(slot);
+    return stage_of(character);
 }
 
-int StageModel::tools_target() const {
-    const int played = played_slot;
-    return played == kNoCharacter ? kLucia : played;
+Character StageModel::tools_target() const {
+    const Character played_now = played;
+    return played_now == Character::none ? Character::lucia : played_now;
 }
 
 void StageModel::gain_one_stage() {
-    const int slot = tools_target();
-    if (records[slot].vanilla == kUnknown) {
-        notice_message("The game's fat level isn't known yet");
-        return;
-    }
-    if (stage_of(slot) < kMaxStage) {
-        records[slot].extra = records[slot].extra + 1;
-        dirty = true;
-    }
+    step_by_hand(+1);
 }
 
 void StageModel::lose_one_stage() {
-    const int slot = tools_target();
-    if (records[slot].vanilla == kUnknown) {
+    step_by_hand(-1);
+}
+
+// The menu's thread changes extra while the tick may apply a night to it: the
+// step is one compare-exchange on the value the stage was worked out from.
+void StageModel::step_by_hand(int step) {
+    StageRecord& record = records[tools_target()];
+    const int vanilla = record.vanilla;
+    if (vanilla == kUnknown) {
         notice_message("The game's fat level isn't known yet");
         return;
     }
-    if (stage_of(slot) > 0) {
-        records[slot].extra = records[slot].extra - 1;
-        dirty = true;
-    }
+    int extra = record.extra;
+    do {
+        const int stage = std::clamp(vanilla + extra, 0, kMaxStage);
+        if (stage + step < 0 || stage + step > kMaxStage)
+            return;
+    } while (!record.extra.compare_exchange(extra, extra + step));
+    dirty.store(true);
 }
 
 void StageModel::back_to_game_level() {
-    records[tools_target()].extra = 0;
-    dirty = true;
+    records[tools_target()].extra.store(0);
+    dirty.store(true);
 }
 
 void StageModel::set_preview(bool on) {
-    preview = on;
+    preview.store(on);
 }
 
 int StageModel::set_preview_stage(int index) {
-    preview_stage = std::clamp(index, 0, kMaxStage);
-    return preview_stage;
+    const int kept = std::clamp(index, 0, kMaxStage);
+    preview_stage.store(kept);
+    return kept;
 }
 
-void StageModel::learn_vanilla(int slot, int level, LevelSource source) {
-    StageRecord& record = records[slot];
+void StageModel::learn_vanilla(Character character, int level, LevelSource source) {
+    StageRecord& record = records[character];
     const int old_level = record.vanilla;
     if (level == old_level)
         return;
-    const char* name = character_name(slot);
+    const char* name = character_name(character);
     switch (source) {
     case LevelSource::fitness_record:
         log_message("%s: the game's fat level is %s (was %s here)", name, level_name(level),
@@ -87,50 +90,50 @@ void StageModel::learn_vanilla(int slot, int level, LevelSource source) {
                     level_name(old_level));
         break;
     }
-    record.vanilla = level;
-    dirty = true;
+    record.vanilla.store(level);
+    dirty.store(true);
 }
 
-void StageModel::set_muscle(int slot, int level) {
-    StageRecord& record = records[slot];
+void StageModel::set_muscle(Character character, int level) {
+    StageRecord& record = records[character];
     const int old_level = record.muscle;
     if (level == old_level)
         return;
-    log_message("%s: muscle level %d (was %d here)", character_name(slot), level, old_level);
-    record.muscle = level;
-    dirty = true;
+    log_message("%s: muscle level %d (was %d here)", character_name(character), level, old_level);
+    record.muscle.store(level);
+    dirty.store(true);
 }
 
 void StageModel::apply_night_step(const NightEntry& entry) {
-    StageRecord& record = records[entry.slot];
-    const char* name = character_name(entry.slot);
+    StageRecord& record = records[entry.character];
+    const char* name = character_name(entry.character);
+    // A Tools button may change extra on the menu's thread meanwhile: one add.
     if (entry.staged) {
-        record.extra = record.extra + 1;
-        log_message("%s: Max -> High staged by the mod: extra %d (stage kept)", name,
-                    record.extra.load());
+        const int extra = record.extra.fetch_add(1) + 1;
+        log_message("%s: Max -> High staged by the mod: extra %d (stage kept)", name, extra);
     } else {
-        record.extra = record.extra + entry.delta;
+        const int extra = record.extra.fetch_add(entry.delta) + entry.delta;
         const int to = entry.delta >= 0 ? entry.from + 1 : entry.from - 1;
         log_message("%s: the game went %s -> %s at night: held at %s, extra %+d -> %d", name,
                     level_name(entry.from), level_name(to), level_name(entry.held), entry.delta,
-                    record.extra.load());
+                    extra);
     }
-    record.vanilla = entry.held;
-    dirty = true;
+    record.vanilla.store(entry.held);
+    dirty.store(true);
 }
 
-void StageModel::log_stage_if_changed(int slot, int stage) {
-    if (preview || editor_open || stage < 0 || stage == last_logged_stage[slot])
+void StageModel::log_stage_if_changed(Character character, int stage) {
+    if (preview || editor_open || stage < 0 || stage == last_logged_stage[character])
         return;
-    const StageRecord& record = records[slot];
-    log_message("%s: stage %s (vanilla %d, extra %d)", character_name(slot), stage_name(stage),
+    const StageRecord& record = records[character];
+    log_message("%s: stage %s (vanilla %d, extra %d)", character_name(character), stage_name(stage),
                 record.vanilla.load(), record.extra.load());
-    last_logged_stage[slot] = stage;
+    last_logged_stage[character] = stage;
 }
 
 void StageModel::fill_reference_bodies() {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
-        records[slot].reference = reference_bodies_of(slot);
+    for (Character character : kCharacters)
+        records[character].reference = reference_bodies_of(character);
 }
 
 } // namespace ampleform

@@ -3,13 +3,14 @@
 // the game's level and its nightly changes reach the record.
 #pragma once
 
+#include "base/character.h"
 #include "base/shared_value.h"
 #include "stages/night_rules.h"
 #include "stages/reference_bodies.h"
 #include "stages/stage_names.h"
 
-#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace ampleform {
 
@@ -27,28 +28,30 @@ enum class LevelSource { fitness_record, level_report, body_check };
 
 class StageModel {
   public:
-    std::array<StageRecord, kCharacterCount> records;
-    Shared<int> played_slot{kNoCharacter};
+    PerCharacter<StageRecord> records;
+    Shared<Character> played{Character::none};
     Shared<bool> preview{false};
     Shared<int> preview_stage{0};
     // Written by the Body Shapes editor: while open, its character is shown at Max.
     Shared<bool> editor_open{false};
-    Shared<int> editor_character{kNoCharacter};
+    Shared<Character> editor_character{Character::none};
     // Set by every change that belongs in the state file; its writer clears it.
     Shared<bool> dirty{false};
     // Where the fitness records were found last; kept in the state file.
     Shared<std::uint64_t> search_hint{0};
     // Set when the plug-in wrote a step down from Max into a fitness record.
-    std::array<Shared<bool>, kCharacterCount> staged_step_down{};
-    std::array<int, kCharacterCount> last_logged_stage{-2, -2};
+    PerCharacter<Shared<bool>> staged_step_down;
+    // The stage the stage line last named; none until it names one (again
+    // after a save slot is loaded).
+    PerCharacter<std::optional<int>> last_logged_stage;
 
     // Vanilla plus extra within 0..13; -1 while the level is not known.
-    int stage_of(int slot) const;
+    int stage_of(Character character) const;
     // The stage the body shows: Max while editing, the preview stage while
     // previewing, else stage_of. Both apply only to the played character.
-    int shown_stage(int slot) const;
+    int shown_stage(Character character) const;
     // The character the Tools buttons and the Fat and Levels rows act on.
-    int tools_target() const;
+    Character tools_target() const;
 
     void gain_one_stage();
     void lose_one_stage();
@@ -56,12 +59,16 @@ class StageModel {
     void set_preview(bool on);
     int set_preview_stage(int index);
 
-    void learn_vanilla(int slot, int level, LevelSource source);
-    void set_muscle(int slot, int level);
+    void learn_vanilla(Character character, int level, LevelSource source);
+    void set_muscle(Character character, int level);
     void apply_night_step(const NightEntry& entry);
-    void log_stage_if_changed(int slot, int stage);
+    void log_stage_if_changed(Character character, int stage);
 
     void fill_reference_bodies();
+
+  private:
+    // One stage up (+1) or down (-1) for the Tools target, within 0..13.
+    void step_by_hand(int step);
 };
 
 } // namespace ampleform

@@ -36,8 +36,6 @@ constexpr const char* kMain = "Ampleform";
 constexpr const char* kTools = "Ampleform Tools";
 constexpr const char* kStateFile = "state.ini";
 constexpr const char* kSavesFile = "saves.ini";
-constexpr int kJasonSlot = 0;
-constexpr int kLuciaSlot = 1;
 constexpr int kMedium = 1;
 constexpr int kHigh = 2; // the game's level for her in the prepared state.ini
 constexpr int kSaveSlot = 3;
@@ -117,8 +115,8 @@ void play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, 
                                     GameDays& days) {
     scenario.step("the fitness script writes its records; play until the next search finds them",
                   [&] {
-                      days.records.place(kJasonSlot, {kMedium, 2, 0, false});
-                      days.records.place(kLuciaSlot, {kHigh, 1, 0, false});
+                      days.records.place(kJason, {kMedium, 2, 0, false});
+                      days.records.place(kLucia, {kHigh, 1, 0, false});
                       // A search runs on a thread of its own, in real time, and the one
                       // after a search that found none is due 30 s on; the one still
                       // running may have begun before the records were there.
@@ -153,7 +151,7 @@ void play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, 
     scenario.step("the day's fitness script sets Lucia's change tonight to +1, then play four "
                   "frames",
                   [&] {
-                      days.records.set_change_tonight(kLuciaSlot, +1);
+                      days.records.set_change_tonight(kLucia, +1);
                       scenario.run_frames(4);
                   });
     require(row_shows(host, kMain, "Game Record", "(+1 tonight)"),
@@ -165,7 +163,7 @@ void play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, 
     });
     require_logged(scenario,
                    "Lucia: the game went High -> Max at night: held at High, extra +1 -> ");
-    require(days.report.stat(kStatOwners[kLuciaSlot], kFatLevelStat) == kHigh,
+    require(days.report.stat(kStatOwners[kLucia], kFatLevelStat) == kHigh,
             "the game's own level for Lucia is not High after the night");
     require(!same_body(scenario.now().body, body_saved), "the night left Lucia's body as it was");
 
@@ -180,7 +178,7 @@ void play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, 
     scenario.step(
         "the world reloads: her ped gone, a new one for her played; then play four frames", [&] {
             game.remove_ped(lucia); // the world she was played in is gone
-            scenario.follow(days.saves.reload_world(kLuciaSlot, kHigh));
+            scenario.follow(days.saves.reload_world(kLucia, kHigh));
             scenario.run_frames(4);
         });
     require_logged(scenario, "save slot 3 loaded: ");
@@ -210,7 +208,7 @@ int play(const std::vector<std::filesystem::path>& sources) {
     Game game; // before the plug-in, which finds the game when it starts
     GameDays days(game);
     const PedId lucia = game.add_ped({kLuciaModelHash, BodyOf::lucia, kHigh});
-    game.set_character_ped(kLuciaSlot, lucia);
+    game.set_character_ped(kLucia, lucia);
     game.set_played(lucia);
     Host host;
     host.set_data_folder(data.host_form());

@@ -48,7 +48,8 @@ void print_identity(const ampleform::PluginInfo& info, std::ostream& out) {
     out << "    identifier  " << field_text(info.id) << '\n'
         << "    name        " << field_text(info.name) << '\n'
         << "    version     " << field_text(info.version) << '\n'
-        << "    fields at offsets 4 and 8: " << info.field_4 << ", " << info.field_8 << "\n\n";
+        << "    fields at offsets 4 and 8: " << info.api_version << ", " << info.info_version
+        << "\n\n";
 }
 
 void print_entries(std::string_view title, const std::vector<std::string>& entries,

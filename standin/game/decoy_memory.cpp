@@ -23,10 +23,10 @@ struct Words {
     std::uint32_t& at(std::size_t offset) { return word[offset / sizeof(std::uint32_t)]; }
 };
 
-Words whole_record(int slot, std::uint32_t stamp) {
+Words whole_record(int character, std::uint32_t stamp) {
     // Level High, muscle 1, index 6, no change, a body fat of 31.
-    return {{kRecordIdentities[slot], 6, 2, 0, std::bit_cast<std::uint32_t>(31.0f), 1, 5000, 1800,
-             1, 2, 3, 4, 5, stamp}};
+    return {{kRecordIdentities[character], 6, 2, 0, std::bit_cast<std::uint32_t>(31.0f), 1, 5000,
+             1800, 1, 2, 3, 4, 5, stamp}};
 }
 
 // Each near miss differs from a whole record in one property only.
@@ -105,8 +105,8 @@ void put_words(std::byte* at, const Words& words) {
 
 } // namespace
 
-void put_unowned_record(std::byte* at, int slot, std::uint32_t time_stamp) {
-    put_words(at, whole_record(slot, time_stamp));
+void put_unowned_record(std::byte* at, int character, std::uint32_t time_stamp) {
+    put_words(at, whole_record(character, time_stamp));
 }
 
 DecoyMemory::DecoyMemory(std::uint32_t game_time) {
@@ -145,9 +145,9 @@ void DecoyMemory::fill(std::byte* piece, std::uint32_t game_time) {
 
     // Whole records at 0x100 past each step, owners 0x800 past it.
     const std::uint32_t stamp = game_time - 100;
-    const auto record_at = [&](std::size_t step, int slot) {
+    const auto record_at = [&](std::size_t step, int character) {
         std::byte* record = piece + step * kSpacing + 0x100;
-        put_unowned_record(record, slot, stamp);
+        put_unowned_record(record, character, stamp);
         ++unowned_records_;
         return record;
     };

@@ -6,6 +6,8 @@
 // instead of its header). One such memory per test process is plenty.
 #pragma once
 
+#include "characters.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,8 +15,8 @@
 namespace standin {
 
 // A record of a whole shape at at (a multiple of 4), stamped time_stamp, that
-// nothing owns: a candidate the search cannot take for the slot's record.
-void put_unowned_record(std::byte* at, int slot, std::uint32_t time_stamp);
+// nothing owns: a candidate the search cannot take for the character's record.
+void put_unowned_record(std::byte* at, int character, std::uint32_t time_stamp);
 
 struct MemoryPiece {
     std::byte* begin;

@@ -18,9 +18,9 @@ constexpr std::uint32_t kCaloriesToday = 2140;
 constexpr std::uint32_t kScores[kRecordScoreCount] = {310, 75, 12, 999, 0};
 constexpr std::uint32_t kTodayIndex = 16;
 
-void check_slot(int slot) {
-    if (slot != 0 && slot != 1) {
-        throw std::invalid_argument("slot 0 is Jason, 1 Lucia");
+void check_character(int character) {
+    if (character != 0 && character != 1) {
+        throw std::invalid_argument("character 0 is Jason, 1 Lucia");
     }
 }
 
@@ -39,8 +39,8 @@ FitnessRecords::~FitnessRecords() {
     VirtualFree(memory_, 0, MEM_RELEASE);
 }
 
-void FitnessRecords::place(int slot, const Fitness& fitness, const RecordPlace& where) {
-    check_slot(slot);
+void FitnessRecords::place(int character, const Fitness& fitness, const RecordPlace& where) {
+    check_character(character);
     if (where.record % 4 != 0 || where.owner % 8 != 0 || where.record < kRecordHeader ||
         where.record + kRecordSize > kSize || where.owner < where.identity_before ||
         where.owner + 8 > kSize ||
@@ -48,15 +48,15 @@ void FitnessRecords::place(int slot, const Fitness& fitness, const RecordPlace& 
             std::end(kOwnerIdentityDistances)) {
         throw std::invalid_argument("no room for a record there");
     }
-    take_away(slot);
-    places_[slot] = where;
-    placed_[slot] = true;
+    take_away(character);
+    places_[character] = where;
+    placed_[character] = true;
 
     std::byte* record = memory_ + where.record;
     // Every record the game makes has a header of its own.
     ++generation_;
-    put(record - kRecordHeader, 0x5EC0000000000000 | generation_ << 8 | std::uint64_t(slot));
-    put(record, kRecordIdentities[slot]);
+    put(record - kRecordHeader, 0x5EC0000000000000 | generation_ << 8 | std::uint64_t(character));
+    put(record, kRecordIdentities[character]);
     put(record + kRecordLevel, static_cast<std::uint32_t>(fitness.level));
     put(record + kRecordChange, static_cast<std::int32_t>(fitness.change));
     put(record + kRecordValue, kBodyFatPercent);
@@ -67,71 +67,71 @@ void FitnessRecords::place(int slot, const Fitness& fitness, const RecordPlace& 
         put(record + kRecordScores + 4 * i, kScores[i]);
     }
     put(record + kRecordTimeStamp, time_stamp_);
-    write_index(slot, fitness.set_today);
+    write_index(character, fitness.set_today);
 
     std::byte* owner = memory_ + where.owner;
-    put(owner - where.identity_before, kRecordIdentities[slot]);
+    put(owner - where.identity_before, kRecordIdentities[character]);
     put(owner, reinterpret_cast<std::uintptr_t>(record - kRecordHeader));
 }
 
-void FitnessRecords::take_away(int slot) {
-    check_slot(slot);
-    if (!placed_[slot]) {
+void FitnessRecords::take_away(int character) {
+    check_character(character);
+    if (!placed_[character]) {
         return;
     }
-    const RecordPlace& where = places_[slot];
+    const RecordPlace& where = places_[character];
     std::byte* record = memory_ + where.record;
     put(record - kRecordHeader, std::uint64_t{0});
     put(record, std::uint32_t{0});
     put(memory_ + where.owner, std::uintptr_t{0});
-    placed_[slot] = false;
+    placed_[character] = false;
 }
 
-std::uintptr_t FitnessRecords::address(int slot) const {
-    check_slot(slot);
-    return placed_[slot] ? base() + places_[slot].record : 0;
+std::uintptr_t FitnessRecords::address(int character) const {
+    check_character(character);
+    return placed_[character] ? base() + places_[character].record : 0;
 }
 
-Fitness FitnessRecords::read(int slot) const {
+Fitness FitnessRecords::read(int character) const {
     Fitness fitness;
-    fitness.level = static_cast<int>(get<std::uint32_t>(word(slot, kRecordLevel)));
-    fitness.muscle = static_cast<int>(get<std::uint32_t>(word(slot, kRecordMuscle)));
-    fitness.change = get<std::int32_t>(word(slot, kRecordChange));
-    fitness.set_today = index(slot) >= kTodayIndex;
+    fitness.level = static_cast<int>(get<std::uint32_t>(word(character, kRecordLevel)));
+    fitness.muscle = static_cast<int>(get<std::uint32_t>(word(character, kRecordMuscle)));
+    fitness.change = get<std::int32_t>(word(character, kRecordChange));
+    fitness.set_today = index(character) >= kTodayIndex;
     return fitness;
 }
 
-std::uint32_t FitnessRecords::index(int slot) const {
-    return get<std::uint32_t>(word(slot, kRecordIndex));
+std::uint32_t FitnessRecords::index(int character) const {
+    return get<std::uint32_t>(word(character, kRecordIndex));
 }
 
-void FitnessRecords::set_change_tonight(int slot, int change) {
-    put(word(slot, kRecordChange), static_cast<std::int32_t>(change));
-    write_index(slot, true);
+void FitnessRecords::set_change_tonight(int character, int change) {
+    put(word(character, kRecordChange), static_cast<std::int32_t>(change));
+    write_index(character, true);
 }
 
-void FitnessRecords::write_level(int slot, int level) {
-    put(word(slot, kRecordLevel), static_cast<std::uint32_t>(level));
+void FitnessRecords::write_level(int character, int level) {
+    put(word(character, kRecordLevel), static_cast<std::uint32_t>(level));
 }
 
-void FitnessRecords::settle(int slot, int level) {
-    write_level(slot, level);
-    put(word(slot, kRecordChange), std::int32_t{0});
-    write_index(slot, false);
+void FitnessRecords::settle(int character, int level) {
+    write_level(character, level);
+    put(word(character, kRecordChange), std::int32_t{0});
+    write_index(character, false);
 }
 
-std::byte* FitnessRecords::word(int slot, std::size_t offset) const {
-    check_slot(slot);
-    if (!placed_[slot]) {
-        throw std::logic_error("the slot has no record");
+std::byte* FitnessRecords::word(int character, std::size_t offset) const {
+    check_character(character);
+    if (!placed_[character]) {
+        throw std::logic_error("the character has no record");
     }
-    return memory_ + places_[slot].record + offset;
+    return memory_ + places_[character].record + offset;
 }
 
-void FitnessRecords::write_index(int slot, bool set_today) {
-    const auto muscle = get<std::uint32_t>(word(slot, kRecordMuscle));
-    const auto level = get<std::uint32_t>(word(slot, kRecordLevel));
-    put(word(slot, kRecordIndex), set_today ? kTodayIndex + muscle : level + 4 * muscle);
+void FitnessRecords::write_index(int character, bool set_today) {
+    const auto muscle = get<std::uint32_t>(word(character, kRecordMuscle));
+    const auto level = get<std::uint32_t>(word(character, kRecordLevel));
+    put(word(character, kRecordIndex), set_today ? kTodayIndex + muscle : level + 4 * muscle);
 }
 
 } // namespace standin

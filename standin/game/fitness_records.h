@@ -5,12 +5,14 @@
 // game's night applies it and writes back the level it ended with.
 #pragma once
 
+#include "characters.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace standin {
 
-// The identity word of Jason's record and of Lucia's, by slot.
+// The identity word of Jason's record and of Lucia's, by character.
 inline constexpr std::uint32_t kRecordIdentities[2] = {0x072B3FF4, 0xD058819F};
 
 // Byte offsets from the identity word.
@@ -64,30 +66,32 @@ class FitnessRecords {
     FitnessRecords(const FitnessRecords&) = delete;
     FitnessRecords& operator=(const FitnessRecords&) = delete;
 
-    // Writes the slot's record and its owner; a record the slot had elsewhere
+    // Writes the character's record and its owner; a record the character had elsewhere
     // is taken away first, as a load does.
-    void place(int slot, const Fitness& fitness, const RecordPlace& place);
-    void place(int slot, const Fitness& fitness) { place(slot, fitness, kDefaultPlaces[slot]); }
+    void place(int character, const Fitness& fitness, const RecordPlace& place);
+    void place(int character, const Fitness& fitness) {
+        place(character, fitness, kDefaultPlaces[character]);
+    }
     // The record is gone: its header and identity are cleared, its owner
     // forgets it.
-    void take_away(int slot);
+    void take_away(int character);
 
-    // The identity word's address; 0 while the slot has no record.
-    std::uintptr_t address(int slot) const;
+    // The identity word's address; 0 while the character has no record.
+    std::uintptr_t address(int character) const;
     std::uintptr_t base() const { return reinterpret_cast<std::uintptr_t>(memory_); }
-    Fitness read(int slot) const;
-    std::uint32_t index(int slot) const;
+    Fitness read(int character) const;
+    std::uint32_t index(int character) const;
 
     // The day's fitness script: the change the night will bring.
-    void set_change_tonight(int slot, int change);
+    void set_change_tonight(int character, int change);
     // The game's own writes at night.
-    void write_level(int slot, int level);
+    void write_level(int character, int level);
     // The change is made: the record holds the level the game ended with.
-    void settle(int slot, int level);
+    void settle(int character, int level);
 
   private:
-    std::byte* word(int slot, std::size_t offset) const;
-    void write_index(int slot, bool set_today);
+    std::byte* word(int character, std::size_t offset) const;
+    void write_index(int character, bool set_today);
 
     std::byte* memory_;
     RecordPlace places_[2] = {};

@@ -13,7 +13,7 @@ bool in_setter_prologue(std::uint64_t offset) {
 
 Game::Game(const ImageHeader& header)
     : image_(header), world_(image_, heap_), ped_routines_(image_, heap_, world_, switches_),
-      setter_(image_, heap_, switches_), natives_(world_), sites_(image_),
+      setter_(image_, heap_, switches_), natives_(world_), sites_(image_), faces_(image_, heap_),
       threads_(image_, heap_, world_, setter_) {
     const TaprootGame game{image_.base(), &Natives::dispatch, &natives_};
     taproot_standin_connect(&game);

@@ -1,11 +1,13 @@
 // The stand-in game: build 1.0.2.1's image with the routines the plug-in
 // binds to and calls, the world of peds and bodies in game memory, the natives
 // served through the Taproot bridge, the game's threads that apply bodies
-// through the setter, and switches for faults on purpose. One Game at a time
-// is connected to the bridge; destroying it stops its threads, takes its unwind
-// data away, disconnects the bridge and releases its memory.
+// through the setter, the faces and the layer that sends them again, and
+// switches for faults on purpose. One Game at a time is connected to the
+// bridge; destroying it stops its threads, takes its unwind data away,
+// disconnects the bridge and releases its memory.
 #pragma once
 
+#include "face_details.h"
 #include "game_heap.h"
 #include "game_image.h"
 #include "game_threads.h"
@@ -42,8 +44,10 @@ class Game {
     void set_ped_model(PedId ped, std::uint32_t model_hash) { world_.set_model(ped, model_hash); }
     // kNoPed: nobody is played.
     void set_played(PedId ped) { world_.set_played(ped); }
-    // slot 0 Jason, 1 Lucia; kNoPed: the character has no ped.
-    void set_character_ped(int slot, PedId ped) { world_.set_character_ped(slot, ped); }
+    void dress(PedId ped, const Outfit& outfit) { world_.dress(ped, outfit); }
+    ClothesRegistry& clothes() { return world_.clothes(); }
+    // character 0 Jason, 1 Lucia; kNoPed: the character has no ped.
+    void set_character_ped(int character, PedId ped) { world_.set_character_ped(character, ped); }
     std::optional<float> ped_body_value(PedId ped, std::uint32_t id) const {
         return world_.body_value(ped, id);
     }
@@ -71,6 +75,10 @@ class Game {
     std::vector<NativeCall> native_calls() const { return natives_.calls(); }
     void clear_native_calls() { natives_.clear_calls(); }
     void set_game_time(std::uint32_t seconds) { natives_.set_game_time(seconds); }
+
+    // --- faces ---
+    FaceDetails& faces() { return faces_; }
+    const FaceDetails& faces() const { return faces_; }
 
     // --- faults on purpose ---
     // While a byte of the setter is changed the game's threads leave it alone.
@@ -105,6 +113,7 @@ class Game {
     SetterRoutines setter_;
     Natives natives_;
     SiteFaults sites_;
+    FaceDetails faces_;
     GameThreads threads_; // last: its threads stop before anything they use goes
 };
 

@@ -22,15 +22,17 @@ class GameNight {
     void run();
     // The game setting a character's fat level outside the night, as on a
     // load: only the stat, on a game thread.
-    void set_level(int slot, int level);
+    void set_level(int character, int level);
     // Runs work on a game thread and waits for it.
     static void on_game_thread(const std::function<void()>& work);
 
     // The fourth argument the game passes with a character's stats.
-    static std::uint64_t context_of(int slot) { return 0x00C0FFEE00000000 | std::uint64_t(slot); }
+    static std::uint64_t context_of(int character) {
+        return 0x00C0FFEE00000000 | std::uint64_t(character);
+    }
 
   private:
-    void change_level(int slot);
+    void change_level(int character);
 
     FitnessRecords& records_;
     const LevelReport& stats_;

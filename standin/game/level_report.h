@@ -4,6 +4,7 @@
 // a character's fat level, whatever its records say.
 #pragma once
 
+#include "characters.h"
 #include "game_image.h"
 
 #include <cstddef>
@@ -22,7 +23,7 @@ inline constexpr std::size_t kLevelReportThunkSize = 16;
 inline constexpr std::uint32_t kFatLevelStat = 0x9C0E774C;
 // The stamina stat, set through the same routine; not a level.
 inline constexpr std::uint32_t kStaminaStat = 0x3B7A0E21;
-// The owner hashes of Jason's and Lucia's stats, by slot.
+// The owner hashes of Jason's and Lucia's stats, Jason first.
 inline constexpr std::uint32_t kStatOwners[2] = {0x25350E5C, 0xB3634B85};
 
 using StatRoutine = std::uint64_t (*)(std::uint32_t owner, std::uint32_t stat, std::uint32_t value,

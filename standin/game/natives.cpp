@@ -21,9 +21,9 @@ int character_of_identity(std::uint64_t identity) {
 }
 
 int character_of_handle(const PedHandle& handle) {
-    for (int slot = 0; slot < 2; ++slot) {
-        if (kCharacterHandles[slot] == handle) {
-            return slot;
+    for (int character = 0; character < 2; ++character) {
+        if (kCharacterHandles[character] == handle) {
+            return character;
         }
     }
     return -1;
@@ -64,13 +64,14 @@ void Natives::run(std::uint64_t hash, const std::vector<std::uint64_t>& args,
         result[0] = world_.model_hash(handle_argument(args));
         break;
     case kCharacterHandleNative:
-        if (const int slot = args.empty() ? -1 : character_of_identity(args[0]); slot >= 0) {
-            put_handle(kCharacterHandles[slot], result);
+        if (const int character = args.empty() ? -1 : character_of_identity(args[0]);
+            character >= 0) {
+            put_handle(kCharacterHandles[character], result);
         }
         break;
     case kCharacterPedNative:
-        if (const int slot = character_of_handle(handle_argument(args)); slot >= 0) {
-            put_handle(world_.character_ped_handle(slot), result);
+        if (const int character = character_of_handle(handle_argument(args)); character >= 0) {
+            put_handle(world_.character_ped_handle(character), result);
         }
         break;
     case kGameTimeNative:

@@ -39,7 +39,7 @@ ApplySite site_of(std::uint32_t id) {
 
 } // namespace
 
-World::World(GameImage& image, GameHeap& heap) : heap_(heap) {
+World::World(GameImage& image, GameHeap& heap) : heap_(heap), clothes_(image, heap) {
     write_chain_types(image);
 }
 
@@ -60,7 +60,8 @@ PedId World::add_ped(const PedSetup& setup) {
     put(ped.handle_record + 8, ped.view.handle.high);
     put(ped.handle_record + kHandleRecordPed, ped.view.address);
     if (setup.body != BodyOf::none) {
-        ped.view.entity_key = 0xA10000 + 0x107 * static_cast<std::uint32_t>(number + 1);
+        ped.view.entity_key =
+            0xC00000 + kPedKeyKind + 0x107 * static_cast<std::uint32_t>(number + 1);
         put(ped.view.address + kEntityKeyField, ped.view.entity_key);
         build_body(ped, setup.body == BodyOf::jason ? Character::jason : Character::lucia,
                    setup.level);
@@ -72,6 +73,8 @@ PedId World::add_ped(const PedSetup& setup) {
 void World::build_body(Ped& ped, Character character, int level) {
     const std::vector<ControlEntry> entries = body_entries(character, level);
     ped.view.chain = build_entity_chain(heap_, build_body_block(heap_, entries));
+    ped.view.pose_object = build_pose_object(heap_);
+    ped.view.pieces = set_pieces(heap_, ped.view.pose_object, {body_piece()});
     ped.entity_record = heap_.allocate(kEntityRecordSize);
     put(ped.entity_record, ped.view.entity_key);
     put(ped.entity_record + kEntityRecordObject, ped.view.chain.entity);
@@ -100,6 +103,15 @@ void World::set_model(PedId ped, std::uint32_t model_hash) {
     put(record.view.address + kModelField, record.view.model);
 }
 
+void World::dress(PedId ped, const Outfit& outfit) {
+    std::lock_guard lock(mutex_);
+    Ped& record = with_body(ped);
+    std::vector<PieceSetup> pieces = {body_piece()};
+    pieces.insert(pieces.end(), outfit.pieces.begin(), outfit.pieces.end());
+    record.view.pieces = set_pieces(heap_, record.view.pose_object, pieces);
+    clothes_.set_items(record.view.entity_key, outfit.items);
+}
+
 void World::set_played(PedId ped) {
     std::lock_guard lock(mutex_);
     if (ped != kNoPed) {
@@ -108,12 +120,12 @@ void World::set_played(PedId ped) {
     played_ = ped;
 }
 
-void World::set_character_ped(int slot, PedId ped) {
+void World::set_character_ped(int character, PedId ped) {
     std::lock_guard lock(mutex_);
     if (ped != kNoPed) {
         at(ped);
     }
-    character_peds_.at(static_cast<std::size_t>(slot)) = ped;
+    character_peds_.at(static_cast<std::size_t>(character)) = ped;
 }
 
 std::optional<float> World::body_value(PedId ped, std::uint32_t id) const {
@@ -254,9 +266,9 @@ std::uint32_t World::model_hash(const PedHandle& handle) const {
     return ped != nullptr ? ped->model_hash : 0;
 }
 
-PedHandle World::character_ped_handle(int slot) const {
+PedHandle World::character_ped_handle(int character) const {
     std::lock_guard lock(mutex_);
-    const PedId ped = character_peds_.at(static_cast<std::size_t>(slot));
+    const PedId ped = character_peds_.at(static_cast<std::size_t>(character));
     return ped == kNoPed ? PedHandle{} : at(ped).view.handle;
 }
 

@@ -5,9 +5,13 @@
 #pragma once
 
 #include "character_bodies.h"
+#include "characters.h"
+#include "clothes_registry.h"
 #include "entity_chain.h"
 #include "game_heap.h"
 #include "game_image.h"
+#include "outfit.h"
+#include "skeleton.h"
 
 #include <array>
 #include <cstdint>
@@ -43,6 +47,10 @@ struct PedView {
     std::uint32_t entity_key = 0; // the u32 at ped+0x9C; 0 for a ped without a body
     std::byte* model = nullptr;   // the pointer at ped+0x20
     EntityChain chain;            // empty for a ped without a body
+    // The skeleton: the body's piece, then the pieces of what it wears; null
+    // for a ped without a body.
+    std::byte* pose_object = nullptr;
+    std::vector<PieceView> pieces;
 };
 
 // The call site the game applies a body control from.
@@ -75,7 +83,11 @@ class World {
     // Another model: ped+0x20 points to that model's object.
     void set_model(PedId ped, std::uint32_t model_hash);
     void set_played(PedId ped);
-    void set_character_ped(int slot, PedId ped);
+    // Puts the outfit on the ped: its skeleton gets the garments' pieces after
+    // the body's, and the registry lists its items. A ped with a body only.
+    void dress(PedId ped, const Outfit& outfit);
+    ClothesRegistry& clothes() { return clothes_; }
+    void set_character_ped(int character, PedId ped);
 
     // The value in the ped's block now; none when the block has no such float
     // control or its table or value array is broken.
@@ -106,7 +118,7 @@ class World {
     PedHandle played_handle() const;
     bool exists(const PedHandle& handle) const;
     std::uint32_t model_hash(const PedHandle& handle) const;
-    PedHandle character_ped_handle(int slot) const;
+    PedHandle character_ped_handle(int character) const;
 
   private:
     struct OwnValue {
@@ -138,6 +150,7 @@ class World {
     void save_and_write(Ped& ped, std::byte* at, const void* bytes, std::size_t size);
 
     GameHeap& heap_;
+    ClothesRegistry clothes_;
     mutable std::mutex mutex_;
     std::vector<Ped> peds_;
     std::map<std::uint32_t, std::byte*> models_;

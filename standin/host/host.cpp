@@ -53,8 +53,9 @@ void Host::forget_plugin_state() {
     cleared_pages_.clear();
 }
 
-std::optional<Row> Host::find_row(std::string_view page_title, std::string_view label) const {
-    if (const Row* row = menu_.find_row(page_title, label)) {
+std::optional<Row> Host::find_row(std::string_view page_title, std::string_view label,
+                                  std::optional<RowKind> kind) const {
+    if (const Row* row = menu_.find_row(page_title, label, kind)) {
         return *row;
     }
     return std::nullopt;
@@ -73,8 +74,8 @@ bool Host::items_unchanged(const Row& row) {
 // A copy, since the callback may change the menu under a pointer into it.
 std::optional<Row> Host::callable_row(std::string_view page_title, std::string_view label,
                                       RowKind kind) const {
-    const Row* row = menu_.find_row(page_title, label);
-    if (row == nullptr || row->kind != kind || row->callback == nullptr) {
+    const Row* row = menu_.find_row(page_title, label, kind);
+    if (row == nullptr || row->callback == nullptr) {
         return std::nullopt;
     }
     return *row;

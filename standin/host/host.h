@@ -80,7 +80,8 @@ class Host {
     std::vector<Row> rows_of(std::string_view page_title) const {
         return menu_.rows_of(page_title);
     }
-    std::optional<Row> find_row(std::string_view page_title, std::string_view label) const;
+    std::optional<Row> find_row(std::string_view page_title, std::string_view label,
+                                std::optional<RowKind> kind = {}) const;
     // True while the plug-in's choice items array still holds the texts it
     // held when the row was added.
     static bool items_unchanged(const Row& row);

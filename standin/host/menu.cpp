@@ -39,13 +39,15 @@ std::vector<Row> Menu::rows_of(std::string_view page_title) const {
     return rows;
 }
 
-const Row* Menu::find_row(std::string_view page_title, std::string_view label) const {
+const Row* Menu::find_row(std::string_view page_title, std::string_view label,
+                          std::optional<RowKind> kind) const {
     const Page* page = find_page(page_title);
     if (page == nullptr) {
         return nullptr;
     }
-    const auto found = std::ranges::find_if(
-        rows_, [&](const Row& row) { return row.page == page->id && row.label == label; });
+    const auto found = std::ranges::find_if(rows_, [&](const Row& row) {
+        return row.page == page->id && row.label == label && (!kind || row.kind == *kind);
+    });
     return found != rows_.end() ? &*found : nullptr;
 }
 

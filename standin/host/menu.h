@@ -76,7 +76,10 @@ class Menu {
     const std::vector<Page>& pages() const { return pages_; }
     const Page* find_page(std::string_view title) const;
     std::vector<Row> rows_of(std::string_view page_title) const;
-    const Row* find_row(std::string_view page_title, std::string_view label) const;
+    // The first row with the label (and of the kind, when one is given): a
+    // heading and a row below it may share their text.
+    const Row* find_row(std::string_view page_title, std::string_view label,
+                        std::optional<RowKind> kind = {}) const;
     Row* row(ampleform::RowId id);
 
   private:

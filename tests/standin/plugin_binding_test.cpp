@@ -67,19 +67,19 @@ TEST_F(BindingTest, EachReasonIsLoggedOnceAndTheGameIsLeftAlone) {
         if (c.change)
             c.change(*game);
         game->clear_native_calls();
-        const std::size_t earlier_lines = host.log().size(); // the log outlives each copy
+        const std::size_t mark = log_mark(); // the log outlives each copy
         start();
         host.run_frames(5, kFrame);
-        const std::vector<std::string> lines = host.log_texts();
-        std::vector<std::string> game_lines;
-        for (std::size_t i = earlier_lines; i < lines.size(); ++i)
-            if (lines[i].starts_with("off: ") || lines[i].starts_with("bound to game image"))
-                game_lines.push_back(lines[i]);
+        const std::vector<std::string> off_lines = logged_since(mark, starting_with("off: "));
+        const std::vector<std::string> bound_lines =
+            logged_since(mark, starting_with("bound to game image"));
         if (c.line == nullptr) {
-            EXPECT_EQ(game_lines,
+            EXPECT_TRUE(off_lines.empty());
+            EXPECT_EQ(bound_lines,
                       std::vector<std::string>{"bound to game image " + hex(game->address(0))});
         } else {
-            EXPECT_EQ(game_lines, std::vector<std::string>{c.line});
+            EXPECT_TRUE(bound_lines.empty());
+            EXPECT_EQ(off_lines, std::vector<std::string>{c.line});
             EXPECT_TRUE(game->native_calls().empty()) << "no game work";
         }
         host.shutdown();
@@ -90,15 +90,13 @@ TEST_F(BindingTest, EachReasonIsLoggedOnceAndTheGameIsLeftAlone) {
 TEST_F(BindingTest, WithoutAGameImageThePluginStaysOff) {
     start();
     host.run_frames(3, kFrame);
-    const std::vector<std::string> lines = host.log_texts();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "off: game image can't be read"), 1);
+    EXPECT_EQ(count_logged("off: game image can't be read"), 1);
 }
 
 using FaultTest = GameTest;
 
 TEST_F(FaultTest, AFaultingGameCallSwitchesThePluginOffUntilRestart) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(2);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
     game.set_routine_faults(standin::Routine::entity_lookup, true);

@@ -32,8 +32,7 @@ class BodyShapesTest : public GameTest {
     // Jason with his body at Max, played from here on.
     void play_jason() {
         data.write("presets/jason_14.ini", "jason.body.belly_fat=50\r\n");
-        jason = game.add_ped({standin::kJasonModelHash, standin::BodyOf::jason, kHigh});
-        game.set_character_ped(kJason, jason);
+        jason = add_character_ped(standin::kJason, kHigh);
         game.set_played(jason);
     }
 
@@ -57,11 +56,6 @@ class BodyShapesTest : public GameTest {
         return found.value_or(Row{});
     }
 
-    int count(const std::string& line) const {
-        const auto lines = host.log_texts();
-        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-    }
-
     // Load a Default, Undo Changes and the eight group links.
     std::vector<Row> switchable_rows() {
         std::vector<Row> rows = host.rows_of(kEditor);
@@ -78,8 +72,8 @@ struct Offered {
 };
 
 // The body sliders the character is offered, and those it is not.
-void expect_sliders_of(int slot, const standin::Host& host) {
-    const char* who = slot == kJason ? "Jason" : "Lucia";
+void expect_sliders_of(Character character, const standin::Host& host) {
+    const char* who = character == Character::jason ? "Jason" : "Lucia";
     static constexpr Offered kOffered[] = {
         {kChest, "Breast Roundness", false, true}, {kChest, "Cleavage", true, false},
         {kHips, "Hip Width", false, true},         {kArms, "Biceps", true, false},
@@ -87,7 +81,7 @@ void expect_sliders_of(int slot, const standin::Host& host) {
     };
     for (const Offered& offered : kOffered)
         EXPECT_EQ(host.find_row(offered.page, offered.label).has_value(),
-                  slot == kJason ? offered.jason : offered.lucia)
+                  character == Character::jason ? offered.jason : offered.lucia)
             << who << ": " << offered.page << " > " << offered.label;
     int body_sliders = 0;
     for (int group = 0; group < 6; ++group)
@@ -97,8 +91,7 @@ void expect_sliders_of(int slot, const standin::Host& host) {
 }
 
 TEST_F(BodyShapesTest, EditorPageLinksEveryPageAndSwitchesOnForAPlayedBody) {
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     const std::vector<Row> rows = host.rows_of(kEditor);
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows[0].label, "Body Shown");
@@ -132,8 +125,7 @@ TEST_F(BodyShapesTest, EditorPageLinksEveryPageAndSwitchesOnForAPlayedBody) {
 }
 
 TEST_F(BodyShapesTest, BodySlidersRunFromTheCharactersLowestValueTo200) {
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(1);
     const Row chest_fat = row(kChest, "Chest Fat");
     EXPECT_EQ(chest_fat.kind, RowKind::int_slider);
@@ -179,8 +171,7 @@ TEST_F(BodyShapesTest, FaceAndPosePagesHoldTheirSettings) {
         {kPose, "Weight", true, 0, 600, 1, "%d lb",
          "The weight the pause menu shows, in pounds. 0: the game's own number."},
     };
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(1);
     std::vector<std::string> labels;
     for (const char* group : {kFace, kPose})
@@ -222,8 +213,7 @@ TEST_F(BodyShapesTest, TheEditorOpensWhenDrawnAndClosesOnceItsPagesAreGone) {
         int frames_still_open; // of 0.25 s each
     };
     const Visit visits[] = {{0, 1}, {1, 4}};
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(1);
     int visits_so_far = 0;
     for (const Visit& visit : visits) {
@@ -231,18 +221,17 @@ TEST_F(BodyShapesTest, TheEditorOpensWhenDrawnAndClosesOnceItsPagesAreGone) {
         host.set_menu_state(visit.menu_state);
         EXPECT_EQ(shown(), kLuciaAtMax);
         EXPECT_EQ(shown(kArms), kLuciaAtMax);
-        EXPECT_EQ(count(kOpenedLucia), ++visits_so_far) << "once per visit";
+        EXPECT_EQ(count_logged(kOpenedLucia), ++visits_so_far) << "once per visit";
         frames(visit.frames_still_open);
-        EXPECT_EQ(count(kClosedLucia), visits_so_far - 1);
+        EXPECT_EQ(count_logged(kClosedLucia), visits_so_far - 1);
         frames(1);
-        EXPECT_EQ(count(kClosedLucia), visits_so_far);
+        EXPECT_EQ(count_logged(kClosedLucia), visits_so_far);
     }
     EXPECT_FALSE(logged(kSavedLucia)) << "a visit without a change saves nothing";
 }
 
 TEST_F(BodyShapesTest, WhileOpenTheBodyIsAtMaxAndOnClosingItsStageComesBack) {
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(2);
     EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5) << "the game's own High body";
     frames_on(kEditor, 2);
@@ -260,8 +249,7 @@ TEST_F(BodyShapesTest, WhileOpenTheBodyIsAtMaxAndOnClosingItsStageComesBack) {
 }
 
 TEST_F(BodyShapesTest, AChangeIsSavedFiveSecondsAfterTheFirstMoveWhileMovesGoOn) {
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(1);
     const std::string before = data.read("presets/lucia_14.ini");
     shown(kBelly);
@@ -272,15 +260,14 @@ TEST_F(BodyShapesTest, AChangeIsSavedFiveSecondsAfterTheFirstMoveWhileMovesGoOn)
     }
     EXPECT_EQ(data.read("presets/lucia_14.ini"), before);
     frames_on(kBelly, 1);
-    EXPECT_EQ(count(kSavedLucia), 1);
+    EXPECT_EQ(count_logged(kSavedLucia), 1);
     EXPECT_NE(data.read("presets/lucia_14.ini").find("\r\nlucia.body.belly_fat=100\r\n"),
               std::string::npos);
     EXPECT_FALSE(logged(kClosedLucia)) << "the editor stays open";
 }
 
 TEST_F(BodyShapesTest, ArmGapWithMuscleMovedFromNeverPushedLeavesTheOtherGapThere) {
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(1);
     EXPECT_EQ(shown(kPose), kLuciaAtMax);
     EXPECT_EQ(row(kPose, "Arm Gap With Muscle").value, -11);
@@ -293,8 +280,7 @@ TEST_F(BodyShapesTest, ArmGapWithMuscleMovedFromNeverPushedLeavesTheOtherGapTher
 }
 
 TEST_F(BodyShapesTest, TheHostEchoingTheRowsMovedToTheBodyIsNoChange) {
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(1);
     const std::string before = data.read("presets/lucia_14.ini");
     host.set_echo_value_sets(true);
@@ -313,8 +299,7 @@ TEST_F(BodyShapesTest, UndoAfterLoadADefaultBringsBackTheBodyAsOpened) {
     data.write("defaults/round.ini", "name=Round One\r\nlucia.body.belly_fat=30\r\n");
     data.write("defaults/lucia_big_belly.ini", "lucia.body.belly_fat=150\r\n");
     data.write("defaults/jason_only.ini", "jason.body.belly_fat=10\r\n");
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(1);
 
     std::vector<std::string> buttons;
@@ -350,7 +335,7 @@ TEST_F(BodyShapesTest, SwitchingCharacterClosesTheEditorSavingAndRebuildsThePage
     play_jason();
     start();
     frames(1);
-    expect_sliders_of(kJason, host);
+    expect_sliders_of(Character::jason, host);
     EXPECT_EQ(row(kChest, "Chest Muscle").min, -58);
     EXPECT_EQ(shown(kBelly), "Jason at 14 - Max");
     EXPECT_TRUE(move(kBelly, "Belly Fat", 60));
@@ -361,7 +346,7 @@ TEST_F(BodyShapesTest, SwitchingCharacterClosesTheEditorSavingAndRebuildsThePage
     EXPECT_TRUE(logged("Jason's body saved"));
     EXPECT_NE(data.read("presets/jason_14.ini").find("\r\njason.body.belly_fat=60\r\n"),
               std::string::npos);
-    expect_sliders_of(kLucia, host);
+    expect_sliders_of(Character::lucia, host);
     EXPECT_EQ(row(kChest, "Chest Muscle").min, -50);
     EXPECT_EQ(shown(kBelly), kLuciaAtMax);
 }
@@ -385,9 +370,9 @@ TEST_F(BodyShapesTest, SwitchingCharacterWhileTheHostDrawsThePageOnItsOwnThreadG
     }
     host.stop_drawing();
     EXPECT_EQ(host.stuck_calls(), 0);
-    EXPECT_GE(count("editor: Jason's body closed"), 3);
-    EXPECT_GE(count(kClosedLucia), 2);
-    expect_sliders_of(kJason, host);
+    EXPECT_GE(count_logged("editor: Jason's body closed"), 3);
+    EXPECT_GE(count_logged(kClosedLucia), 2);
+    expect_sliders_of(Character::jason, host);
     EXPECT_EQ(shown(kBelly), "Jason at 14 - Max");
     EXPECT_EQ(row(kBelly, "Belly Fat").value, 50) << "the rows show his body";
 }
@@ -408,8 +393,7 @@ TEST_F(BodyShapesTest, WithNobodyPlayedThePagesAreEmptyAndTheRowsOff) {
 
 TEST_F(BodyShapesTest, WithoutABodyAtMaxTheRowsAreBuiltButNothingOpens) {
     std::filesystem::remove(data.path() / "presets" / "lucia_14.ini");
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(1);
     EXPECT_TRUE(logged("shape file missing: defaults\\lucia_apple.ini"));
     for (const Row& off : switchable_rows())
@@ -426,13 +410,12 @@ TEST_F(BodyShapesTest, AFailedSaveIsLoggedOnceAndTheEditorStaysAsItIs) {
     std::filesystem::remove_all(data.path() / "presets");
     data.write("presets", "a file where the folder should be");
     data.write("lucia_fat_max.ini", "lucia.body.belly_fat=80\r\n");
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(1);
     shown(kBelly);
     move(kBelly, "Belly Fat", 100);
     frames_on(kBelly, 40);
-    EXPECT_EQ(count("Lucia's body could not be saved"), 1);
+    EXPECT_EQ(count_logged("Lucia's body could not be saved"), 1);
     EXPECT_FALSE(logged(kClosedLucia));
     EXPECT_EQ(shown(kBelly), kLuciaAtMax);
     EXPECT_EQ(row(kBelly, "Belly Fat").value, 100);
@@ -440,8 +423,7 @@ TEST_F(BodyShapesTest, AFailedSaveIsLoggedOnceAndTheEditorStaysAsItIs) {
 }
 
 TEST_F(BodyShapesTest, ReloadSettingsFilesClosesTheEditorAndRebuildsThePages) {
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(1);
     shown(kBelly);
     move(kBelly, "Belly Fat", 90);
@@ -459,7 +441,7 @@ TEST_F(BodyShapesTest, ReloadSettingsFilesClosesTheEditorAndRebuildsThePages) {
     EXPECT_EQ(host.cleared_pages().size(), cleared + 9) << "the group pages and Load a Default";
     EXPECT_EQ(row(kBelly, "Belly Fat").value, 0);
     EXPECT_EQ(shown(kBelly), kLuciaAtMax);
-    EXPECT_EQ(count(kOpenedLucia), 2);
+    EXPECT_EQ(count_logged(kOpenedLucia), 2);
     EXPECT_EQ(row(kBelly, "Belly Fat").value, 90) << "the reloaded body";
 }
 

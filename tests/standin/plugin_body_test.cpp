@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <windows.h>
 
 namespace ampleform::testing {
@@ -22,8 +24,8 @@ class BodyTest : public GameTest {
 };
 
 TEST_F(BodyTest, LuciaAboveHighGrowsTowardsHerBodyAtMaxAndKeepsItWhileTheGameWrites) {
-    play_lucia(kHigh, 6); // stage 8, "High 1": halfway from the game's Max to her body at Max
-    start();
+    start_with_lucia_at_high(
+        6); // stage 8, "High 1": halfway from the game's Max to her body at Max
     frames(3);
     EXPECT_TRUE(logged("bound to game image " + hex(game.address(0))));
     EXPECT_TRUE(logged("body values go in as the game writes them (setter hooked)"));
@@ -59,8 +61,7 @@ TEST_F(BodyTest, WithTheSetterNotHookedBodiesArePutBackEveryFrame) {
 }
 
 TEST_F(BodyTest, EnabledOffGivesTheGamesBodyBackInTheNextFrame) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(3);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
     host.flip(kMain, "Enabled", false);
@@ -73,9 +74,29 @@ TEST_F(BodyTest, EnabledOffGivesTheGamesBodyBackInTheNextFrame) {
     EXPECT_NEAR(body(kBellyFat), 0.8f, 1e-5);
 }
 
+// The host's event kind 5 takes the plug-in's changes off the screen: Enabled
+// goes off, which the Body Shown row says and her body shows, and Preview
+// with it, so that Enabled on again shows her own stage, not the one previewed.
+TEST_F(BodyTest, TheHostsSwitchOffEventTurnsEnabledAndPreviewOff) {
+    start_with_lucia_at_high(6);
+    frames(3);
+    ASSERT_TRUE(host.flip(kTools, "Preview", true));
+    ASSERT_EQ(host.pick(kTools, "Preview Stage", 13), 13);
+    frames(2);
+    ASSERT_NEAR(body(kBellyFat), 0.4f + 0.8f, 1e-5) << "Max previewed";
+
+    EXPECT_EQ(host.fire_event(5), 1);
+    host.run_frames(1, kFrame);
+    EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5) << "the game's own body";
+    EXPECT_EQ(text("Ampleform Body Shapes", "Body Shown"), "none: Enabled is off");
+
+    host.flip(kMain, "Enabled", true);
+    frames(3); // the editor the drawing opened has closed again
+    EXPECT_NEAR(body(kBellyFat), 0.8f, 1e-5) << "her stage, High 1";
+}
+
 TEST_F(BodyTest, AtTheGamesOwnLevelTheGamesBodyStands) {
-    play_lucia(kHigh, 0);
-    start();
+    start_with_lucia_at_high(0);
     frames(3);
     EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5);
     host.press(kTools, "Lose One Stage"); // stage 1: the game's own Medium body
@@ -85,8 +106,7 @@ TEST_F(BodyTest, AtTheGamesOwnLevelTheGamesBodyStands) {
 }
 
 TEST_F(BodyTest, ShutdownGivesTheBodyBackAndTheGameRunsOnUnhooked) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(3);
     host.shutdown();
     EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5);
@@ -208,8 +228,7 @@ TEST_F(BodyTest, AnotherModsHookOverOursStaysAndTheGameRunsOnThroughItAfterTheUn
 }
 
 TEST_F(BodyTest, ACopyLoadedAgainWhileTheGameRunsOnTakesTheBodyAsItsOwn) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(3);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
     // Unloaded from another thread than the tick's, the game is not called:
@@ -226,11 +245,64 @@ TEST_F(BodyTest, ACopyLoadedAgainWhileTheGameRunsOnTakesTheBodyAsItsOwn) {
     EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5) << "the game's own value was worked out, not ours";
 }
 
+// A body write the game makes while her values are held: whose call it is,
+// and what Enabled off gives back after the tick took the write's report.
+struct GameWrite {
+    const char* name;
+    std::uint32_t id;
+    std::optional<standin::ApplySite> site; // none: a call from neither of the game's places
+    float value;
+    float given_back;
+};
+
+class GameWritesTest : public GameTest, public ::testing::WithParamInterface<GameWrite> {
+  protected:
+    // Her body at Max adds muscle too, so that a muscle control is held.
+    void SetUp() override {
+        GameTest::SetUp();
+        data.write("presets/lucia_14.ini",
+                   "lucia.body.belly_fat=80\r\nlucia.body.chest_muscle=40\r\n");
+    }
+};
+
+// Only the game's own body call and its muscle call on a muscle control set
+// her own values; the write was replaced by hers either way.
+TEST_P(GameWritesTest, OnlyTheGamesOwnValueWritesAreLearnt) {
+    const GameWrite& write = GetParam();
+    start_with_lucia_at_high(6);
+    frames(3);
+    const float held = body(write.id);
+    if (write.site) {
+        game.set_own_body_value(lucia, write.id, write.value, write.site);
+        game.run_frame();
+    } else {
+        const auto setter =
+            reinterpret_cast<standin::BodySetter>(game.address(standin::kBodySetterOffset));
+        const standin::PedView ped = game.ped(lucia);
+        setter(ped.chain.block, write.id, write.value,
+               reinterpret_cast<std::uintptr_t>(ped.address));
+    }
+    EXPECT_NEAR(body(write.id), held, 1e-5) << "her value went in";
+    host.flip(kMain, "Enabled", false);
+    host.run_frames(1, kFrame);
+    EXPECT_NEAR(body(write.id), write.given_back, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, GameWritesTest,
+                         ::testing::Values(GameWrite{"OwnBodyCall", kBellyFat,
+                                                     standin::ApplySite::own_values, 0.35f, 0.35f},
+                                           GameWrite{"MuscleCallOnAMuscleControl", kChestMuscle,
+                                                     standin::ApplySite::muscle, 0.25f, 0.25f},
+                                           GameWrite{"MuscleCallOnAFatControl", kBellyFat,
+                                                     standin::ApplySite::muscle, 0.35f, 0.3f},
+                                           GameWrite{"AnotherCaller", kBellyFat, std::nullopt,
+                                                     0.35f, 0.3f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Many game threads write bodies while the tick publishes new stages: every
 // value the body holds is one the plug-in published for it.
 TEST_F(BodyTest, SetterStormOnGameThreadsOnlyEverSeesPublishedValues) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(3);
     game.start_setter_storm(8);
     std::vector<float> seen;
@@ -257,8 +329,7 @@ TEST_F(BodyTest, SetterStormOnGameThreadsOnlyEverSeesPublishedValues) {
 }
 
 TEST_F(BodyTest, ReloadSettingsFilesTakesABodyChangedByHand) {
-    play_lucia(kHigh, 6);
-    start();
+    start_with_lucia_at_high(6);
     frames(2);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
     data.write("presets/lucia_14.ini", "lucia.body.belly_fat=40\r\n");

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "host.h"
+#include "support/log_lines.h"
 #include "support/temp_folder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,9 +42,16 @@ class PluginTest : public ::testing::Test {
         return drawn ? drawn->text : std::string();
     }
 
-    bool logged(const std::string& line) const {
-        const auto lines = host.log_texts();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    bool logged(const LineMatch& match) const { return has_line(host.log_texts(), match); }
+    long count_logged(const LineMatch& match) const { return count_lines(host.log_texts(), match); }
+    std::optional<std::string> first_logged(const LineMatch& match) const {
+        return first_line(host.log_texts(), match);
+    }
+    // Where the log stands now, and the lines that match logged since then.
+    std::size_t log_mark() const { return host.log_texts().size(); }
+    std::vector<std::string> logged_since(std::size_t mark, const LineMatch& match) const {
+        const std::vector<std::string> lines = host.log_texts();
+        return lines_matching(std::span(lines).subspan(std::min(mark, lines.size())), match);
     }
 
     TempFolder data;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 namespace ampleform::testing {
@@ -34,12 +35,31 @@ class GameTest : public PluginTest {
         host.unload();
     }
 
-    void play_lucia(int vanilla, int extra) {
-        data.write("state.ini", "lucia.vanilla=" + std::to_string(vanilla) +
+    // The character's ped, its body built by the game at the level.
+    // A ped of the stand-in's character (standin::kJason or standin::kLucia).
+    standin::PedId add_character_ped(int character, int level) {
+        const bool jason = character == standin::kJason;
+        const standin::PedId ped =
+            game.add_ped({jason ? standin::kJasonModelHash : standin::kLuciaModelHash,
+                          jason ? standin::BodyOf::jason : standin::BodyOf::lucia, level});
+        game.set_character_ped(character, ped);
+        return ped;
+    }
+
+    // Lucia played at the game's level with stages added, as state.ini has
+    // them after the lines given before hers.
+    void play_lucia(int vanilla, int extra, const std::string& state_before = "") {
+        data.write("state.ini", state_before + "lucia.vanilla=" + std::to_string(vanilla) +
                                     "\r\nlucia.extra=" + std::to_string(extra) + "\r\n");
-        lucia = game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, vanilla});
-        game.set_character_ped(kLucia, lucia);
+        lucia = add_character_ped(standin::kLucia, vanilla);
         game.set_played(lucia);
+    }
+
+    // The scene most tests begin with: Lucia played at High with stages
+    // added, and the plug-in started.
+    void start_with_lucia_at_high(int extra) {
+        play_lucia(kHigh, extra);
+        start();
     }
 
     // One frame of the plug-in, then one of the game applying its bodies.

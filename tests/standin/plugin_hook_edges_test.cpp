@@ -72,7 +72,7 @@ class HookEdgeTest : public GameTest, public ::testing::WithParamInterface<EdgeC
             };
         case Hook::level_report:
             return [this] {
-                return report->set_stat(standin::kStatOwners[kLucia], standin::kFatLevelStat, kHigh,
+                return report->set_stat(standin::kStatOwners[standin::kLucia], standin::kFatLevelStat, kHigh,
                                         0) == standin::LevelReport::kStored;
             };
         case Hook::save_watch:

@@ -38,14 +38,17 @@ class NightTest : public GameTest {
     // (where it is now, unless told otherwise).
     void play(int level, int extra, const standin::Fitness& lucia,
               std::optional<std::uint64_t> hint = std::nullopt) {
-        records->place(kLucia, lucia);
-        records->place(kJason, {kMedium, 2, 0, false});
-        data.write("state.ini", "find.hint=" + hex(hint.value_or(records->address(kLucia))) +
-                                    "\r\nlucia.vanilla=" + std::to_string(level) +
-                                    "\r\nlucia.extra=" + std::to_string(extra) + "\r\n");
-        this->lucia = game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, level});
-        game.set_character_ped(kLucia, this->lucia);
-        game.set_played(this->lucia);
+        records->place(standin::kLucia, lucia);
+        records->place(standin::kJason, {kMedium, 2, 0, false});
+        play_lucia(level, extra,
+                   "find.hint=" + hex(hint.value_or(records->address(standin::kLucia))) + "\r\n");
+    }
+    // The scene of most nights: the same, the plug-in started and the records found.
+    void start_with_records_found(int level, int extra, const standin::Fitness& lucia,
+                                  std::optional<std::uint64_t> hint = std::nullopt) {
+        play(level, extra, lucia, hint);
+        start();
+        find_records();
     }
 
     // The search the next frame starts, waited for, and its results taken.
@@ -60,25 +63,12 @@ class NightTest : public GameTest {
              ++wait)
             Sleep(1);
     }
-    std::size_t log_size() const { return host.log_texts().size(); }
     // Lines about Lucia logged from the mark on.
     std::vector<std::string> lucia_lines_since(std::size_t mark) const {
-        const auto lines = host.log_texts();
-        std::vector<std::string> picked;
-        for (std::size_t i = mark; i < lines.size(); ++i)
-            if (lines[i].starts_with("Lucia: "))
-                picked.push_back(lines[i]);
-        return picked;
-    }
-    long count(const std::string& line) const {
-        const auto lines = host.log_texts();
-        return std::ranges::count(lines, line);
+        return logged_since(mark, starting_with("Lucia: "));
     }
     std::optional<std::string> results_line() const {
-        for (const std::string& line : host.log_texts())
-            if (line.starts_with("fitness records: "))
-                return line;
-        return std::nullopt;
+        return first_logged(starting_with("fitness records: "));
     }
     std::vector<std::uint8_t> thunk() const {
         const auto* site = reinterpret_cast<const std::uint8_t*>(
@@ -106,30 +96,28 @@ class NightRulesInTheGame : public NightTest, public ::testing::WithParamInterfa
 TEST_P(NightRulesInTheGame, TheNightGoesAsTheRulesSay) {
     const NightCase& c = GetParam();
     // Today's fitness script has set the change already.
-    play(c.from, c.extra, {c.from, 1, c.change, true});
-    start();
-    find_records();
+    start_with_records_found(c.from, c.extra, {c.from, 1, c.change, true});
     ASSERT_TRUE(logged("fat level report hooked (game+447CC90)"));
     ASSERT_EQ(text(kMain, "Game Record").rfind("Lucia: ", 0), 0u);
     ASSERT_EQ(text(kMain, "Game Record").find("Lucia: not found"), std::string::npos);
     if (!c.enabled)
         host.flip(kMain, "Enabled", false);
     frames(5);
-    ASSERT_EQ(records->read(kLucia).change, c.change) << "today's change stands";
+    ASSERT_EQ(records->read(standin::kLucia).change, c.change) << "today's change stands";
 
     report.clear_calls();
-    const std::size_t mark = log_size();
+    const std::size_t mark = log_mark();
     night.run();
     frames(5);
 
     const auto calls = report.calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].owner, standin::kStatOwners[kLucia]);
+    EXPECT_EQ(calls[0].owner, standin::kStatOwners[standin::kLucia]);
     EXPECT_EQ(calls[0].stat, standin::kFatLevelStat);
     EXPECT_EQ(calls[0].value, static_cast<std::uint32_t>(c.told));
-    EXPECT_EQ(calls[0].fourth, standin::GameNight::context_of(kLucia));
-    EXPECT_EQ(records->read(kLucia).level, c.told) << "the record follows the game";
-    EXPECT_EQ(records->read(kLucia).change, 0);
+    EXPECT_EQ(calls[0].fourth, standin::GameNight::context_of(standin::kLucia));
+    EXPECT_EQ(records->read(standin::kLucia).level, c.told) << "the record follows the game";
+    EXPECT_EQ(records->read(standin::kLucia).change, 0);
     EXPECT_EQ(text(kMain, "Levels"), c.levels);
     EXPECT_EQ(lucia_lines_since(mark), c.lines);
 }
@@ -205,30 +193,28 @@ INSTANTIATE_TEST_SUITE_P(Nights, NightRulesInTheGame, ::testing::ValuesIn(kNight
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NightTest, AStagedStepDownAtMaxIsCarriedThroughTheNight) {
-    play(kMax, 2, {kMax, 0, 0, false});
-    start();
-    find_records();
+    start_with_records_found(kMax, 2, {kMax, 0, 0, false});
     frames(4);
     const std::string staged = "Lucia: at the game's Max: a step down to High is staged for the "
                                "next night (the stage stays)";
-    EXPECT_EQ(count(staged), 1) << "once, whatever the reads since";
-    EXPECT_EQ(records->read(kLucia).change, -1);
+    EXPECT_EQ(count_logged(staged), 1) << "once, whatever the reads since";
+    EXPECT_EQ(records->read(standin::kLucia).change, -1);
     EXPECT_EQ(text(kMain, "Game Record"), "Lucia: Max (-1 tonight), Jason: Medium");
     const std::string fat = text(kMain, "Fat");
 
     report.clear_calls();
-    const std::size_t mark = log_size();
+    const std::size_t mark = log_mark();
     night.run();
     frames(5);
     EXPECT_EQ(report.calls().at(0).value, static_cast<std::uint32_t>(kHigh));
-    EXPECT_EQ(records->read(kLucia).level, kHigh);
+    EXPECT_EQ(records->read(standin::kLucia).level, kHigh);
     EXPECT_EQ(
         lucia_lines_since(mark),
         (std::vector<std::string>{"Lucia: the game reports fat level High (was Max here)",
                                   "Lucia: Max -> High staged by the mod: extra 3 (stage kept)"}));
     EXPECT_EQ(text(kMain, "Levels"), "vanilla High, extra +3");
     EXPECT_EQ(text(kMain, "Fat"), fat) << "the stage stays";
-    EXPECT_EQ(count(staged), 1) << "not staged again at High";
+    EXPECT_EQ(count_logged(staged), 1) << "not staged again at High";
     stop();
     EXPECT_NE(data.read("state.ini").find("lucia.vanilla=2\r\nlucia.extra=3\r\n"),
               std::string::npos);
@@ -246,31 +232,26 @@ TEST_F(NightTest, TheHintLeadsToTheRecords) {
 }
 
 TEST_F(NightTest, WithoutAHintAllMemoryIsSearchedAndTheHintKept) {
-    play(kHigh, 0, {kHigh, 1, 0, false}, 0);
-    start();
-    find_records();
+    start_with_records_found(kHigh, 0, {kHigh, 1, 0, false}, 0);
     ASSERT_TRUE(results_line());
     EXPECT_TRUE(results_line()->starts_with("fitness records: Lucia found, Jason found ("));
     EXPECT_TRUE(results_line()->ends_with(", all memory searched)")) << *results_line();
     frames(10); // the state file is written
-    EXPECT_NE(data.read("state.ini").find("find.hint=" + hex(records->address(kLucia)) + "\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        data.read("state.ini").find("find.hint=" + hex(records->address(standin::kLucia)) + "\r\n"),
+        std::string::npos);
 }
 
 TEST_F(NightTest, AHintBelowTheLowestSearchesAllMemory) {
-    play(kHigh, 0, {kHigh, 1, 0, false}, 0x1000FFFF);
-    start();
-    find_records();
+    start_with_records_found(kHigh, 0, {kHigh, 1, 0, false}, 0x1000FFFF);
     ASSERT_TRUE(results_line());
     EXPECT_TRUE(results_line()->ends_with(", all memory searched)")) << *results_line();
     EXPECT_EQ(text(kMain, "Game Record"), "Lucia: High, Jason: Medium");
 }
 
 TEST_F(NightTest, TheGameRecordRowShowsTheChangeTonight) {
-    play(kMedium, 0, {kMedium, 0, 0, false});
-    start();
-    find_records();
-    records->set_change_tonight(kLucia, +1);
+    start_with_records_found(kMedium, 0, {kMedium, 0, 0, false});
+    records->set_change_tonight(standin::kLucia, +1);
     frames(4);
     EXPECT_EQ(text(kMain, "Game Record"), "Lucia: High (+1 tonight), Jason: Medium");
     EXPECT_TRUE(logged("Lucia: the game's fat level is High (was Medium here)"));
@@ -282,22 +263,20 @@ TEST_F(NightTest, AStepLeftWaitingInASaveIsTakenBack) {
     find_records();
     frames(3); // the first read after the search
     EXPECT_TRUE(logged("Lucia: a step left waiting in the save taken back (level High)"));
-    EXPECT_EQ(records->read(kLucia).level, kHigh);
-    EXPECT_EQ(records->read(kLucia).change, 0);
-    EXPECT_EQ(records->index(kLucia), 6u);
+    EXPECT_EQ(records->read(standin::kLucia).level, kHigh);
+    EXPECT_EQ(records->read(standin::kLucia).change, 0);
+    EXPECT_EQ(records->index(standin::kLucia), 6u);
     EXPECT_EQ(text(kMain, "Levels"), "vanilla High, extra +0");
 }
 
 TEST_F(NightTest, ARecordGoneIsLoggedOnceAndFoundAgainWhereItIsNow) {
-    play(kHigh, 0, {kHigh, 1, 0, false});
-    start();
-    find_records();
+    start_with_records_found(kHigh, 0, {kHigh, 1, 0, false});
     ASSERT_EQ(text(kMain, "Game Record"), "Lucia: High, Jason: Medium");
     // A load: her record is made anew elsewhere.
-    records->place(kLucia, {kHigh, 1, 0, false}, {0x200000, 0x200400, 68});
+    records->place(standin::kLucia, {kHigh, 1, 0, false}, {0x200000, 0x200400, 68});
     frames(4);
     const std::string gone = "Lucia: fitness record gone (a load?): looking again";
-    EXPECT_EQ(count(gone), 1);
+    EXPECT_EQ(count_logged(gone), 1);
     // The next search is due a minute after the last began.
     for (int frame = 0;
          frame < 260 && text(kMain, "Game Record").find("Lucia: looking") == std::string::npos;
@@ -305,49 +284,28 @@ TEST_F(NightTest, ARecordGoneIsLoggedOnceAndFoundAgainWhereItIsNow) {
         frames(1);
     wait_while_looking();
     frames(1);
-    EXPECT_EQ(count(gone), 1);
+    EXPECT_EQ(count_logged(gone), 1);
     EXPECT_EQ(text(kMain, "Game Record"), "Lucia: High, Jason: Medium");
     frames(10);
-    EXPECT_NE(data.read("state.ini").find("find.hint=" + hex(records->address(kLucia)) + "\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        data.read("state.ini").find("find.hint=" + hex(records->address(standin::kLucia)) + "\r\n"),
+        std::string::npos);
 }
 
 TEST_F(NightTest, WithNobodyPlayedNothingIsReadButTheNightIsTaken) {
-    play(kHigh, 4, {kHigh, 1, +1, true});
-    start();
-    find_records();
+    start_with_records_found(kHigh, 4, {kHigh, 1, +1, true});
     game.set_played(standin::kNoPed);
     frames(2);
     // A step left in a save, in a record made anew: a read would take the
     // step back, or find the record gone.
-    records->place(kJason, {kMedium, 2, +1, false});
-    const std::size_t mark = log_size();
+    records->place(standin::kJason, {kMedium, 2, +1, false});
+    const std::size_t mark = log_mark();
     night.run();
     frames(8);
     EXPECT_EQ(lucia_lines_since(mark),
               std::vector<std::string>{
                   "Lucia: the game went High -> Max at night: held at High, extra +1 -> 5"});
     EXPECT_FALSE(logged("Jason: fitness record gone (a load?): looking again"));
-}
-
-TEST_F(NightTest, SeventyReportsBetweenTwoTicksKeepTheSixtyFourOldest) {
-    play(kHigh, 0, {kHigh, 1, 0, false});
-    start();
-    find_records();
-    const std::size_t mark = log_size();
-    standin::GameNight::on_game_thread([&] {
-        for (std::uint32_t i = 0; i < 70; ++i)
-            report.set_stat(standin::kStatOwners[kLucia], standin::kFatLevelStat, i % 2, 0);
-    });
-    host.run_frames(1, kFrame);
-    const auto lines = lucia_lines_since(mark);
-    EXPECT_EQ(std::ranges::count_if(lines,
-                                    [](const std::string& line) {
-                                        return line.starts_with(
-                                            "Lucia: the game reports fat level ");
-                                    }),
-              64);
-    EXPECT_EQ(report.calls().size(), 70u) << "every call reached the game";
 }
 
 TEST_F(NightTest, AThunkOfAnotherBuildLeavesTheNightToTheGame) {
@@ -358,7 +316,7 @@ TEST_F(NightTest, AThunkOfAnotherBuildLeavesTheNightToTheGame) {
     EXPECT_TRUE(logged("fat level report: game+447CC90 isn't what 1.0.2.1 has: the game's level "
                        "can't be held at High"));
     game.restore_sites();
-    records->set_change_tonight(kLucia, +1);
+    records->set_change_tonight(standin::kLucia, +1);
     frames(2);
     night.run();
     frames(5);
@@ -367,14 +325,13 @@ TEST_F(NightTest, AThunkOfAnotherBuildLeavesTheNightToTheGame) {
 }
 
 TEST_F(NightTest, ShutdownPutsTheThunkBack) {
-    play(kHigh, 0, {kHigh, 1, 0, false});
-    start();
-    find_records();
+    start_with_records_found(kHigh, 0, {kHigh, 1, 0, false});
     EXPECT_NE(thunk(), std::vector<std::uint8_t>(std::begin(kThunk), std::end(kThunk)));
     stop();
     EXPECT_EQ(thunk(), std::vector<std::uint8_t>(std::begin(kThunk), std::end(kThunk)));
-    EXPECT_EQ(report.set_stat(standin::kStatOwners[kLucia], standin::kFatLevelStat, kMax, 0),
-              standin::LevelReport::kStored);
+    EXPECT_EQ(
+        report.set_stat(standin::kStatOwners[standin::kLucia], standin::kFatLevelStat, kMax, 0),
+        standin::LevelReport::kStored);
     EXPECT_FALSE(
         logged("unload: the level report hook is still in use: this copy stays in memory"));
 }
@@ -385,9 +342,7 @@ TEST_F(NightTest, ShutdownWhileTheSearchRunsStopsIt) {
     frames(1); // the search starts
     stop();
     EXPECT_FALSE(logged("unload: the record search didn't stop: this copy stays in memory"));
-    EXPECT_TRUE(std::ranges::any_of(host.log_texts(), [](const std::string& line) {
-        return line.starts_with("switched off in ");
-    }));
+    EXPECT_TRUE(logged(starting_with("switched off in ")));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The plug-in's pages as the user sees them in the host's menu.
-#include "plugin_fixture.h"
+#include "plugin_game_fixture.h"
 
 namespace ampleform::testing {
 namespace {
@@ -201,6 +201,24 @@ TEST_F(KnownLevelsTest, ToolsActOnLuciaWhileNobodyIsPlayed) {
     host.press(kTools, "Back to the Game's Level");
     EXPECT_EQ(text(kMain, "Levels"), "vanilla High, extra +0");
     EXPECT_TRUE(host.notices().empty());
+}
+
+using PlayedPagesTest = GameTest;
+
+TEST_F(PlayedPagesTest, WithJasonPlayedTheOtherCharacterIsLuciaWhateverIsKnownOfHer) {
+    data.write("state.ini", "jason.vanilla=1\r\njason.extra=2\r\n");
+    game.set_played(add_character_ped(standin::kJason, kMedium));
+    start();
+    frames(1);
+    EXPECT_EQ(text(kMain, "Character"), "Jason");
+    EXPECT_EQ(text(kMain, "Fat"), "Medium 3");
+    EXPECT_EQ(text(kMain, "Other Character"), "Lucia: level not known");
+
+    stop();
+    data.write("state.ini", "jason.vanilla=1\r\nlucia.vanilla=2\r\nlucia.extra=9\r\n");
+    start();
+    frames(1);
+    EXPECT_EQ(text(kMain, "Other Character"), "Lucia: High 4");
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Who the plug-in takes for the played character, and how it follows a switch.
 #include "plugin_game_fixture.h"
 
-#include <algorithm>
+#include <string>
 
 namespace ampleform::testing {
 namespace {
@@ -11,13 +11,9 @@ constexpr std::uint32_t kOtherModel = 0x1234ABCD;
 
 using PlayedPedTest = GameTest;
 
-int count_of(const std::vector<std::string>& lines, const std::string& line) {
-    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
-}
-
 TEST_F(PlayedPedTest, APedOfAnotherModelIsLuciaWhenItIsHerCharactersPed) {
     const standin::PedId ped = game.add_ped({kOtherModel, standin::BodyOf::lucia, kHigh});
-    game.set_character_ped(kLucia, ped);
+    game.set_character_ped(standin::kLucia, ped);
     game.set_played(ped);
     start();
     frames(2);
@@ -40,15 +36,13 @@ TEST_F(PlayedPedTest, APedThatIsNeitherIsLoggedOnceAndShapedNot) {
     game.set_played(ped);
     start();
     frames(20); // past the two seconds the answer is kept
-    EXPECT_EQ(count_of(host.log_texts(), "played ped is not Jason or Lucia"), 1);
+    EXPECT_EQ(count_logged("played ped is not Jason or Lucia"), 1);
     EXPECT_EQ(text(kMain, "Character"), "not Jason or Lucia");
 }
 
 TEST_F(PlayedPedTest, ASwitchIsSeenAtOnceAndABodyShapedBeforeIsFoundAgain) {
     play_lucia(kHigh, 6);
-    const standin::PedId jason =
-        game.add_ped({standin::kJasonModelHash, standin::BodyOf::jason, 0});
-    game.set_character_ped(kJason, jason);
+    const standin::PedId jason = add_character_ped(standin::kJason, kLow);
     start();
     frames(2);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
@@ -66,6 +60,53 @@ TEST_F(PlayedPedTest, ASwitchIsSeenAtOnceAndABodyShapedBeforeIsFoundAgain) {
     host.run_frames(1, kFrame);
     EXPECT_NEAR(body(kBellyFat), 0.3f, 1e-5) << "her own values came back with the record";
 }
+
+// Peds of Lucia played in turn between two visits to her first one.
+struct PastRecordsCase {
+    const char* name;
+    int shaped_between; // peds whose bodies the plug-in shaped
+    bool unshaped_too;  // and then one without a body block, so nothing was written
+    bool found_again;
+};
+
+class PastRecordsTest : public GameTest, public ::testing::WithParamInterface<PastRecordsCase> {
+  protected:
+    void play(standin::PedId ped) {
+        game.set_character_ped(standin::kLucia, ped);
+        game.set_played(ped);
+        frames(1);
+    }
+};
+
+// The records of the 16 peds followed last are kept, and only those whose
+// bodies were written: the first ped's body is known again while its record
+// is among them.
+TEST_P(PastRecordsTest, TheSixteenLastShapedAreKept) {
+    const PastRecordsCase& c = GetParam();
+    start_with_lucia_at_high(6);
+    frames(2);
+    ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);
+    const standin::PedId first = lucia;
+    for (int i = 0; i < c.shaped_between; ++i)
+        play(add_character_ped(standin::kLucia, kHigh));
+    if (c.unshaped_too) {
+        const standin::PedId unshaped = add_character_ped(standin::kLucia, kHigh);
+        game.empty_block_slot(unshaped);
+        play(unshaped);
+    }
+    ASSERT_NEAR(body(kBellyFat), 0.3f, 1e-5) << "the game's own body, on the first ped again";
+    EXPECT_EQ(count_logged("Lucia: the body was ours already"), 0);
+
+    play(first);
+    EXPECT_EQ(count_logged("Lucia: the body was ours already"), c.found_again ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstPed, PastRecordsTest,
+    ::testing::Values(PastRecordsCase{"FifteenBetweenIsKept", 15, false, true},
+                      PastRecordsCase{"SixteenBetweenIsDropped", 16, false, false},
+                      PastRecordsCase{"OneWithNothingWrittenTakesNoPlace", 15, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayedPedTest, ABrokenChainToTheBodyLeavesThePedAloneWithoutAFault) {
     play_lucia(kHigh, 6);

@@ -1,5 +1,6 @@
 // Stages kept per save slot, learnt from the game's own file opens on its
 // save thread: saves, the save menu's listing, loads and the world reloading.
+#include "core/version.h"
 #include "game_saves.h"
 #include "held_file_open.h"
 #include "import_table.h"
@@ -39,11 +40,7 @@ std::uintptr_t system_create_file() {
 class SaveSlotsTest : public GameTest {
   protected:
     // Lucia played at High with six stages added; Jason at Medium with two.
-    void play() {
-        play_lucia(kHigh, 6);
-        data.write("state.ini", "jason.vanilla=1\r\njason.extra=2\r\n"
-                                "lucia.vanilla=2\r\nlucia.extra=6\r\n");
-    }
+    void play() { play_lucia(kHigh, 6, "jason.vanilla=1\r\njason.extra=2\r\n"); }
 
     // Reads settle once the game has read nothing for more than 750 ms.
     void after_a_quiet_moment() {
@@ -52,17 +49,11 @@ class SaveSlotsTest : public GameTest {
     }
 
     void reload_lucia(int level) {
-        lucia = saves.reload_world(kLucia, level);
+        lucia = saves.reload_world(standin::kLucia, level);
         frames(2);
     }
 
     void saves_ini(const std::string& lines) { data.write("saves.ini", kSavesHeader + lines); }
-
-    int lines_with(const std::string& part) const {
-        const auto lines = host.log_texts();
-        return static_cast<int>(std::ranges::count_if(
-            lines, [&](const std::string& line) { return line.find(part) != std::string::npos; }));
-    }
 
     standin::GameSaves saves{game};
 };
@@ -83,7 +74,8 @@ TEST_F(SaveSlotsTest, TheLibraryHooksTheExecutablesImportAsItIsLoadedAndPutsItBa
     const auto lines = host.log_texts();
     const auto found = std::ranges::find(lines, line);
     ASSERT_NE(found, lines.end()) << line;
-    EXPECT_EQ(*(found + 1), "Ampleform 0.27.2 started (data: " + data.data_folder() + ")");
+    EXPECT_EQ(*(found + 1),
+              std::string("Ampleform ") + kVersion + " started (data: " + data.data_folder() + ")");
 
     host.shutdown();
     host.unload();
@@ -118,7 +110,7 @@ TEST_F(SaveSlotsTest, ASaveWrittenIntoASlotKeepsBothCharactersStagesInSavesIni) 
     frames(2);
     saves.save(3);
     frames(1);
-    EXPECT_EQ(lines_with(written(3)), 1) << "one line for the slot's two files";
+    EXPECT_EQ(count_logged(written(3)), 1) << "one line for the slot's two files";
     EXPECT_EQ(data.read("saves.ini"), std::string(kSavesHeader) + "3.jason=1,2\r\n3.lucia=2,6\r\n");
 
     host.press(kTools, "Gain One Stage");
@@ -144,15 +136,15 @@ TEST_F(SaveSlotsTest, LoadingAnOlderSlotBringsItsStagesBack) {
 
     saves.load(1);
     after_a_quiet_moment();
-    EXPECT_EQ(lines_with(read_alone(1)), 1);
+    EXPECT_EQ(count_logged(read_alone(1)), 1);
     EXPECT_EQ(text(kMain, "Levels"), "vanilla High, extra +8") << "until the world reloads";
 
     reload_lucia(kHigh);
-    EXPECT_EQ(lines_with("save slot 1 loaded: Lucia vanilla 2 extra 6, Jason vanilla 1 extra 2"),
+    EXPECT_EQ(count_logged("save slot 1 loaded: Lucia vanilla 2 extra 6, Jason vanilla 1 extra 2"),
               1);
     EXPECT_EQ(text(kMain, "Save"), "slot 1");
     EXPECT_EQ(text(kMain, "Levels"), "vanilla High, extra +6");
-    EXPECT_EQ(lines_with("Lucia: stage High 1 (vanilla 2, extra 6)"), 2)
+    EXPECT_EQ(count_logged("Lucia: stage High 1 (vanilla 2, extra 6)"), 2)
         << "the stage is logged again after a load";
     EXPECT_NEAR(body(kBellyFat), 0.8f, 1e-5) << "the new ped shaped at the slot's stage";
     frames(8); // the state file's next write is due within two seconds
@@ -170,7 +162,7 @@ TEST_F(SaveSlotsTest, AWorldReloadBeforeTheReadIsKnownToBeAloneStillTakesTheLoad
     EXPECT_EQ(text(kMain, "Save"), "none loaded yet");
 
     after_a_quiet_moment();
-    EXPECT_EQ(lines_with("save slot 5 loaded: Lucia vanilla 2 extra 3, Jason vanilla 0 extra 0"),
+    EXPECT_EQ(count_logged("save slot 5 loaded: Lucia vanilla 2 extra 3, Jason vanilla 0 extra 0"),
               1);
     EXPECT_EQ(text(kMain, "Save"), "slot 5");
     EXPECT_EQ(text(kMain, "Fat"), "Chubby 2");
@@ -185,8 +177,8 @@ TEST_F(SaveSlotsTest, ASaveReadWhileTheGameStartsIsLoadedWithTheFirstPed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     ASSERT_EQ(host.init(), 0);
     frames(2);
-    EXPECT_EQ(lines_with(read_alone(4)), 1);
-    EXPECT_EQ(lines_with("save slot 4 loaded: Lucia vanilla 1 extra 2, Jason vanilla 3 extra 1"),
+    EXPECT_EQ(count_logged(read_alone(4)), 1);
+    EXPECT_EQ(count_logged("save slot 4 loaded: Lucia vanilla 1 extra 2, Jason vanilla 3 extra 1"),
               1);
     EXPECT_EQ(text(kMain, "Save"), "slot 4");
 }
@@ -201,8 +193,8 @@ TEST_F(SaveSlotsTest, TheSaveMenuListingSeveralSlotsLoadsNothing) {
     saves.list({3, 4});
     after_a_quiet_moment();
     reload_lucia(kHigh);
-    EXPECT_EQ(lines_with(" read alone: "), 0);
-    EXPECT_EQ(lines_with(" loaded: "), 0);
+    EXPECT_EQ(count_logged(containing(" read alone: ")), 0);
+    EXPECT_EQ(count_logged(containing(" loaded: ")), 0);
     EXPECT_EQ(text(kMain, "Save"), "none loaded yet");
     EXPECT_EQ(text(kMain, "Levels"), "vanilla High, extra +6");
 
@@ -220,14 +212,14 @@ TEST_F(SaveSlotsTest, ASaveThatFirstReadsItsSlotIsNoLoad) {
     frames(2);
     saves.load(5);
     after_a_quiet_moment();
-    ASSERT_EQ(lines_with(read_alone(5)), 1);
+    ASSERT_EQ(count_logged(read_alone(5)), 1);
     saves.save(5); // within 5 seconds of the read
     frames(1);
-    EXPECT_EQ(lines_with(written(5)), 1);
+    EXPECT_EQ(count_logged(written(5)), 1);
     EXPECT_EQ(data.read("saves.ini"), std::string(kSavesHeader) + "5.jason=1,2\r\n5.lucia=2,6\r\n");
 
     reload_lucia(kHigh);
-    EXPECT_EQ(lines_with(" loaded: "), 0);
+    EXPECT_EQ(count_logged(containing(" loaded: ")), 0);
     EXPECT_EQ(text(kMain, "Levels"), "vanilla High, extra +6");
 }
 
@@ -241,7 +233,7 @@ TEST_F(SaveSlotsTest, ASlotWrittenWhileALoadIsPendingGetsTheLoadedStages) {
     after_a_quiet_moment();
     saves.save(7);
     frames(1);
-    EXPECT_EQ(lines_with(written(7)), 1);
+    EXPECT_EQ(count_logged(written(7)), 1);
     EXPECT_EQ(data.read("saves.ini"), std::string(kSavesHeader) + "5.jason=0,1\r\n5.lucia=2,3\r\n")
         << "not stored while the load is pending";
 
@@ -260,7 +252,7 @@ TEST_F(SaveSlotsTest, ASlotNeverStoredTakesTheAddedStagesAwayAndKeepsTheLevels) 
     saves.load(9);
     after_a_quiet_moment();
     reload_lucia(kHigh);
-    EXPECT_EQ(lines_with("save slot 9 loaded: Lucia vanilla 2 extra 0, Jason vanilla 1 extra 0"),
+    EXPECT_EQ(count_logged("save slot 9 loaded: Lucia vanilla 2 extra 0, Jason vanilla 1 extra 0"),
               1);
     EXPECT_EQ(text(kMain, "Levels"), "vanilla High, extra +0");
     EXPECT_EQ(text(kMain, "Save"), "slot 9");
@@ -277,7 +269,8 @@ TEST_F(SaveSlotsTest, AHandEditedSlotOutOfRangeLoadsWithinTheStateFilesRanges) {
     saves.load(5);
     after_a_quiet_moment();
     reload_lucia(kHigh);
-    EXPECT_EQ(lines_with("save slot 5 loaded: Lucia vanilla 3 extra 13, Jason vanilla 1 extra -3"),
+    EXPECT_EQ(count_logged(containing(
+                  "save slot 5 loaded: Lucia vanilla 3 extra 13, Jason vanilla 1 extra -3")),
               1);
     EXPECT_EQ(text(kMain, "Save"), "slot 5");
     frames(8); // the state file's next write is due within two seconds
@@ -298,15 +291,15 @@ TEST_F(SaveSlotsTest, OnlyOpensOfASlotsFilesCountAndOnlyTheMainFilesReads) {
     EXPECT_TRUE(saves.read_file(L"SARC012\\0"));
     EXPECT_FALSE(saves.read_file(L"SARC0013\\0")) << "a failed open";
     after_a_quiet_moment();
-    EXPECT_EQ(lines_with("save slot "), 0);
+    EXPECT_EQ(count_logged(starting_with("save slot ")), 0);
     EXPECT_EQ(data.read("saves.ini"), "");
 
     EXPECT_TRUE(saves.write_file(L"SARC0012\\info"));
     frames(1);
-    EXPECT_EQ(lines_with(written(12)), 1);
+    EXPECT_EQ(count_logged(written(12)), 1);
     saves.load(12);
     after_a_quiet_moment();
-    EXPECT_EQ(lines_with(read_alone(12)), 1);
+    EXPECT_EQ(count_logged(read_alone(12)), 1);
 }
 
 TEST_F(SaveSlotsTest, UnloadWithAFileCallInsideTheSaveHookNeitherPinsNorLogs) {
@@ -316,7 +309,7 @@ TEST_F(SaveSlotsTest, UnloadWithAFileCallInsideTheSaveHookNeitherPinsNorLogs) {
     standin::HeldFileOpen held((saves.folder() / "held").wstring());
     host.unload();
     EXPECT_EQ(GetModuleHandleW(L"Ampleform.asi"), nullptr) << "this copy was not pinned";
-    EXPECT_EQ(lines_with("unload: "), 0);
+    EXPECT_EQ(count_logged(starting_with("unload: ")), 0);
     for (std::uintptr_t value : create_file_imports())
         EXPECT_EQ(value, system_create_file());
     held.abandon(); // the hook it would return to is gone
@@ -330,8 +323,8 @@ TEST_F(SaveSlotsTest, ShutdownWithAFileCallInsideTheSaveHookKeepsThisCopyInMemor
         standin::HeldFileOpen held((saves.folder() / "held").wstring());
         host.shutdown();
         EXPECT_EQ(
-            lines_with("unload: a file call is still inside the save hook: this copy stays in "
-                       "memory"),
+            count_logged("unload: a file call is still inside the save hook: this copy stays in "
+                         "memory"),
             1);
         for (std::uintptr_t value : create_file_imports())
             EXPECT_EQ(value, system_create_file());

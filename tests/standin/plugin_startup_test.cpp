@@ -1,7 +1,11 @@
 // What the host sees of the plug-in's identity, start-up and shut-down.
+#include "core/version.h"
+#include "import_table.h"
 #include "plugin_fixture.h"
 
 #include <cstring>
+#include <vector>
+#include <windows.h>
 
 namespace ampleform::testing {
 namespace {
@@ -23,7 +27,7 @@ TEST_F(StartupTest, InfoRecordCarriesTheIdentityAndLeavesTheHostsBytes) {
     EXPECT_EQ(field, 1u);
     EXPECT_STREQ(reinterpret_cast<char*>(record + 16), "ampleform");
     EXPECT_STREQ(reinterpret_cast<char*>(record + 81), "Ampleform");
-    EXPECT_STREQ(reinterpret_cast<char*>(record + 178), "0.27.2");
+    EXPECT_STREQ(reinterpret_cast<char*>(record + 178), kVersion);
     EXPECT_TRUE(host.pages().empty()) << "info does nothing else";
 }
 
@@ -62,7 +66,8 @@ TEST_F(StartupTest, StartRegistersItsCallbacksAndLogsTheDataFolder) {
     start();
     EXPECT_EQ(host.frame_callback_count(), 1u);
     EXPECT_EQ(host.fire_event(5), 1);
-    EXPECT_TRUE(logged("Ampleform 0.27.2 started (data: " + data.data_folder() + ")"));
+    EXPECT_TRUE(logged(std::string("Ampleform ") + kVersion +
+                       " started (data: " + data.data_folder() + ")"));
     host.shutdown();
     const auto lines = host.log_texts();
     ASSERT_FALSE(lines.empty());
@@ -70,6 +75,34 @@ TEST_F(StartupTest, StartRegistersItsCallbacksAndLogsTheDataFolder) {
     const auto before = lines.size();
     host.run_frames(1, kFrame);
     EXPECT_EQ(host.log_texts().size(), before) << "nothing is logged once the host table is gone";
+}
+
+// Another mod's CreateFileW, which the game executable's imports lead to
+// before the plug-in is loaded; it goes on to the system's.
+HANDLE WINAPI another_mods_create_file(LPCWSTR path, DWORD access, DWORD share,
+                                       LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                       DWORD flags, HANDLE template_file) {
+    return CreateFileW(path, access, share, security, disposition, flags, template_file);
+}
+
+TEST_F(StartupTest, WithoutTheSystemsCreateFileWImportStagesAreNotKeptPerSave) {
+    const std::vector<standin::ImportEntry> entries =
+        standin::imports_of(GetModuleHandleW(nullptr), "kernel32.dll", "CreateFileW");
+    ASSERT_FALSE(entries.empty());
+    std::vector<std::uintptr_t> before;
+    for (standin::ImportEntry entry : entries) {
+        before.push_back(*entry);
+        standin::write_import(entry, reinterpret_cast<std::uintptr_t>(&another_mods_create_file));
+    }
+    start();
+    EXPECT_TRUE(logged("save watch: CreateFileW import not found: stages are not kept per save"));
+    EXPECT_TRUE(logged("Ampleform 0.27.2 started (data: " + data.data_folder() + ")"));
+    EXPECT_FALSE(host.pages().empty());
+    for (standin::ImportEntry entry : entries)
+        EXPECT_EQ(*entry, reinterpret_cast<std::uintptr_t>(&another_mods_create_file));
+    stop();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        standin::write_import(entries[i], before[i]);
 }
 
 } // namespace

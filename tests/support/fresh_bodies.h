@@ -14,16 +14,16 @@ class FreshBodies {
     FreshBodies& operator=(const FreshBodies&) = delete;
 
     // Gives the character this shape and its MaxBody.
-    static void set_shape(int slot, const BodyShape& shape) {
-        character_body(slot).shape = shape;
-        update_max_body(slot);
+    static void set_shape(Character character, const BodyShape& shape) {
+        character_body(character).shape = shape;
+        update_max_body(character);
     }
 
   private:
     static void empty() {
-        for (int slot = 0; slot < kCharacterCount; ++slot) {
-            set_shape(slot, {});
-            character_body(slot).save_pending = false;
+        for (Character character : kCharacters) {
+            set_shape(character, {});
+            character_body(character).save_pending.store(false);
         }
     }
 };

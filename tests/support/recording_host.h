@@ -1,12 +1,15 @@
-// A host table for the portable tests: records log lines, notices and the
-// values the plug-in moves sliders to, answers the menu state, and leaves
+// A host table for the portable tests: records log lines, notices, the
+// values the plug-in moves sliders to and the toggles it adds (so a test can
+// flip them), takes text rows and marks, answers the menu state, and leaves
 // every other operation unset.
 #pragma once
 
 #include "base/host.h"
+#include "support/log_lines.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ampleform::testing {
@@ -31,6 +34,16 @@ class RecordingHost {
         table_.get_menu_state = [](void* ctx) {
             return static_cast<RecordingHost*>(ctx)->menu_state;
         };
+        table_.add_toggle = [](void* ctx, PageId, const char* label, const char*, std::int32_t,
+                               ToggleCallback callback, void* callback_ctx) {
+            auto& toggles = static_cast<RecordingHost*>(ctx)->toggles;
+            toggles.push_back({label, callback, callback_ctx});
+            return static_cast<RowId>(toggles.size());
+        };
+        table_.add_text_row = [](void*, PageId, const char*, const char*, TextRowCallback, void*) {
+            return RowId{0};
+        };
+        table_.mark_row = [](void*, RowId, std::int32_t) {};
         host::attach(&table_);
     }
     ~RecordingHost() { host::detach(); }
@@ -45,6 +58,26 @@ class RecordingHost {
         bool operator==(const ValueSet&) const = default;
     };
 
+    bool logged(const LineMatch& match) const { return has_line(log, match); }
+    long count_logged(const LineMatch& match) const { return count_lines(log, match); }
+
+    // Flips the toggle of that label as the user does; false when there is none.
+    bool flip(std::string_view label, bool on) const {
+        for (const Toggle& toggle : toggles)
+            if (toggle.label == label) {
+                toggle.callback(toggle.callback_ctx, on ? 1 : 0);
+                return true;
+            }
+        return false;
+    }
+
+    struct Toggle {
+        std::string label;
+        ToggleCallback callback;
+        void* callback_ctx;
+    };
+
+    std::vector<Toggle> toggles;
     std::vector<std::string> log;
     std::vector<std::string> notices;
     std::vector<ValueSet> value_sets;

@@ -118,8 +118,9 @@ TEST_P(GameBindingFailure, LogsTheReasonOnceAndNeverTriesAgain) {
     standin::GameImage image(GetParam().header);
     connect_bridge(GetParam().prepare(image));
 
+    EXPECT_EQ(binding.state(), BindState::not_tried);
     EXPECT_FALSE(binding.bind());
-    EXPECT_EQ(binding.state(), -1);
+    EXPECT_EQ(binding.state(), BindState::failed);
     EXPECT_STREQ(binding.off_reason(), GetParam().reason);
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_EQ(host.log[0], std::string("off: ") + GetParam().reason);
@@ -129,7 +130,7 @@ TEST_P(GameBindingFailure, LogsTheReasonOnceAndNeverTriesAgain) {
     connect_bridge(as_built(good));
     EXPECT_FALSE(binding.bind());
     EXPECT_FALSE(binding.bind());
-    EXPECT_EQ(binding.state(), -1);
+    EXPECT_EQ(binding.state(), BindState::failed);
     EXPECT_EQ(host.log.size(), 1u);
 }
 
@@ -145,7 +146,7 @@ TEST_P(GameBindingHeaderOffset, AtTheEndsOfItsRangeIsAccepted) {
     connect_bridge(base);
 
     EXPECT_TRUE(binding.bind());
-    EXPECT_EQ(binding.state(), 1);
+    EXPECT_EQ(binding.state(), BindState::bound);
     EXPECT_EQ(binding.base(), base);
     EXPECT_EQ(binding.address(kBodySetterSite.offset), base + kBodySetterSite.offset);
     EXPECT_STREQ(binding.off_reason(), "");
@@ -165,7 +166,7 @@ TEST_F(GameBindingTest, AFaultedGameCallReadsAsNotBoundWhileTheStateStaysBound) 
 
     binding.set_fault_flag();
     EXPECT_FALSE(binding.bind());
-    EXPECT_EQ(binding.state(), 1);
+    EXPECT_EQ(binding.state(), BindState::bound);
     EXPECT_TRUE(binding.fault_flag());
     EXPECT_EQ(host.log.size(), 1u);
 }

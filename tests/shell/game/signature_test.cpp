@@ -96,6 +96,19 @@ TEST_F(SignatureSearch, DoesNotMatchAcrossARegionsEnd) {
     EXPECT_EQ(find(pattern), address(kCodeB + 0x40));
 }
 
+TEST_F(SignatureSearch, FindsCodeThatEndsARegion) {
+    // The next region, of another protection, follows at once.
+    put(kSeam - code.size(), code);
+    EXPECT_EQ(find(pattern), address(kSeam - code.size()));
+}
+
+TEST_F(SignatureSearch, FindsAOneBytePatternOnlyWhereItIsOnce) {
+    put(kCodeB + 0xFFF, {0xA7});
+    EXPECT_EQ(find("A7"), address(kCodeB + 0xFFF));
+    put(kCodeA + 0x5, {0xA7});
+    EXPECT_EQ(find("A7"), std::nullopt);
+}
+
 TEST_F(SignatureSearch, LooksOnlyInCode) {
     put(kData + 0x10, code);
     put(kGuardedCode + 0x10, code);

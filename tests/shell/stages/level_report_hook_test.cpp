@@ -33,10 +33,10 @@ class LevelReportHookTest : public ::testing::Test {
   protected:
     LevelReportHookTest() : game(bound_game().game), report(bound_game().report) {
         for (StageRecord& record : stages.records) {
-            record.vanilla = kUnknown;
-            record.extra = 0;
+            record.vanilla.store(kUnknown);
+            record.extra.store(0);
         }
-        switches.enabled = true;
+        switches.enabled.store(true);
         report.clear_calls();
     }
     ~LevelReportHookTest() override {
@@ -45,15 +45,14 @@ class LevelReportHookTest : public ::testing::Test {
     static void SetUpTestSuite() { bound_game(); } // before any host hears the binding
     void SetUp() override { ASSERT_TRUE(bound_game().bound); }
 
-    std::uint64_t set_on_game_thread(int slot, std::uint32_t stat, std::uint32_t value) {
+    std::uint64_t set_on_game_thread(int character, std::uint32_t stat, std::uint32_t value) {
         std::uint64_t result = 0;
         standin::GameNight::on_game_thread([&] {
-            result = report.set_stat(standin::kStatOwners[slot], stat, value,
-                                     standin::GameNight::context_of(slot));
+            result = report.set_stat(standin::kStatOwners[character], stat, value,
+                                     standin::GameNight::context_of(character));
         });
         return result;
     }
-    long logged(const std::string& line) const { return std::ranges::count(host.log, line); }
 
     StageModel stages;
     Switches switches;
@@ -72,45 +71,41 @@ TEST_F(LevelReportHookTest, JumpsFromTheThunkToTheHookAndTheGameGoesOn) {
     EXPECT_EQ(bytes[14], 0xCC);
     EXPECT_EQ(bytes[15], 0xCC);
 
-    EXPECT_EQ(set_on_game_thread(kLucia, standin::kFatLevelStat, kHigh),
+    EXPECT_EQ(set_on_game_thread(standin::kLucia, standin::kFatLevelStat, kHigh),
               standin::LevelReport::kStored);
-    EXPECT_EQ(report.stat(standin::kStatOwners[kLucia], standin::kFatLevelStat), kHigh);
+    EXPECT_EQ(report.stat(standin::kStatOwners[standin::kLucia], standin::kFatLevelStat), kHigh);
     const auto calls = report.calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].fourth, standin::GameNight::context_of(kLucia));
+    EXPECT_EQ(calls[0].fourth, standin::GameNight::context_of(standin::kLucia));
 
     take_level_reports(stages);
-    EXPECT_EQ(stages.records[kLucia].vanilla, kHigh);
-    EXPECT_EQ(logged("Lucia: the game reports fat level High (was ? here)"), 1);
+    EXPECT_EQ(stages.records[Character::lucia].vanilla, kHigh);
+    EXPECT_EQ(host.count_logged("Lucia: the game reports fat level High (was ? here)"), 1);
 
     EXPECT_TRUE(install_level_report_hook(stages, switches.enabled)) << "already in place";
-    EXPECT_EQ(logged("fat level report hooked (game+447CC90)"), 2);
+    EXPECT_EQ(host.count_logged("fat level report hooked (game+447CC90)"), 2);
 }
 
 TEST_F(LevelReportHookTest, OtherStatsGoThroughUnreported) {
     ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
-    set_on_game_thread(kJason, standin::kStaminaStat, 2);
+    set_on_game_thread(standin::kJason, standin::kStaminaStat, 2);
     take_level_reports(stages);
-    EXPECT_EQ(report.stat(standin::kStatOwners[kJason], standin::kStaminaStat), 2u);
-    EXPECT_EQ(stages.records[kJason].vanilla, kUnknown);
+    EXPECT_EQ(report.stat(standin::kStatOwners[standin::kJason], standin::kStaminaStat), 2u);
+    EXPECT_EQ(stages.records[Character::jason].vanilla, kUnknown);
 }
 
 TEST_F(LevelReportHookTest, SeventyReportsBetweenTwoDrainsKeepTheSixtyFourOldest) {
     ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
     standin::GameNight::on_game_thread([&] {
         for (std::uint32_t i = 0; i < 70; ++i)
-            report.set_stat(standin::kStatOwners[kLucia], standin::kFatLevelStat, i % 2, 0);
+            report.set_stat(standin::kStatOwners[standin::kLucia], standin::kFatLevelStat, i % 2,
+                            0);
     });
     EXPECT_EQ(report.calls().size(), 70u) << "the game's calls all go on";
     take_level_reports(stages);
-    EXPECT_EQ(std::ranges::count_if(host.log,
-                                    [](const std::string& line) {
-                                        return line.starts_with(
-                                            "Lucia: the game reports fat level ");
-                                    }),
-              64)
+    EXPECT_EQ(host.count_logged(testing::starting_with("Lucia: the game reports fat level ")), 64)
         << "each report changed her level";
-    EXPECT_EQ(stages.records[kLucia].vanilla, kMedium) << "the 64th, not the 70th";
+    EXPECT_EQ(stages.records[Character::lucia].vanilla, kMedium) << "the 64th, not the 70th";
 }
 
 TEST_F(LevelReportHookTest, RemovingItPutsTheThunkBack) {
@@ -119,10 +114,10 @@ TEST_F(LevelReportHookTest, RemovingItPutsTheThunkBack) {
     EXPECT_FALSE(level_report_hook_in_place());
     const auto bytes = thunk_bytes();
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), kLevelReportThunkSite.required.begin()));
-    EXPECT_EQ(set_on_game_thread(kLucia, standin::kFatLevelStat, kMax),
+    EXPECT_EQ(set_on_game_thread(standin::kLucia, standin::kFatLevelStat, kMax),
               standin::LevelReport::kStored);
     take_level_reports(stages);
-    EXPECT_EQ(stages.records[kLucia].vanilla, kUnknown);
+    EXPECT_EQ(stages.records[Character::lucia].vanilla, kUnknown);
 }
 
 // A tick under way on another thread while the plug-in stops may hook again
@@ -142,19 +137,20 @@ TEST_F(LevelReportHookTest, ATeardownWhileStoppedStillTakesTheHookOut) {
 TEST_F(LevelReportHookTest, TheGameThreadsLastErrorGoesOnUnchanged) {
     void* gone = VirtualAlloc(nullptr, 0x10000, MEM_RESERVE, PAGE_NOACCESS);
     ASSERT_NE(gone, nullptr);
-    record_watch().records[kLucia].address = reinterpret_cast<std::uintptr_t>(gone) + 0x100;
+    record_watch().records[Character::lucia].address.store(reinterpret_cast<std::uintptr_t>(gone) +
+                                                           0x100);
     ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
     constexpr DWORD kGamesError = 0x2000BEEF;
     DWORD after = 0;
     standin::GameNight::on_game_thread([&] {
         SetLastError(kGamesError);
-        report.set_stat(standin::kStatOwners[kLucia], standin::kFatLevelStat, kHigh, 0);
+        report.set_stat(standin::kStatOwners[standin::kLucia], standin::kFatLevelStat, kHigh, 0);
         after = GetLastError();
     });
     record_watch().forget(0);
     VirtualFree(gone, 0, MEM_RELEASE);
     EXPECT_EQ(after, kGamesError);
-    EXPECT_EQ(report.stat(standin::kStatOwners[kLucia], standin::kFatLevelStat), kHigh);
+    EXPECT_EQ(report.stat(standin::kStatOwners[standin::kLucia], standin::kFatLevelStat), kHigh);
 }
 
 TEST_F(LevelReportHookTest, AThunkOfAnotherBuildIsLeftAlone) {
@@ -206,15 +202,16 @@ TEST_F(LevelReportHookTest, AThreadStandingInTheThunkKeepsItOut) {
 class LevelReportNightTest : public LevelReportHookTest {
   protected:
     LevelReportNightTest() : night(records, report) {
-        records.place(kLucia, {kHigh, 1, 0, false});
+        records.place(standin::kLucia, {kHigh, 1, 0, false});
         std::uint64_t header;
-        std::memcpy(&header, reinterpret_cast<const void*>(records.address(kLucia) - 8), 8);
+        std::memcpy(&header, reinterpret_cast<const void*>(records.address(standin::kLucia) - 8),
+                    8);
         RecordWatch& watch = record_watch();
         watch.use_memory(game_record_memory());
-        watch.records[kLucia].header = header;
-        watch.records[kLucia].address = records.address(kLucia);
-        stages.records[kLucia].vanilla = kHigh;
-        stages.records[kLucia].extra = 4;
+        watch.records[Character::lucia].header.store(header);
+        watch.records[Character::lucia].address.store(records.address(standin::kLucia));
+        stages.records[Character::lucia].vanilla.store(kHigh);
+        stages.records[Character::lucia].extra.store(4);
         NightEntry stale;
         while (night_queue().pop(stale)) {
         }
@@ -227,13 +224,13 @@ class LevelReportNightTest : public LevelReportHookTest {
 
 TEST_F(LevelReportNightTest, AGainAtHighIsHeldThroughTheGamesOwnNight) {
     ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
-    records.set_change_tonight(kLucia, +1);
+    records.set_change_tonight(standin::kLucia, +1);
     night.run();
     const auto calls = report.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].value, static_cast<std::uint32_t>(kHigh)) << "what the game was told";
-    EXPECT_EQ(records.read(kLucia).level, kHigh);
-    EXPECT_EQ(records.read(kLucia).change, 0);
+    EXPECT_EQ(records.read(standin::kLucia).level, kHigh);
+    EXPECT_EQ(records.read(standin::kLucia).change, 0);
     NightEntry entry;
     ASSERT_TRUE(night_queue().pop(entry));
     EXPECT_EQ(entry.delta, +1);
@@ -242,15 +239,16 @@ TEST_F(LevelReportNightTest, AGainAtHighIsHeldThroughTheGamesOwnNight) {
 
 TEST_F(LevelReportNightTest, SwitchedOffTheGameGoesToMax) {
     ASSERT_TRUE(install_level_report_hook(stages, switches.enabled));
-    switches.enabled = false;
-    records.set_change_tonight(kLucia, +1);
+    switches.enabled.store(false);
+    records.set_change_tonight(standin::kLucia, +1);
     night.run();
     EXPECT_EQ(report.calls().at(0).value, static_cast<std::uint32_t>(kMax));
-    EXPECT_EQ(records.read(kLucia).level, kMax);
+    EXPECT_EQ(records.read(standin::kLucia).level, kMax);
     NightEntry entry;
     EXPECT_FALSE(night_queue().pop(entry));
     take_level_reports(stages);
-    EXPECT_EQ(stages.records[kLucia].vanilla, kMax) << "the report still reaches the tick";
+    EXPECT_EQ(stages.records[Character::lucia].vanilla, kMax)
+        << "the report still reaches the tick";
 }
 
 } // namespace

@@ -20,8 +20,8 @@ class RecordSearchThroughDecoys : public ::testing::Test {
     static void TearDownTestSuite() { decoys_.reset(); }
 
     RecordSearchThroughDecoys() {
-        records.place(kJason, {kMedium, 2, 0, false});
-        records.place(kLucia, {kHigh, 1, +1, true});
+        records.place(standin::kJason, {kMedium, 2, 0, false});
+        records.place(standin::kLucia, {kHigh, 1, +1, true});
     }
 
     static const standin::DecoyMemory& decoys() { return *decoys_; }
@@ -47,16 +47,16 @@ TEST_F(RecordSearchThroughDecoys, NearMissesAreNoCandidates) {
     }
     EXPECT_GT(decoys().near_misses(), 17'000u);
     EXPECT_EQ(candidates, decoys().unowned_records()) << "only the records nobody owns";
-    EXPECT_EQ(results.found[kJason].address, 0u);
-    EXPECT_EQ(results.found[kLucia].address, 0u);
+    EXPECT_EQ(results.found[Character::jason].address, 0u);
+    EXPECT_EQ(results.found[Character::lucia].address, 0u);
 }
 
 TEST_F(RecordSearchThroughDecoys, AllMemoryIsSearchedForBothRecords) {
     const std::atomic<bool> stop{false};
-    const SearchResults results = search_for_records({kLucia, 0, window}, stop);
+    const SearchResults results = search_for_records({Character::lucia, 0, window}, stop);
     EXPECT_FALSE(results.from_hint);
-    EXPECT_EQ(results.found[kJason].address, records.address(kJason));
-    EXPECT_EQ(results.found[kLucia].address, records.address(kLucia));
+    EXPECT_EQ(results.found[Character::jason].address, records.address(standin::kJason));
+    EXPECT_EQ(results.found[Character::lucia].address, records.address(standin::kLucia));
     EXPECT_GE(results.candidates, decoys().unowned_records() + 2);
     EXPECT_LT(results.candidates, kCandidateLimit) << "a few strays at most";
 }
@@ -64,15 +64,15 @@ TEST_F(RecordSearchThroughDecoys, AllMemoryIsSearchedForBothRecords) {
 TEST_F(RecordSearchThroughDecoys, TheHintLeadsToTheRecords) {
     const std::atomic<bool> stop{false};
     const SearchResults results =
-        search_for_records({kLucia, records.address(kLucia), window}, stop);
+        search_for_records({Character::lucia, records.address(standin::kLucia), window}, stop);
     EXPECT_TRUE(results.from_hint);
-    EXPECT_EQ(results.found[kLucia].address, records.address(kLucia));
+    EXPECT_EQ(results.found[Character::lucia].address, records.address(standin::kLucia));
 }
 
 // Started as the tick starts it; the teardown's stop ends it without a pin.
 TEST_F(RecordSearchThroughDecoys, AStopRequestEndsARunningSearch) {
     testing::RecordingHost host;
-    search_thread().start({kLucia, 0, window});
+    search_thread().start({Character::lucia, 0, window});
     const auto page = search_thread_page();
     ASSERT_TRUE(page);
     for (int wait = 0; wait < 10000 && page->state().load() == kSearchStartRequested; ++wait)

@@ -61,19 +61,21 @@ class RecordSearchOwners : public ::testing::TestWithParam<OwnerDistances> {};
 
 TEST_P(RecordSearchOwners, FindBothRecordsWithTheirHeaders) {
     standin::FitnessRecords records;
-    auto jason = standin::FitnessRecords::kDefaultPlaces[kJason];
-    auto lucia = standin::FitnessRecords::kDefaultPlaces[kLucia];
+    auto jason = standin::FitnessRecords::kDefaultPlaces[standin::kJason];
+    auto lucia = standin::FitnessRecords::kDefaultPlaces[standin::kLucia];
     jason.identity_before = GetParam().jason;
     lucia.identity_before = GetParam().lucia;
-    records.place(kJason, {kHigh, 1, 0, false}, jason);
-    records.place(kLucia, {kMax, 2, 0, false}, lucia); // across the chunk border
+    records.place(standin::kJason, {kHigh, 1, 0, false}, jason);
+    records.place(standin::kLucia, {kMax, 2, 0, false}, lucia); // across the chunk border
 
     const Search done = search_range(range_of(records));
     EXPECT_EQ(done.candidates, 2u);
-    EXPECT_EQ(done.results.found[kJason].address, records.address(kJason));
-    EXPECT_EQ(done.results.found[kJason].header, header_at(records.address(kJason)));
-    EXPECT_EQ(done.results.found[kLucia].address, records.address(kLucia));
-    EXPECT_EQ(done.results.found[kLucia].header, header_at(records.address(kLucia)));
+    EXPECT_EQ(done.results.found[Character::jason].address, records.address(standin::kJason));
+    EXPECT_EQ(done.results.found[Character::jason].header,
+              header_at(records.address(standin::kJason)));
+    EXPECT_EQ(done.results.found[Character::lucia].address, records.address(standin::kLucia));
+    EXPECT_EQ(done.results.found[Character::lucia].header,
+              header_at(records.address(standin::kLucia)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, RecordSearchOwners,
@@ -86,31 +88,31 @@ INSTANTIATE_TEST_SUITE_P(Distances, RecordSearchOwners,
 
 TEST(RecordSearch, TakesNoRecordWhoseOwnerIsNotInTheRange) {
     standin::FitnessRecords records;
-    records.place(kLucia, {kHigh, 0, 0, false}); // owner at 0x400100, record at 0x7FFFF0
+    records.place(standin::kLucia, {kHigh, 0, 0, false}); // owner at 0x400100, record at 0x7FFFF0
     const Search done = search_range({records.base() + 0x500000, records.base() + 0x900000});
     EXPECT_EQ(done.candidates, 1u);
-    EXPECT_EQ(done.results.found[kLucia].address, 0u);
+    EXPECT_EQ(done.results.found[Character::lucia].address, 0u);
 }
 
 TEST(RecordSearch, TakesNoRecordWhoseHeaderNobodyPointsAt) {
     standin::FitnessRecords records;
-    records.place(kJason, {kHigh, 0, 0, false});
-    records.place(kLucia, {kHigh, 0, 0, false});
-    records.take_away(kLucia);
-    standin::put_unowned_record(reinterpret_cast<std::byte*>(records.base() + 0x2000), kLucia,
-                                kNow - 10);
+    records.place(standin::kJason, {kHigh, 0, 0, false});
+    records.place(standin::kLucia, {kHigh, 0, 0, false});
+    records.take_away(standin::kLucia);
+    standin::put_unowned_record(reinterpret_cast<std::byte*>(records.base() + 0x2000),
+                                standin::kLucia, kNow - 10);
     const Search done = search_range(range_of(records));
     EXPECT_EQ(done.candidates, 2u);
-    EXPECT_NE(done.results.found[kJason].address, 0u);
-    EXPECT_EQ(done.results.found[kLucia].address, 0u);
+    EXPECT_NE(done.results.found[Character::jason].address, 0u);
+    EXPECT_EQ(done.results.found[Character::lucia].address, 0u);
 }
 
 TEST(RecordSearch, FindsNothingOnceAStopIsRequested) {
     standin::FitnessRecords records;
-    records.place(kLucia, {kHigh, 0, 0, false});
+    records.place(standin::kLucia, {kHigh, 0, 0, false});
     const Search done = search_range(range_of(records), true);
     EXPECT_EQ(done.candidates, 0u);
-    EXPECT_EQ(done.results.found[kLucia].address, 0u);
+    EXPECT_EQ(done.results.found[Character::lucia].address, 0u);
 }
 
 // Candidates in regions of their own ahead of the records: the search takes
@@ -124,7 +126,7 @@ TEST_P(CandidateLimit, StopsTakingRegionsAt64Candidates) {
     const auto high_records = records_above(0x300000000);
     ASSERT_TRUE(high_records);
     standin::FitnessRecords& records = *high_records;
-    records.place(kLucia, {kHigh, 0, 0, false});
+    records.place(standin::kLucia, {kHigh, 0, 0, false});
     // The candidates right below the records, eight pages of them, each
     // followed by a read-only page so that each is a region of its own.
     std::byte* block = nullptr;
@@ -135,7 +137,7 @@ TEST_P(CandidateLimit, StopsTakingRegionsAt64Candidates) {
                          MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     ASSERT_NE(block, nullptr);
     for (int i = 0; i < ahead; ++i)
-        standin::put_unowned_record(block + (i % 8) * 2 * kPage + (i / 8) * 0x80, kJason,
+        standin::put_unowned_record(block + (i % 8) * 2 * kPage + (i / 8) * 0x80, standin::kJason,
                                     kNow - 10);
     for (std::size_t page = 1; page < kPages; page += 2) {
         DWORD old;
@@ -147,10 +149,10 @@ TEST_P(CandidateLimit, StopsTakingRegionsAt64Candidates) {
     VirtualFree(block, 0, MEM_RELEASE);
     if (ahead >= 64) {
         EXPECT_EQ(done.candidates, static_cast<std::uint64_t>(ahead));
-        EXPECT_EQ(done.results.found[kLucia].address, 0u);
+        EXPECT_EQ(done.results.found[Character::lucia].address, 0u);
     } else {
         EXPECT_EQ(done.candidates, static_cast<std::uint64_t>(ahead) + 1);
-        EXPECT_EQ(done.results.found[kLucia].address, records.address(kLucia));
+        EXPECT_EQ(done.results.found[Character::lucia].address, records.address(standin::kLucia));
     }
 }
 
@@ -159,46 +161,47 @@ INSTANTIATE_TEST_SUITE_P(Ahead, CandidateLimit, ::testing::Values(63, 64));
 TEST(SearchForRecords, LooksAroundTheHintFirst) {
     const auto records = records_above(0x200000000);
     ASSERT_TRUE(records);
-    records->place(kJason, {kLow, 0, 0, false});
-    records->place(kLucia, {kHigh, 0, 0, false});
+    records->place(standin::kJason, {kLow, 0, 0, false});
+    records->place(standin::kLucia, {kHigh, 0, 0, false});
     const std::atomic<bool> stop{false};
     const SearchResults results =
-        search_for_records({kLucia, records->address(kLucia), kWindow}, stop);
+        search_for_records({Character::lucia, records->address(standin::kLucia), kWindow}, stop);
     EXPECT_TRUE(results.from_hint);
     EXPECT_EQ(results.candidates, 2u);
-    EXPECT_EQ(results.found[kLucia].address, records->address(kLucia));
-    EXPECT_EQ(results.found[kJason].address, records->address(kJason));
+    EXPECT_EQ(results.found[Character::lucia].address, records->address(standin::kLucia));
+    EXPECT_EQ(results.found[Character::jason].address, records->address(standin::kJason));
 }
 
 TEST(SearchForRecords, SearchesAllMemoryWhenTheHintDoesNotLeadToTheRecord) {
     standin::FitnessRecords records;
-    records.place(kLucia, {kHigh, 0, 0, false});
+    records.place(standin::kLucia, {kHigh, 0, 0, false});
     const std::atomic<bool> stop{false};
     // No hint, a hint too low to search around, and one far from the record.
     for (const std::uint64_t hint : {std::uint64_t{0}, std::uint64_t{0x1000FFFF},
                                      std::uint64_t{records.base()} + 0x40000000}) {
         SCOPED_TRACE(hint);
-        const SearchResults results = search_for_records({kLucia, hint, kWindow}, stop);
+        const SearchResults results = search_for_records({Character::lucia, hint, kWindow}, stop);
         EXPECT_FALSE(results.from_hint);
-        EXPECT_EQ(results.found[kLucia].address, records.address(kLucia));
+        EXPECT_EQ(results.found[Character::lucia].address, records.address(standin::kLucia));
     }
 }
 
 TEST(SearchForRecords, SearchesAllMemoryWhenTheHintFindsOnlyTheOtherRecord) {
     const auto records = records_above(0x200000000);
     ASSERT_TRUE(records);
-    records->place(kJason, {kLow, 0, 0, false});
+    records->place(standin::kJason, {kLow, 0, 0, false});
     // Lucia's a gigabyte away, out of reach of the search around the hint.
     const auto far_records = records_above(records->base() + 0x40000000);
     ASSERT_TRUE(far_records);
-    far_records->place(kLucia, {kHigh, 0, 0, false});
+    far_records->place(standin::kLucia, {kHigh, 0, 0, false});
 
     const std::atomic<bool> stop{false};
     const SearchResults results =
-        search_for_records({kLucia, records->address(kJason), kWindow}, stop);
+        search_for_records({Character::lucia, records->address(standin::kJason), kWindow}, stop);
     EXPECT_FALSE(results.from_hint);
-    EXPECT_EQ(results.found[kLucia].address, far_records->address(kLucia));
-    EXPECT_EQ(results.found[kJason].address, records->address(kJason)) << "found again";
+    EXPECT_EQ(results.found[Character::lucia].address, far_records->address(standin::kLucia));
+    EXPECT_EQ(results.found[Character::jason].address, records->address(standin::kJason))
+        << "found again";
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST(SearchThread, ATeardownBeforeTheThreadBeganCancelsIt) {
     const std::vector<DWORD> before = threads_of_this_process();
     ULONG_PTR cookie = 0;
     ASSERT_EQ(lock(0, nullptr, &cookie), 0);
-    search_thread().start({kLucia, 0, *search_window_at(1'700'000'000)});
+    search_thread().start({Character::lucia, 0, *search_window_at(1'700'000'000)});
     const auto page = search_thread_page();
     const bool requested = page && page->state().load() == kSearchStartRequested;
     HANDLE thread = new_thread(before);

@@ -167,11 +167,11 @@ TEST(FatIndex, IsTheMeanOverFatRowsOfFirstMinusSecond) {
 }
 
 TEST(BodyLevelOf, FindsTheGamesLevelFromTheOwnBody) {
-    for (int slot : {kJason, kLucia}) {
-        const ReferenceBodies reference = reference_bodies_of(slot);
+    for (Character character : {Character::jason, Character::lucia}) {
+        const ReferenceBodies reference = reference_bodies_of(character);
         for (int level = kLow; level <= kMax; ++level) {
             EXPECT_EQ(body_level_of(reference[level], reference), level)
-                << character_name(slot) << " " << level_name(level);
+                << character_name(character) << " " << level_name(level);
         }
         EXPECT_EQ(body_level_of({{kChestMuscle, 1.0f}}, reference), kUnknown);
     }

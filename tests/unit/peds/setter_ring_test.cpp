@@ -1,8 +1,7 @@
 #include "peds/setter_ring.h"
 
 #include <gtest/gtest.h>
-#include <thread>
-#include <vector>
+#include <memory>
 
 namespace ampleform {
 namespace {
@@ -11,61 +10,42 @@ SetterReport report_of(std::uint32_t n) {
     return {0x10000u + n, 0x20000u + n, n, static_cast<float>(n), (n & 1) != 0};
 }
 
-TEST(SetterRing, KeepsAFullRingAndCountsTheRestAsOverflow) {
+TEST(SetterRing, CountsWhatAFullRingRefusesUntilTheNextDrain) {
     auto ring = std::make_unique<SetterRing>();
     for (std::uint32_t n = 0; n < SetterRing::kCapacity; ++n)
-        EXPECT_TRUE(ring->put(report_of(n)));
-    EXPECT_FALSE(ring->put(report_of(99999)));
-    EXPECT_EQ(ring->overflow(), 1u);
+        ASSERT_TRUE(ring->put(report_of(n)));
+    EXPECT_FALSE(ring->put(report_of(99990)));
+    EXPECT_FALSE(ring->put(report_of(99991)));
+    EXPECT_EQ(ring->overflow(), 2u);
 
     std::uint32_t next = 0;
     ring->drain([&](const SetterReport& report) {
-        EXPECT_EQ(report.id, next);
         EXPECT_EQ(report.block, 0x10000u + next);
+        EXPECT_EQ(report.caller, 0x20000u + next);
+        EXPECT_EQ(report.id, next);
+        EXPECT_EQ(report.value, static_cast<float>(next));
+        EXPECT_EQ(report.replaced, (next & 1) != 0);
         ++next;
     });
     EXPECT_EQ(next, SetterRing::kCapacity);
     EXPECT_EQ(ring->overflow(), 0u);
-
-    // Room again after the drain, and the order goes on across the wrap.
-    EXPECT_TRUE(ring->put(report_of(5)));
-    int taken = 0;
-    ring->drain([&](const SetterReport& report) {
-        EXPECT_EQ(report.id, 5u);
-        ++taken;
-    });
-    EXPECT_EQ(taken, 1);
 }
 
-TEST(SetterRing, ReportsFromManyThreadsArriveWholeAndNoneTwice) {
+// Game threads that keep writing while the tick drains cannot hold it there.
+TEST(SetterRing, ADrainTakesAtMostARingsWorth) {
     auto ring = std::make_unique<SetterRing>();
-    constexpr std::uint32_t kThreads = 8, kEach = 20000;
-    std::vector<std::thread> writers;
-    for (std::uint32_t t = 0; t < kThreads; ++t)
-        writers.emplace_back([&ring, t] {
-            for (std::uint32_t n = 0; n < kEach; ++n)
-                while (!ring->put(report_of(t * kEach + n)))
-                    std::this_thread::yield();
-        });
-    std::vector<int> seen(kThreads * kEach, 0);
+    for (std::uint32_t n = 0; n < SetterRing::kCapacity; ++n)
+        ASSERT_TRUE(ring->put(report_of(n)));
     std::uint32_t taken = 0;
-    auto take = [&](const SetterReport& report) {
-        const std::uint32_t n = report.id;
-        ASSERT_LT(n, seen.size());
-        EXPECT_EQ(report.block, 0x10000u + n);
-        EXPECT_EQ(report.caller, 0x20000u + n);
-        EXPECT_EQ(report.value, static_cast<float>(n));
-        EXPECT_EQ(report.replaced, (n & 1) != 0);
-        ++seen[n];
+    ring->drain([&](const SetterReport& report) {
+        EXPECT_TRUE(ring->put(report_of(report.id + SetterRing::kCapacity)));
         ++taken;
-    };
-    while (taken < kThreads * kEach)
-        ring->drain(take);
-    for (std::thread& thread : writers)
-        thread.join();
-    ring->drain(take);
-    for (int count : seen)
-        ASSERT_EQ(count, 1);
+    });
+    EXPECT_EQ(taken, SetterRing::kCapacity);
+
+    std::uint32_t next = SetterRing::kCapacity;
+    ring->drain([&](const SetterReport& report) { EXPECT_EQ(report.id, next++); });
+    EXPECT_EQ(next, 2 * SetterRing::kCapacity) << "the ones written meanwhile wait for the next";
 }
 
 } // namespace

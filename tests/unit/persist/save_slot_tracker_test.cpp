@@ -4,7 +4,6 @@
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
@@ -29,23 +28,24 @@ std::string read_alone(int slot) {
 std::string written(int slot) {
     return "save slot " + std::to_string(slot) + " written: stages kept with it";
 }
+const testing::LineMatch kLoadLine = testing::containing(" loaded: ");
 
 // Jason at Medium with no extra stages, Lucia at High with four; saves.ini
 // keeps slot 5 (Jason Low +2, Lucia Max +1) unless a test writes another.
 class SaveSlotTrackerTest : public ::testing::Test {
   protected:
     SaveSlotTrackerTest() {
-        set(kJason, 1, 0);
-        set(kLucia, 2, 4);
+        set(Character::jason, 1, 0);
+        set(Character::lucia, 2, 4);
         folder.write("saves.ini", std::string(kHeaderLine) + "5.jason=0,2\r\n5.lucia=3,1\r\n");
         tracker.read_file();
     }
 
-    void set(int character, int vanilla, int extra) {
-        stages.records[character].vanilla = vanilla;
-        stages.records[character].extra = extra;
+    void set(Character character, int vanilla, int extra) {
+        stages.records[character].vanilla.store(vanilla);
+        stages.records[character].extra.store(extra);
     }
-    void expect_levels(int character, int vanilla, int extra) {
+    void expect_levels(Character character, int vanilla, int extra) {
         EXPECT_EQ(stages.records[character].vanilla, vanilla) << character_name(character);
         EXPECT_EQ(stages.records[character].extra, extra) << character_name(character);
     }
@@ -58,14 +58,6 @@ class SaveSlotTrackerTest : public ::testing::Test {
     // A lone read of the slot at the time, settled by a step 800 ms later.
     void lone_read(std::int32_t slot, std::uint64_t ms) { step({read_at(slot, ms)}, ms + 800); }
 
-    bool logged(const std::string& line) const {
-        return std::ranges::find(host.log, line) != host.log.end();
-    }
-    bool loaded_lines() const {
-        return std::ranges::any_of(host.log, [](const std::string& line) {
-            return line.find(" loaded: ") != std::string::npos;
-        });
-    }
     std::string saves_file() const { return folder.read("saves.ini"); }
 
     testing::RecordingHost host;
@@ -77,31 +69,32 @@ class SaveSlotTrackerTest : public ::testing::Test {
 
 TEST_F(SaveSlotTrackerTest, LoneReadThenANewPedBringsTheSlotsStagesBack) {
     tracker.note_new_played_ped(100); // the ped of the session before
-    stages.last_logged_stage = {6, 7};
-    stages.staged_step_down[kJason] = true;
-    stages.staged_step_down[kLucia] = true;
+    stages.last_logged_stage = {{6, 7}};
+    stages.staged_step_down[Character::jason].store(true);
+    stages.staged_step_down[Character::lucia].store(true);
 
     lone_read(5, 1000);
-    EXPECT_TRUE(logged(read_alone(5)));
+    EXPECT_TRUE(host.logged(read_alone(5)));
     EXPECT_EQ(tracker.shown_slot(), -1) << "nothing is applied before the world reloads";
-    expect_levels(kLucia, 2, 4);
+    expect_levels(Character::lucia, 2, 4);
 
     tracker.note_new_played_ped(60000);
-    EXPECT_TRUE(logged("save slot 5 loaded: Lucia vanilla 3 extra 1, Jason vanilla 0 extra 2"));
-    expect_levels(kJason, 0, 2);
-    expect_levels(kLucia, 3, 1);
+    EXPECT_TRUE(
+        host.logged("save slot 5 loaded: Lucia vanilla 3 extra 1, Jason vanilla 0 extra 2"));
+    expect_levels(Character::jason, 0, 2);
+    expect_levels(Character::lucia, 3, 1);
     EXPECT_EQ(tracker.shown_slot(), 5);
     EXPECT_TRUE(stages.dirty);
-    EXPECT_EQ(stages.last_logged_stage[kJason], -2);
-    EXPECT_EQ(stages.last_logged_stage[kLucia], -2);
-    EXPECT_FALSE(stages.staged_step_down[kJason]);
-    EXPECT_FALSE(stages.staged_step_down[kLucia]);
+    EXPECT_FALSE(stages.last_logged_stage[Character::jason]) << "the next stage is logged again";
+    EXPECT_FALSE(stages.last_logged_stage[Character::lucia]);
+    EXPECT_FALSE(stages.staged_step_down[Character::jason]);
+    EXPECT_FALSE(stages.staged_step_down[Character::lucia]);
     EXPECT_TRUE(tracker.take_slot_loaded());
     EXPECT_FALSE(tracker.take_slot_loaded()) << "told once";
 
-    set(kLucia, 2, 9);
+    set(Character::lucia, 2, 9);
     tracker.note_new_played_ped(61000);
-    EXPECT_EQ(stages.records[kLucia].extra, 9) << "the load was used up";
+    EXPECT_EQ(stages.records[Character::lucia].extra, 9) << "the load was used up";
 }
 
 struct ReloadCase {
@@ -117,9 +110,9 @@ TEST_P(LoadWindow, TheWorldMustReloadWithin120SecondsUnlessItIsTheFirstPed) {
         tracker.note_new_played_ped(100);
     lone_read(5, 1000);
     tracker.note_new_played_ped(GetParam().ped_change_ms);
-    EXPECT_EQ(loaded_lines(), GetParam().applied);
+    EXPECT_EQ(host.logged(kLoadLine), GetParam().applied);
     EXPECT_EQ(tracker.shown_slot(), GetParam().applied ? 5 : -1);
-    EXPECT_EQ(stages.records[kLucia].extra, GetParam().applied ? 1 : 4);
+    EXPECT_EQ(stages.records[Character::lucia].extra, GetParam().applied ? 1 : 4);
     EXPECT_EQ(tracker.take_slot_loaded(), GetParam().applied);
 }
 
@@ -142,13 +135,13 @@ class WorldReloadedBeforeTheReadSettled : public SaveSlotTrackerTest,
 TEST_P(WorldReloadedBeforeTheReadSettled, IsTakenForTheLoadWhenItCameAfterTheRead) {
     tracker.note_new_played_ped(100);
     step({read_at(5, 1000), read_at(5, 1500)}, 1600);
-    EXPECT_FALSE(logged(read_alone(5))) << "within 750 ms of the latest read";
+    EXPECT_FALSE(host.logged(read_alone(5))) << "within 750 ms of the latest read";
     tracker.note_new_played_ped(GetParam().ped_change_ms);
-    EXPECT_FALSE(loaded_lines());
+    EXPECT_FALSE(host.logged(kLoadLine));
 
     step({}, 2251);
-    EXPECT_TRUE(logged(read_alone(5)));
-    EXPECT_EQ(loaded_lines(), GetParam().applied);
+    EXPECT_TRUE(host.logged(read_alone(5)));
+    EXPECT_EQ(host.logged(kLoadLine), GetParam().applied);
     EXPECT_EQ(tracker.shown_slot(), GetParam().applied ? 5 : -1);
 }
 
@@ -177,7 +170,7 @@ TEST_P(ReadsOfTwoSlots, AreAListingWithin750MsAndTwoLoneReadsApart) {
     step({read_at(3, 1000), read_at(4, GetParam().second_read_ms)}, 5000);
     EXPECT_EQ(host.log, GetParam().lines);
     tracker.note_new_played_ped(5000);
-    EXPECT_EQ(loaded_lines(), !GetParam().lines.empty());
+    EXPECT_EQ(host.logged(kLoadLine), !GetParam().lines.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, ReadsOfTwoSlots,
@@ -191,7 +184,7 @@ TEST_F(SaveSlotTrackerTest, ListingSeveralSlotsLoadsNothing) {
     tracker.note_new_played_ped(4000);
     EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(tracker.shown_slot(), -1);
-    expect_levels(kLucia, 2, 4);
+    expect_levels(Character::lucia, 2, 4);
 }
 
 TEST_F(SaveSlotTrackerTest, AWriteTakesItsSlotOutOfTheReadsBeforeThem) {
@@ -201,7 +194,7 @@ TEST_F(SaveSlotTrackerTest, AWriteTakesItsSlotOutOfTheReadsBeforeThem) {
         << "slot 4's read was its save's own; slot 3 was read alone";
 
     step({read_at(6, 4000), write_at(6, 4100)}, 9000);
-    EXPECT_FALSE(logged(read_alone(6)));
+    EXPECT_FALSE(host.logged(read_alone(6)));
 }
 
 TEST_F(SaveSlotTrackerTest, AWriteStoresBothCharactersForItsSlot) {
@@ -210,7 +203,7 @@ TEST_F(SaveSlotTrackerTest, AWriteStoresBothCharactersForItsSlot) {
     EXPECT_EQ(saves_file(), std::string(kHeaderLine) + "5.jason=0,2\r\n" + "12.jason=1,0\r\n" +
                                 "5.lucia=3,1\r\n" + "12.lucia=2,4\r\n");
 
-    set(kLucia, 3, 7);
+    set(Character::lucia, 3, 7);
     step({write_at(5, 9000)}, 9000, 10.0);
     EXPECT_EQ(saves_file(), std::string(kHeaderLine) + "5.jason=1,0\r\n" + "12.jason=1,0\r\n" +
                                 "5.lucia=3,7\r\n" + "12.lucia=2,4\r\n")
@@ -235,12 +228,12 @@ TEST_P(WriteToTheReadSlot, Within5SecondsEndsTheLoad) {
     EXPECT_EQ(saves_file() == stored_now, GetParam().load_ended);
 
     tracker.note_new_played_ped(GetParam().write_ms + 100);
-    EXPECT_EQ(loaded_lines(), !GetParam().load_ended);
+    EXPECT_EQ(host.logged(kLoadLine), !GetParam().load_ended);
     if (GetParam().load_ended) {
-        expect_levels(kLucia, 2, 4);
+        expect_levels(Character::lucia, 2, 4);
         EXPECT_EQ(tracker.shown_slot(), -1);
     } else {
-        expect_levels(kLucia, 3, 1);
+        expect_levels(Character::lucia, 3, 1);
         EXPECT_EQ(saves_file(), std::string(kHeaderLine) + "5.jason=0,2\r\n5.lucia=3,1\r\n")
             << "stored once the load was applied, with what it brought";
     }
@@ -255,7 +248,7 @@ TEST_F(SaveSlotTrackerTest, AWriteWhileALoadIsPendingIsStoredWhenTheLoadIsApplie
     tracker.note_new_played_ped(100);
     lone_read(5, 1000);
     step({write_at(7, 2000)}, 2000);
-    EXPECT_TRUE(logged(written(7)));
+    EXPECT_TRUE(host.logged(written(7)));
     EXPECT_EQ(saves_file().find("7.jason"), std::string::npos) << "not while the load waits";
 
     tracker.note_new_played_ped(3000);
@@ -292,20 +285,22 @@ TEST_F(SaveSlotTrackerTest, AReadLongAfterTheLastOneSettlesItBeforeTheNextEvent)
     EXPECT_EQ(saves_file().find("6.jason"), std::string::npos) << "written during the load";
 
     step({}, 3000);
-    EXPECT_TRUE(logged(read_alone(8))) << "a later lone read takes the load's place";
+    EXPECT_TRUE(host.logged(read_alone(8))) << "a later lone read takes the load's place";
     tracker.note_new_played_ped(3100);
-    EXPECT_TRUE(logged("save slot 8 loaded: Lucia vanilla 2 extra 0, Jason vanilla 1 extra 0"));
+    EXPECT_TRUE(
+        host.logged("save slot 8 loaded: Lucia vanilla 2 extra 0, Jason vanilla 1 extra 0"));
     EXPECT_NE(saves_file().find("6.lucia=2,0\r\n"), std::string::npos);
 }
 
 TEST_F(SaveSlotTrackerTest, ASlotNotStoredTakesTheExtraStagesAwayAndKeepsTheLevels) {
     tracker.note_new_played_ped(100);
-    set(kJason, 3, -2);
+    set(Character::jason, 3, -2);
     lone_read(40, 1000);
     tracker.note_new_played_ped(2000);
-    EXPECT_TRUE(logged("save slot 40 loaded: Lucia vanilla 2 extra 0, Jason vanilla 3 extra 0"));
-    expect_levels(kJason, 3, 0);
-    expect_levels(kLucia, 2, 0);
+    EXPECT_TRUE(
+        host.logged("save slot 40 loaded: Lucia vanilla 2 extra 0, Jason vanilla 3 extra 0"));
+    expect_levels(Character::jason, 3, 0);
+    expect_levels(Character::lucia, 2, 0);
     EXPECT_EQ(tracker.shown_slot(), 40);
 }
 
@@ -315,8 +310,8 @@ TEST_F(SaveSlotTrackerTest, AStoredLevelBelowZeroKeepsTheLevelKnownNow) {
     tracker.note_new_played_ped(100);
     lone_read(9, 1000);
     tracker.note_new_played_ped(2000);
-    expect_levels(kJason, 1, 3);
-    expect_levels(kLucia, 2, -2);
+    expect_levels(Character::jason, 1, 3);
+    expect_levels(Character::lucia, 2, -2);
 }
 
 // saves.ini edited by hand: a slot's numbers are taken within the ranges the
@@ -328,29 +323,22 @@ TEST_F(SaveSlotTrackerTest, AHandEditedSlotIsTakenWithinTheStateFilesRanges) {
         int vanilla, extra;
     };
     const EditedSlot cases[] = {
-        {"7,500", 3, 13},
-        {"-40,-40", 2, -3},
-        {"-2147483648,2147483647", 2, 13},
-        {" +9,-4", 3, -3},
-        {"3,13", 3, 13},
-        {"-1,-3", 2, -3},
-        {"99999999999,1", 2, 0},
-        {"abc,def", 2, 0},
-        {"2,x", 2, 0},
-        {"", 2, 0},
+        {"7,500", 3, 13}, {"-40,-40", 2, -3}, {"-2147483648,2147483647", 2, 13}, {" +9,-4", 3, -3},
+        {"3,13", 3, 13},  {"-1,-3", 2, -3},   {"99999999999,1", 2, 0},           {"abc,def", 2, 0},
+        {"2,x", 2, 0},    {"", 2, 0},
     };
     for (const EditedSlot& c : cases) {
         SCOPED_TRACE(c.line);
-        set(kLucia, 2, 4);
-        set(kJason, 1, 0);
+        set(Character::lucia, 2, 4);
+        set(Character::jason, 1, 0);
         folder.write("saves.ini", std::string("5.lucia=") + c.line + "\r\n5.jason=1,-40\r\n");
         tracker.read_file();
         tracker.note_new_played_ped(100);
         lone_read(5, 1000);
         tracker.note_new_played_ped(2000);
-        expect_levels(kLucia, c.vanilla, c.extra);
-        expect_levels(kJason, 1, -3);
-        for (int character = 0; character < kCharacterCount; ++character) {
+        expect_levels(Character::lucia, c.vanilla, c.extra);
+        expect_levels(Character::jason, 1, -3);
+        for (Character character : kCharacters) {
             EXPECT_GE(stages.stage_of(character), 0);
             EXPECT_LE(stages.stage_of(character), kMaxStage);
         }
@@ -369,7 +357,7 @@ TEST_F(SaveSlotTrackerTest, EndingAPendingLoadStoresTheSlotsWrittenMeanwhile) {
     EXPECT_EQ(saves_file(), std::string(kHeaderLine) + "5.jason=0,2\r\n7.jason=1,0\r\n" +
                                 "8.jason=1,0\r\n5.lucia=3,1\r\n7.lucia=2,4\r\n8.lucia=2,4\r\n");
     tracker.note_new_played_ped(3000);
-    EXPECT_FALSE(loaded_lines());
+    EXPECT_FALSE(host.logged(kLoadLine));
 }
 
 TEST_F(SaveSlotTrackerTest, ASlotsWriteIsLoggedOnceIn5SecondsOnTheClock) {

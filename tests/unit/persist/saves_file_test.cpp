@@ -13,16 +13,16 @@ constexpr const char* kHeaderLine =
 
 SlotStages sample_stages() {
     SlotStages stages;
-    stages[kJason][12] = {2, 3};
-    stages[kJason][3] = {-1, 0};
-    stages[kLucia][9999] = {3, -3};
-    stages[kLucia][0] = {1, 11};
-    stages[kLucia][7] = {-5, 40}; // kept as read, never clamped
+    stages[Character::jason][12] = {2, 3};
+    stages[Character::jason][3] = {-1, 0};
+    stages[Character::lucia][9999] = {3, -3};
+    stages[Character::lucia][0] = {1, 11};
+    stages[Character::lucia][7] = {-5, 40}; // kept as read, never clamped
     return stages;
 }
 
 void expect_same(const SlotStages& actual, const SlotStages& expected) {
-    for (int character = 0; character < kCharacterCount; ++character) {
+    for (Character character : kCharacters) {
         SCOPED_TRACE(character_word(character));
         ASSERT_EQ(actual[character].size(), expected[character].size());
         for (const auto& [slot, levels] : expected[character]) {
@@ -74,7 +74,7 @@ TEST(SavesFile, MissingOrUnreadableFileGivesNoSlots) {
 struct LineCase {
     const char* line;
     bool stored;
-    int character;
+    Character character;
     std::int32_t slot;
     SlotLevels levels;
 };
@@ -94,33 +94,35 @@ TEST_P(SavesFileLines, AreStoredOnlyWhenTheyParse) {
     expect_same(read_saves_file(folder.data_folder()), expected);
 }
 
-LineCase stored(const char* line, int character, std::int32_t slot, SlotLevels levels) {
+LineCase stored(const char* line, Character character, std::int32_t slot, SlotLevels levels) {
     return {line, true, character, slot, levels};
 }
 LineCase left_out(const char* line) {
-    return {line, false, 0, 0, {}};
+    return {line, false, Character::jason, 0, {}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SavesFileLines,
-    ::testing::Values(
-        stored("12.jason=2,3", kJason, 12, {2, 3}), stored("7.lucia=-1,-3", kLucia, 7, {-1, -3}),
-        stored("0.lucia=0,0", kLucia, 0, {0, 0}),
-        stored("123456.jason=1,2", kJason, 123456, {1, 2}),
-        stored(" 12.jason=1,2", kJason, 12, {1, 2}), stored("+4.lucia=1,2", kLucia, 4, {1, 2}),
-        stored("0012.lucia=1,2", kLucia, 12, {1, 2}), stored("12. jason=1,2", kJason, 12, {1, 2}),
-        stored("12.jason more=1,2", kJason, 12, {1, 2}), left_out("-1.jason=1,1"),
-        left_out("12.bob=1,1"), left_out("12.Jason=1,1"), left_out("12.jasonx=1,1"),
-        left_out("12.=1,1"), left_out("12jason=1,1"), left_out("12 .jason=1,1"),
-        left_out(".jason=1,1"), left_out("x.jason=1,1"), left_out("99999999999.jason=1,1"),
-        left_out("--3.jason=1,1")));
+    ::testing::Values(stored("12.jason=2,3", Character::jason, 12, {2, 3}),
+                      stored("7.lucia=-1,-3", Character::lucia, 7, {-1, -3}),
+                      stored("0.lucia=0,0", Character::lucia, 0, {0, 0}),
+                      stored("123456.jason=1,2", Character::jason, 123456, {1, 2}),
+                      stored(" 12.jason=1,2", Character::jason, 12, {1, 2}),
+                      stored("+4.lucia=1,2", Character::lucia, 4, {1, 2}),
+                      stored("0012.lucia=1,2", Character::lucia, 12, {1, 2}),
+                      stored("12. jason=1,2", Character::jason, 12, {1, 2}),
+                      stored("12.jason more=1,2", Character::jason, 12, {1, 2}),
+                      left_out("-1.jason=1,1"), left_out("12.bob=1,1"), left_out("12.Jason=1,1"),
+                      left_out("12.jasonx=1,1"), left_out("12.=1,1"), left_out("12jason=1,1"),
+                      left_out("12 .jason=1,1"), left_out(".jason=1,1"), left_out("x.jason=1,1"),
+                      left_out("99999999999.jason=1,1"), left_out("--3.jason=1,1")));
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SavesFileLines,
-    ::testing::Values(stored("5.jason=2,3 and more", kJason, 5, {2, 3}),
-                      stored("5.jason=2, 3", kJason, 5, {2, 3}),
-                      stored("5.jason= -2,+3", kJason, 5, {-2, 3}),
-                      stored("5.jason=2147483647,-2147483648", kJason, 5,
+    ::testing::Values(stored("5.jason=2,3 and more", Character::jason, 5, {2, 3}),
+                      stored("5.jason=2, 3", Character::jason, 5, {2, 3}),
+                      stored("5.jason= -2,+3", Character::jason, 5, {-2, 3}),
+                      stored("5.jason=2147483647,-2147483648", Character::jason, 5,
                              {2147483647, -2147483647 - 1}),
                       left_out("5.jason=2"), left_out("5.jason=2,"), left_out("5.jason=,3"),
                       left_out("5.jason=2;3"), left_out("5.jason=2 ,3"), left_out("5.jason="),
@@ -133,8 +135,8 @@ TEST(SavesFile, DamagedFileIsReadAsFarAsItParses) {
                                   std::string("\0\xFF\x01=\x80", 5) + "\n" + "4.lucia=3\r\n" +
                                   "5.lucia=1,2\n" + "6.jason=1,");
     SlotStages expected;
-    expected[kJason][3] = {2, 1};
-    expected[kLucia][5] = {1, 2};
+    expected[Character::jason][3] = {2, 1};
+    expected[Character::lucia][5] = {1, 2};
     expect_same(read_saves_file(folder.data_folder()), expected);
 }
 

@@ -16,18 +16,18 @@ constexpr const char* kHeaderLine =
 StoredState sample_state() {
     StoredState state;
     state.find_hint = 0xFEDCBA9876543210;
-    state.characters[0] = {-1, 0, 2};
-    state.characters[1] = {2, 11, 4};
+    state.characters[Character::jason] = {-1, 0, 2};
+    state.characters[Character::lucia] = {2, 11, 4};
     return state;
 }
 
 void expect_same(const StoredState& actual, const StoredState& expected) {
     EXPECT_EQ(actual.find_hint, expected.find_hint);
-    for (std::size_t slot = 0; slot < expected.characters.size(); ++slot) {
-        SCOPED_TRACE(slot == 0 ? "jason" : "lucia");
-        EXPECT_EQ(actual.characters[slot].vanilla, expected.characters[slot].vanilla);
-        EXPECT_EQ(actual.characters[slot].extra, expected.characters[slot].extra);
-        EXPECT_EQ(actual.characters[slot].muscle, expected.characters[slot].muscle);
+    for (Character character : kCharacters) {
+        SCOPED_TRACE(character_word(character));
+        EXPECT_EQ(actual.characters[character].vanilla, expected.characters[character].vanilla);
+        EXPECT_EQ(actual.characters[character].extra, expected.characters[character].extra);
+        EXPECT_EQ(actual.characters[character].muscle, expected.characters[character].muscle);
     }
 }
 
@@ -44,7 +44,7 @@ TEST(StateFileText, IsTheEightLinesWithCarriageReturns) {
 
 TEST(StateFileText, FreshStateWritesHintZero) {
     StoredState state;
-    state.characters[1].extra = -3;
+    state.characters[Character::lucia].extra = -3;
     EXPECT_EQ(state_file_text(state), std::string(kHeaderLine) + "find.hint=0\r\n"
                                                                  "jason.vanilla=-1\r\n"
                                                                  "jason.extra=0\r\n"
@@ -72,7 +72,7 @@ TEST(StateFile, WriteReplacesALongerFile) {
 
 struct ClampCase {
     const char* line;
-    std::size_t slot;
+    Character character;
     std::int32_t StoredCharacter::*field;
     std::int32_t expected;
 };
@@ -88,25 +88,27 @@ TEST_P(StateFileClamps, ValueLandsInItsRange) {
     folder.write("state.ini", std::string(GetParam().line) + "\r\n");
     StoredState state;
     read_state_file(folder.data_folder(), state);
-    EXPECT_EQ(state.characters[GetParam().slot].*GetParam().field, GetParam().expected);
+    EXPECT_EQ(state.characters[GetParam().character].*GetParam().field, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, StateFileClamps,
     ::testing::Values(
-        ClampCase{"jason.extra=20", 0, &StoredCharacter::extra, 13},
-        ClampCase{"jason.extra=-9", 0, &StoredCharacter::extra, -3},
-        ClampCase{"lucia.vanilla=7", 1, &StoredCharacter::vanilla, 3},
-        ClampCase{"lucia.muscle=-1", 1, &StoredCharacter::muscle, 0},
-        ClampCase{"jason.vanilla=-2", 0, &StoredCharacter::vanilla, -1},
-        ClampCase{"jason.muscle=5", 0, &StoredCharacter::muscle, 4},
-        ClampCase{"lucia.extra=12", 1, &StoredCharacter::extra, 12},
-        ClampCase{"jason.vanilla= 2", 0, &StoredCharacter::vanilla, 2},
-        ClampCase{"jason.vanilla=High", 0, &StoredCharacter::vanilla, 0},
-        ClampCase{"lucia.extra=", 1, &StoredCharacter::extra, 0},
-        ClampCase{"lucia.extra=4294967297", 1, &StoredCharacter::extra, 13},
-        ClampCase{"jason.muscle=99999999999999999999", 0, &StoredCharacter::muscle, 4},
-        ClampCase{"lucia.extra=-99999999999999999999", 1, &StoredCharacter::extra, -3}));
+        ClampCase{"jason.extra=20", Character::jason, &StoredCharacter::extra, 13},
+        ClampCase{"jason.extra=-9", Character::jason, &StoredCharacter::extra, -3},
+        ClampCase{"lucia.vanilla=7", Character::lucia, &StoredCharacter::vanilla, 3},
+        ClampCase{"lucia.muscle=-1", Character::lucia, &StoredCharacter::muscle, 0},
+        ClampCase{"jason.vanilla=-2", Character::jason, &StoredCharacter::vanilla, -1},
+        ClampCase{"jason.muscle=5", Character::jason, &StoredCharacter::muscle, 4},
+        ClampCase{"lucia.extra=12", Character::lucia, &StoredCharacter::extra, 12},
+        ClampCase{"jason.vanilla= 2", Character::jason, &StoredCharacter::vanilla, 2},
+        ClampCase{"jason.vanilla=High", Character::jason, &StoredCharacter::vanilla, 0},
+        ClampCase{"lucia.extra=", Character::lucia, &StoredCharacter::extra, 0},
+        ClampCase{"lucia.extra=4294967297", Character::lucia, &StoredCharacter::extra, 13},
+        ClampCase{"jason.muscle=99999999999999999999", Character::jason, &StoredCharacter::muscle,
+                  4},
+        ClampCase{"lucia.extra=-99999999999999999999", Character::lucia, &StoredCharacter::extra,
+                  -3}));
 
 TEST(StateFile, MissingKeysKeepTheFields) {
     const testing::TempFolder folder;
@@ -114,7 +116,7 @@ TEST(StateFile, MissingKeysKeepTheFields) {
     StoredState state = sample_state();
     read_state_file(folder.data_folder(), state);
     StoredState expected = sample_state();
-    expected.characters[1].extra = 5;
+    expected.characters[Character::lucia].extra = 5;
     expect_same(state, expected);
 }
 

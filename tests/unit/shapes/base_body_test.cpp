@@ -8,77 +8,78 @@
 namespace ampleform {
 namespace {
 
-std::set<std::string> sliders_not_offered(int slot) {
+std::set<std::string> sliders_not_offered(Character character) {
     std::set<std::string> keys;
     for (const SliderRow& row : slider_rows())
-        if (!has_control(slot, row.first))
+        if (!has_control(character, row.first))
             keys.insert(row.key);
     return keys;
 }
 
 TEST(BaseBody, JasonHasFiftyTwoControlsAndLuciaFiftyOne) {
-    EXPECT_EQ(base_body(kJason).size(), 52u);
-    EXPECT_EQ(base_body(kLucia).size(), 51u);
+    EXPECT_EQ(base_body(Character::jason).size(), 52u);
+    EXPECT_EQ(base_body(Character::lucia).size(), 51u);
 }
 
 TEST(BaseBody, HoldsOnlyControlsOfTheSliders) {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
-        for (const auto& [control, value] : base_body(slot)) {
+    for (Character character : kCharacters)
+        for (const auto& [control, value] : base_body(character)) {
             const SliderRow* row = slider_of_control(control);
-            ASSERT_NE(row, nullptr) << character_name(slot) << std::hex << " " << control;
-            EXPECT_TRUE(has_control(slot, row->first)) << row->key;
+            ASSERT_NE(row, nullptr) << character_name(character) << std::hex << " " << control;
+            EXPECT_TRUE(has_control(character, row->first)) << row->key;
         }
 }
 
 TEST(BaseBody, OffersAllButTwoSlidersToEachCharacter) {
-    EXPECT_EQ(sliders_not_offered(kJason),
+    EXPECT_EQ(sliders_not_offered(Character::jason),
               (std::set<std::string>{"body.breast_round", "body.hip_width"}));
-    EXPECT_EQ(sliders_not_offered(kLucia), (std::set<std::string>{"body.cleavage", "body.biceps"}));
+    EXPECT_EQ(sliders_not_offered(Character::lucia),
+              (std::set<std::string>{"body.cleavage", "body.biceps"}));
 }
 
 TEST(BaseBody, OfferedSlidersHaveBothControlsSaveLuciasBreastRoundness) {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
+    for (Character character : kCharacters)
         for (const SliderRow& row : slider_rows()) {
-            if (!has_control(slot, row.first) || row.second == 0)
+            if (!has_control(character, row.first) || row.second == 0)
                 continue;
-            const bool exception = slot == kLucia && row.second == 0xB2EFCB7F;
-            EXPECT_EQ(has_control(slot, row.second), !exception)
-                << character_name(slot) << " " << row.key;
+            const bool exception = character == Character::lucia && row.second == 0xB2EFCB7F;
+            EXPECT_EQ(has_control(character, row.second), !exception)
+                << character_name(character) << " " << row.key;
         }
 }
 
 struct BaseCase {
-    int slot;
+    Character character;
     ControlId control;
     float value;
     bool held;
 };
 
 TEST(BaseValue, IsTheTableValueOrZero) {
-    const BaseCase cases[] = {{kJason, 0xF8CA1901, 0.08f, true},
-                              {kLucia, 0xF8CA1901, 0, true},
-                              {kJason, 0x377B0101, 0.7f, true},
-                              {kJason, 0x36C800C8, 0.05f, true},
-                              {kLucia, 0x12B6DD5F, 0.13f, true},
-                              {kLucia, 0xFBC18785, 0.24f, true},
-                              {kJason, 0x9FFEC641, 0.24f, true},
-                              {kLucia, 0xB0C81E7F, 0.3f, true},
-                              {kLucia, 0x2267FEEB, 0.03f, true},
-                              {kJason, 0xC0FD5915, 0.86f, true},
-                              {kJason, 0x083E8443, 0.75f, true},
-                              {kLucia, 0x334633C1, 0.3f, true},
-                              {kLucia, 0xB2EFCB7F, 0, false},
-                              {kLucia, 0x8A7D0C78, 0, true},
-                              {kJason, 0x8A7D0C78, 0, false},
-                              {kJason, 0x6C83D62B, 0, false},
-                              {kLucia, 0xC0FD5915, 0, false},
-                              {kJason, 0x12345678, 0, false},
-                              {kJason, 0, 0, false}};
+    const BaseCase cases[] = {{Character::jason, 0xF8CA1901, 0.08f, true},
+                              {Character::lucia, 0xF8CA1901, 0, true},
+                              {Character::jason, 0x377B0101, 0.7f, true},
+                              {Character::jason, 0x36C800C8, 0.05f, true},
+                              {Character::lucia, 0x12B6DD5F, 0.13f, true},
+                              {Character::lucia, 0xFBC18785, 0.24f, true},
+                              {Character::jason, 0x9FFEC641, 0.24f, true},
+                              {Character::lucia, 0xB0C81E7F, 0.3f, true},
+                              {Character::lucia, 0x2267FEEB, 0.03f, true},
+                              {Character::jason, 0xC0FD5915, 0.86f, true},
+                              {Character::jason, 0x083E8443, 0.75f, true},
+                              {Character::lucia, 0x334633C1, 0.3f, true},
+                              {Character::lucia, 0xB2EFCB7F, 0, false},
+                              {Character::lucia, 0x8A7D0C78, 0, true},
+                              {Character::jason, 0x8A7D0C78, 0, false},
+                              {Character::jason, 0x6C83D62B, 0, false},
+                              {Character::lucia, 0xC0FD5915, 0, false},
+                              {Character::jason, 0x12345678, 0, false},
+                              {Character::jason, 0, 0, false}};
     for (const BaseCase& c : cases) {
         SCOPED_TRACE(::testing::Message()
-                     << character_name(c.slot) << std::hex << " " << c.control);
-        EXPECT_EQ(base_value(c.slot, c.control), c.value);
-        EXPECT_EQ(has_control(c.slot, c.control), c.held);
+                     << character_name(c.character) << std::hex << " " << c.control);
+        EXPECT_EQ(base_value(c.character, c.control), c.value);
+        EXPECT_EQ(has_control(c.character, c.control), c.held);
     }
 }
 
@@ -129,10 +130,12 @@ TEST(LowestBodyValue, KeepsFirstControlsAtOrAboveMinusAHalf) {
         const SliderRow& row = slider_rows()[i];
         ASSERT_STREQ(row.key, cases[i].key);
         if (cases[i].jason != 0) {
-            EXPECT_EQ(lowest_body_value(kJason, row), cases[i].jason) << "Jason " << row.key;
+            EXPECT_EQ(lowest_body_value(Character::jason, row), cases[i].jason)
+                << "Jason " << row.key;
         }
         if (cases[i].lucia != 0) {
-            EXPECT_EQ(lowest_body_value(kLucia, row), cases[i].lucia) << "Lucia " << row.key;
+            EXPECT_EQ(lowest_body_value(Character::lucia, row), cases[i].lucia)
+                << "Lucia " << row.key;
         }
     }
 }

@@ -33,20 +33,21 @@ class BodyShapeEditing : public ::testing::Test {
         editor.take_rows(kSliderRows,
                          {{"Apple", {{"body.belly_fat", 40}}},
                           {"Round One", {{"body.belly_fat", 30}, {"stats.weight", 200}}}});
-        arrange(kLucia, kLucia, kOpenedBody);
+        arrange(Character::lucia, Character::lucia, kOpenedBody);
     }
 
     // The pages built for one character while another (or none) is played.
-    void arrange(int character, int played, const BodyShape& lucia_body) {
-        stages.editor_open = false;
-        stages.played_slot = played;
+    void arrange(std::optional<Character> character, Character played,
+                 const BodyShape& lucia_body) {
+        stages.editor_open.store(false);
+        stages.played.store(played);
         editor.set_character(character);
-        testing::FreshBodies::set_shape(kJason, {{"body.belly_fat", 10}});
-        testing::FreshBodies::set_shape(kLucia, lucia_body);
+        testing::FreshBodies::set_shape(Character::jason, {{"body.belly_fat", 10}});
+        testing::FreshBodies::set_shape(Character::lucia, lucia_body);
     }
 
-    const BodyShape& lucia() const { return character_body(kLucia).shape; }
-    bool pending() const { return character_body(kLucia).save_pending; }
+    const BodyShape& lucia() const { return character_body(Character::lucia).shape; }
+    bool pending() const { return character_body(Character::lucia).save_pending; }
 
     testing::FreshBodies fresh;
     testing::RecordingHost host;
@@ -59,26 +60,31 @@ class BodyShapeEditing : public ::testing::Test {
 
 struct GateCase {
     const char* what;
-    int character, played;
+    std::optional<Character> character;
+    Character played;
     bool body, enabled, opens;
     const char* shown;
 };
 
 TEST_F(BodyShapeEditing, OpensOnlyForThePlayedCharacterWithABodyAtMaxAndSaysWhy) {
     const GateCase cases[] = {
-        {"pages not built yet", kPagesNotBuilt, kLucia, true, true, false,
+        {"pages not built yet", kPagesNotBuilt, Character::lucia, true, true, false,
          "play as Jason or Lucia"},
-        {"nobody played", kNoCharacter, kNoCharacter, true, true, false, "play as Jason or Lucia"},
-        {"no body at Max", kLucia, kLucia, false, true, false, "none: defaults missing"},
-        {"another one played", kLucia, kJason, true, true, false, "none: defaults missing"},
-        {"Lucia", kLucia, kLucia, true, true, true, "Lucia at 14 - Max"},
-        {"Jason", kJason, kJason, true, true, true, "Jason at 14 - Max"},
-        {"Enabled off", kLucia, kLucia, true, false, true, "none: Enabled is off"},
+        {"nobody played", Character::none, Character::none, true, true, false,
+         "play as Jason or Lucia"},
+        {"no body at Max", Character::lucia, Character::lucia, false, true, false,
+         "none: defaults missing"},
+        {"another one played", Character::lucia, Character::jason, true, true, false,
+         "none: defaults missing"},
+        {"Lucia", Character::lucia, Character::lucia, true, true, true, "Lucia at 14 - Max"},
+        {"Jason", Character::jason, Character::jason, true, true, true, "Jason at 14 - Max"},
+        {"Enabled off", Character::lucia, Character::lucia, true, false, true,
+         "none: Enabled is off"},
     };
     for (const GateCase& c : cases) {
         SCOPED_TRACE(c.what);
         arrange(c.character, c.played, c.body ? kOpenedBody : BodyShape{});
-        switches.enabled = c.enabled;
+        switches.enabled.store(c.enabled);
         host.log.clear();
         host.notices.clear();
         char shown[64];
@@ -86,7 +92,7 @@ TEST_F(BodyShapeEditing, OpensOnlyForThePlayedCharacterWithABodyAtMaxAndSaysWhy)
         EXPECT_STREQ(shown, c.shown);
         EXPECT_EQ(stages.editor_open.load(), c.opens);
         if (c.opens) {
-            EXPECT_EQ(stages.editor_character.load(), c.character);
+            EXPECT_EQ(stages.editor_character.load(), *c.character);
             continue;
         }
         EXPECT_FALSE(editor.touch());
@@ -95,12 +101,12 @@ TEST_F(BodyShapeEditing, OpensOnlyForThePlayedCharacterWithABodyAtMaxAndSaysWhy)
         editor.slider_changed(belly_fat, 90);
         EXPECT_TRUE(host.log.empty());
         EXPECT_TRUE(host.notices.empty());
-        EXPECT_FALSE(character_body(kLucia).save_pending.load());
+        EXPECT_FALSE(character_body(Character::lucia).save_pending.load());
     }
 }
 
 TEST_F(BodyShapeEditing, OpeningLogsOnceAndMovesEveryRowToWhatTheBodyShows) {
-    arrange(kLucia, kLucia,
+    arrange(Character::lucia, Character::lucia,
             {{"body.belly_fat", -2.5f},
              {"fit.arm_gap", 4},
              {"fit.shoulder_w", 2.5f},
@@ -151,12 +157,12 @@ TEST_F(BodyShapeEditing, OddAndEchoedMovesAreIgnored) {
 TEST_F(BodyShapeEditing, AChangeTakesEffectAtOnceAndIsSavedFiveSecondsAfterTheFirst) {
     editor.set_clock(10);
     editor.slider_changed(belly_fat, 90);
-    EXPECT_FLOAT_EQ(max_body_of(kLucia)->values_at_max.at(0xEFC858C0), 1.3f);
+    EXPECT_FLOAT_EQ(max_body_of(Character::lucia)->values_at_max.at(0xEFC858C0), 1.3f);
     EXPECT_TRUE(pending());
 
     editor.set_clock(12);
     editor.slider_changed(weight, 300);
-    EXPECT_FLOAT_EQ(stage_weight_factor(kLucia, kMaxStage).add, 300);
+    EXPECT_FLOAT_EQ(stage_weight_factor(Character::lucia, kMaxStage).add, 300);
 
     editor.set_clock(14.875);
     editor.save_when_due();
@@ -196,7 +202,7 @@ TEST_F(BodyShapeEditing, TheGapWithMuscleMovesAloneAndTheOneWithoutKeepsWhatItSh
         BodyShape held = c.held, after = c.after;
         held.insert(*kOpenedBody.begin());
         after.insert(*kOpenedBody.begin());
-        arrange(kLucia, kLucia, held);
+        arrange(Character::lucia, Character::lucia, held);
         editor.slider_changed(c.moved, c.value);
         EXPECT_EQ(lucia(), after) << "moved to " << c.value;
     }
@@ -212,7 +218,7 @@ TEST_F(BodyShapeEditing, ClosesOnceItsPagesWentUndrawnForLongerThanTheMenuAllows
                                 {1, 1.0, false},      {1, 1.0625, true}, {2, 0.3125, true},
                                 {3, 1.0, false},      {0, 0.0, false}};
     for (const UnseenCase& c : cases) {
-        arrange(kLucia, kLucia, kOpenedBody);
+        arrange(Character::lucia, Character::lucia, kOpenedBody);
         editor.set_clock(100);
         ASSERT_TRUE(editor.touch());
         host.log.clear();
@@ -226,7 +232,7 @@ TEST_F(BodyShapeEditing, ClosesOnceItsPagesWentUndrawnForLongerThanTheMenuAllows
 
 TEST_F(BodyShapeEditing, ClosingSavesWhatIsPendingJasonFirst) {
     editor.slider_changed(belly_fat, 90);
-    character_body(kJason).save_pending = true;
+    character_body(Character::jason).save_pending.store(true);
     const int counter = switches.change_counter;
     editor.close();
     EXPECT_EQ(host.log, (std::vector<std::string>{"editor: Lucia's body opened",
@@ -243,13 +249,13 @@ TEST_F(BodyShapeEditing, UndoAfterLoadADefaultGoesBackToTheBodyAsOpened) {
     editor.slider_changed(belly_fat, 95);
     editor.load_default(1);
     EXPECT_EQ(lucia(), (BodyShape{{"body.belly_fat", 30}, {"stats.weight", 200}}));
-    EXPECT_FLOAT_EQ(max_body_of(kLucia)->weight, 200);
+    EXPECT_FLOAT_EQ(max_body_of(Character::lucia)->weight, 200);
     EXPECT_EQ(host.value_sets.back(), (ValueSet{106, 200, true})) << "the rows follow";
     editor.load_default(2);
 
     editor.undo_changes();
     EXPECT_EQ(lucia(), kOpenedBody);
-    EXPECT_FLOAT_EQ(max_body_of(kLucia)->values_at_max.at(0xEFC858C0), 1.2f);
+    EXPECT_FLOAT_EQ(max_body_of(Character::lucia)->values_at_max.at(0xEFC858C0), 1.2f);
     EXPECT_EQ(host.value_sets.back(), (ValueSet{106, 0, true}));
     editor.slider_changed(belly_fat, 60);
     editor.undo_changes();
@@ -311,7 +317,7 @@ TEST_F(BodyShapeEditing, EveryHostCallIsMadeOnceItsLockIsLetGo) {
     editor.slider_changed(belly_fat, 90);
     editor.load_default(0);
     editor.undo_changes();
-    character_body(kJason).save_pending = true;
+    character_body(Character::jason).save_pending.store(true);
     editor.close(); // the closed line and the saved lines
     EXPECT_EQ(watching.calls, 3 * static_cast<int>(kSliderRows.size()) + 2 + 4)
         << "the rows moved three times, two notices, four lines";

@@ -33,14 +33,15 @@ TEST(WriteBodyFile, WritesTheHeldKeysBetweenTheCommentLines) {
     const std::string expected = header("Jason") + kComments[0] + "jason.body.belly_fat=80\r\n" +
                                  kComments[1] + kComments[2] + kComments[3] + kComments[4] +
                                  "jason.stats.weight=320\r\n";
-    EXPECT_EQ(write_body_file(kJason, {{"body.belly_fat", 80}, {"stats.weight", 320}}), expected);
+    EXPECT_EQ(write_body_file(Character::jason, {{"body.belly_fat", 80}, {"stats.weight", 320}}),
+              expected);
 }
 
 TEST(WriteBodyFile, EmptyShapeIsTheCommentsAlone) {
     std::string expected = header("Lucia");
     for (const char* comment : kComments)
         expected += comment;
-    EXPECT_EQ(write_body_file(kLucia, {}), expected);
+    EXPECT_EQ(write_body_file(Character::lucia, {}), expected);
 }
 
 TEST(WriteBodyFile, PutsEveryKeyInItsPlaceWithShortNumbers) {
@@ -65,28 +66,28 @@ TEST(WriteBodyFile, PutsEveryKeyInItsPlaceWithShortNumbers) {
         kComments[2] + "lucia.fit.arms_out=8.5\r\n" + kComments[3] +
         "lucia.fit.arm_gap=3\r\nlucia.fit.arm_gap_no_muscle=-11\r\n" + kComments[4] +
         "lucia.physics.belly=80\r\nlucia.physics.belly_rest=55\r\nlucia.stats.weight=280.75\r\n";
-    EXPECT_EQ(write_body_file(kLucia, shape), expected);
+    EXPECT_EQ(write_body_file(Character::lucia, shape), expected);
 }
 
 TEST(ShapeFile, EveryKeyReadsBackAsWritten) {
     const testing::TempFolder folder;
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
+    for (Character character : kCharacters) {
         BodyShape shape;
         float value = 1.5f;
         for (const SliderRow& row : slider_rows())
             shape[row.key] = value += 1.0f;
         for (const RangeRow& row : range_rows())
             shape[row.key] = row.file_max / 4;
-        const std::string path = folder.write("body.ini", write_body_file(slot, shape));
-        const LoadedBody loaded = load_body_file(path, slot);
+        const std::string path = folder.write("body.ini", write_body_file(character, shape));
+        const LoadedBody loaded = load_body_file(path, character);
         EXPECT_TRUE(loaded.ok);
-        EXPECT_EQ(loaded.shape, shape) << character_name(slot);
+        EXPECT_EQ(loaded.shape, shape) << character_name(character);
     }
 }
 
 struct ReadCase {
     const char* line;
-    int slot;
+    Character character;
     const char* key;
     std::optional<float> expected; // none: the key is not held
 };
@@ -101,7 +102,7 @@ TEST_P(ShapeFileRead, KeepsValuesWithinTheirLimits) {
     const testing::TempFolder folder;
     const ReadCase& c = GetParam();
     const std::string path = folder.write("body.ini", std::string(c.line) + "\r\n");
-    const LoadedBody loaded = load_body_file(path, c.slot);
+    const LoadedBody loaded = load_body_file(path, c.character);
     const auto held = loaded.shape.find(c.key);
     if (c.expected) {
         ASSERT_NE(held, loaded.shape.end());
@@ -113,55 +114,55 @@ TEST_P(ShapeFileRead, KeepsValuesWithinTheirLimits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, ShapeFileRead,
-    ::testing::Values(ReadCase{"jason.body.chest_muscle=-90", kJason, "body.chest_muscle", -58},
-                      ReadCase{"lucia.body.chest_muscle=-90", kLucia, "body.chest_muscle", -50},
-                      ReadCase{"jason.body.back_muscle=-150", kJason, "body.back_muscle", -100},
-                      ReadCase{"jason.body.belly_fat=250", kJason, "body.belly_fat", 200},
-                      ReadCase{"jason.body.belly_fat=-250", kJason, "body.belly_fat", -100},
-                      ReadCase{"jason.body.belly_fat=12.5", kJason, "body.belly_fat", 12.5f},
-                      ReadCase{"jason.body.hip_width=30", kJason, "body.hip_width", 30},
-                      ReadCase{"jason.body.hip_width=-80", kJason, "body.hip_width", -50},
-                      ReadCase{"jason.fit.arm_gap=-11", kJason, "fit.arm_gap", -11},
-                      ReadCase{"jason.fit.arm_gap_no_muscle=-11", kJason, "fit.arm_gap_no_muscle",
-                               -11},
-                      ReadCase{"jason.fit.arm_gap=-30", kJason, "fit.arm_gap", -10},
-                      ReadCase{"jason.fit.arm_gap=-11.5", kJason, "fit.arm_gap", -10},
-                      ReadCase{"jason.fit.arm_gap=-10.5", kJason, "fit.arm_gap", -10},
-                      ReadCase{"jason.fit.arm_gap=99", kJason, "fit.arm_gap", 15},
-                      ReadCase{"jason.face.cheeks=-250", kJason, "face.cheeks", -200},
-                      ReadCase{"jason.face.jaw=-20", kJason, "face.jaw", -20},
-                      ReadCase{"lucia.fit.shoulder_w=-1", kLucia, "fit.shoulder_w", 0},
-                      ReadCase{"lucia.fit.arms_out=45", kLucia, "fit.arms_out", 30},
-                      ReadCase{"lucia.physics.belly_soft=150", kLucia, "physics.belly_soft", 100},
-                      ReadCase{"lucia.physics.belly=-11", kLucia, "physics.belly", 0},
-                      ReadCase{"lucia.stats.weight=5000", kLucia, "stats.weight", 2000},
-                      ReadCase{"lucia.body.belly_round=round", kLucia, "body.belly_round", 0},
-                      ReadCase{"lucia.body.belly_fat= 40", kLucia, "body.belly_fat", 40},
-                      ReadCase{"lucia.body.belly_fat=nan", kLucia, "body.belly_fat", std::nullopt},
-                      ReadCase{"lucia.body.belly_fat=inf", kLucia, "body.belly_fat", std::nullopt},
-                      ReadCase{"lucia.face.chin=1e50", kLucia, "face.chin", std::nullopt},
-                      ReadCase{"lucia.fit.arm_gap=-inf", kLucia, "fit.arm_gap", std::nullopt},
-                      ReadCase{"Lucia.body.belly_fat=40", kLucia, "body.belly_fat", std::nullopt},
-                      ReadCase{"lucia.body.belly_fat =40", kLucia, "body.belly_fat", std::nullopt},
-                      ReadCase{"jason.body.belly_fat=40", kLucia, "body.belly_fat", std::nullopt},
-                      ReadCase{"lucia.belly_fat=40", kLucia, "belly_fat", std::nullopt},
-                      ReadCase{"lucia.body.ears=40", kLucia, "body.ears", std::nullopt}));
+    ::testing::Values(
+        ReadCase{"jason.body.chest_muscle=-90", Character::jason, "body.chest_muscle", -58},
+        ReadCase{"lucia.body.chest_muscle=-90", Character::lucia, "body.chest_muscle", -50},
+        ReadCase{"jason.body.back_muscle=-150", Character::jason, "body.back_muscle", -100},
+        ReadCase{"jason.body.belly_fat=250", Character::jason, "body.belly_fat", 200},
+        ReadCase{"jason.body.belly_fat=-250", Character::jason, "body.belly_fat", -100},
+        ReadCase{"jason.body.belly_fat=12.5", Character::jason, "body.belly_fat", 12.5f},
+        ReadCase{"jason.body.hip_width=30", Character::jason, "body.hip_width", 30},
+        ReadCase{"jason.body.hip_width=-80", Character::jason, "body.hip_width", -50},
+        ReadCase{"jason.fit.arm_gap=-11", Character::jason, "fit.arm_gap", -11},
+        ReadCase{"jason.fit.arm_gap_no_muscle=-11", Character::jason, "fit.arm_gap_no_muscle", -11},
+        ReadCase{"jason.fit.arm_gap=-30", Character::jason, "fit.arm_gap", -10},
+        ReadCase{"jason.fit.arm_gap=-11.5", Character::jason, "fit.arm_gap", -10},
+        ReadCase{"jason.fit.arm_gap=-10.5", Character::jason, "fit.arm_gap", -10},
+        ReadCase{"jason.fit.arm_gap=99", Character::jason, "fit.arm_gap", 15},
+        ReadCase{"jason.face.cheeks=-250", Character::jason, "face.cheeks", -200},
+        ReadCase{"jason.face.jaw=-20", Character::jason, "face.jaw", -20},
+        ReadCase{"lucia.fit.shoulder_w=-1", Character::lucia, "fit.shoulder_w", 0},
+        ReadCase{"lucia.fit.arms_out=45", Character::lucia, "fit.arms_out", 30},
+        ReadCase{"lucia.physics.belly_soft=150", Character::lucia, "physics.belly_soft", 100},
+        ReadCase{"lucia.physics.belly=-11", Character::lucia, "physics.belly", 0},
+        ReadCase{"lucia.stats.weight=5000", Character::lucia, "stats.weight", 2000},
+        ReadCase{"lucia.body.belly_round=round", Character::lucia, "body.belly_round", 0},
+        ReadCase{"lucia.body.belly_fat= 40", Character::lucia, "body.belly_fat", 40},
+        ReadCase{"lucia.body.belly_fat=nan", Character::lucia, "body.belly_fat", std::nullopt},
+        ReadCase{"lucia.body.belly_fat=inf", Character::lucia, "body.belly_fat", std::nullopt},
+        ReadCase{"lucia.face.chin=1e50", Character::lucia, "face.chin", std::nullopt},
+        ReadCase{"lucia.fit.arm_gap=-inf", Character::lucia, "fit.arm_gap", std::nullopt},
+        ReadCase{"Lucia.body.belly_fat=40", Character::lucia, "body.belly_fat", std::nullopt},
+        ReadCase{"lucia.body.belly_fat =40", Character::lucia, "body.belly_fat", std::nullopt},
+        ReadCase{"jason.body.belly_fat=40", Character::lucia, "body.belly_fat", std::nullopt},
+        ReadCase{"lucia.belly_fat=40", Character::lucia, "belly_fat", std::nullopt},
+        ReadCase{"lucia.body.ears=40", Character::lucia, "body.ears", std::nullopt}));
 
 TEST(ShapeFile, LastLineForAKeyWins) {
     const testing::TempFolder folder;
     const std::string path =
         folder.write("body.ini", "jason.body.belly_fat=10\njason.body.belly_fat=20\n");
-    EXPECT_EQ(load_body_file(path, kJason).shape, (BodyShape{{"body.belly_fat", 20}}));
+    EXPECT_EQ(load_body_file(path, Character::jason).shape, (BodyShape{{"body.belly_fat", 20}}));
 }
 
 TEST(ShapeFile, FileWithoutTheCharactersLinesDoesNotLoad) {
     const testing::TempFolder folder;
     const std::string path =
         folder.write("lucia_only.ini", "name=Hers\r\nlucia.body.belly_fat=60\r\n");
-    const LoadedBody for_jason = load_body_file(path, kJason);
+    const LoadedBody for_jason = load_body_file(path, Character::jason);
     EXPECT_FALSE(for_jason.ok);
     EXPECT_TRUE(for_jason.shape.empty());
-    EXPECT_TRUE(load_body_file(path, kLucia).ok);
+    EXPECT_TRUE(load_body_file(path, Character::lucia).ok);
 }
 
 TEST(ShapeFile, MissingOrUnreadableFileDoesNotLoad) {
@@ -170,7 +171,7 @@ TEST(ShapeFile, MissingOrUnreadableFileDoesNotLoad) {
     for (const std::string& path : {folder.file("absent.ini"), folder.file("folder.ini"),
                                     folder.write("comments.ini", "# jason.body.belly_fat=1\n")}) {
         std::string name = "stale";
-        const LoadedBody loaded = load_body_file(path, kJason, &name);
+        const LoadedBody loaded = load_body_file(path, Character::jason, &name);
         EXPECT_FALSE(loaded.ok) << path;
         EXPECT_TRUE(loaded.shape.empty()) << path;
         EXPECT_EQ(name, "") << path;
@@ -180,7 +181,7 @@ TEST(ShapeFile, MissingOrUnreadableFileDoesNotLoad) {
 TEST(ShapeFile, OnlyNaNValuesDoNotLoad) {
     const testing::TempFolder folder;
     const std::string path = folder.write("nan.ini", "jason.body.belly_fat=nan\n");
-    EXPECT_FALSE(load_body_file(path, kJason).ok);
+    EXPECT_FALSE(load_body_file(path, Character::jason).ok);
 }
 
 TEST(ShapeFile, NameLineIsHandedOutWhenAsked) {
@@ -188,9 +189,9 @@ TEST(ShapeFile, NameLineIsHandedOutWhenAsked) {
     const std::string path = folder.write(
         "round.ini", "name=Round One\r\njason.name=Not This\r\njason.body.belly_fat=9\r\n");
     std::string name;
-    EXPECT_TRUE(load_body_file(path, kJason, &name).ok);
+    EXPECT_TRUE(load_body_file(path, Character::jason, &name).ok);
     EXPECT_EQ(name, "Round One");
-    EXPECT_EQ(load_body_file(path, kJason).shape, (BodyShape{{"body.belly_fat", 9}}));
+    EXPECT_EQ(load_body_file(path, Character::jason).shape, (BodyShape{{"body.belly_fat", 9}}));
 }
 
 struct OldGapCase {
@@ -214,7 +215,7 @@ TEST(ShapeFile, OlderHipsGapKeysBecomeArmGaps) {
     const testing::TempFolder folder;
     for (const OldGapCase& c : cases) {
         const std::string path = folder.write("old.ini", c.lines);
-        EXPECT_EQ(load_body_file(path, kJason).shape, c.expected) << c.lines;
+        EXPECT_EQ(load_body_file(path, Character::jason).shape, c.expected) << c.lines;
     }
 }
 

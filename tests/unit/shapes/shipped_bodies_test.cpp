@@ -31,17 +31,17 @@ std::string shipped_path(const std::string& file) {
     return data_path(kShippedData, "defaults\\" + file);
 }
 
-int slot_of_word(const std::string& word) {
-    for (int slot = 0; slot < kCharacterCount; ++slot)
-        if (word == character_word(slot))
-            return slot;
-    return kNoCharacter;
+Character character_of_word(const std::string& word) {
+    for (Character character : kCharacters)
+        if (word == character_word(character))
+            return character;
+    return Character::none;
 }
 
 // What the page can show: an offered body slider in whole percent, or a
 // setting within its page range and step.
-void expect_page_value(int slot, const std::string& key, float value) {
-    SCOPED_TRACE(std::string(character_name(slot)) + " " + key);
+void expect_page_value(Character character, const std::string& key, float value) {
+    SCOPED_TRACE(std::string(character_name(character)) + " " + key);
     if (const RangeRow* range = range_of(key)) {
         EXPECT_GE(value, range->page_min);
         EXPECT_LE(value, range->page_max);
@@ -52,15 +52,15 @@ void expect_page_value(int slot, const std::string& key, float value) {
     const auto row =
         std::find_if(rows.begin(), rows.end(), [&](const SliderRow& r) { return key == r.key; });
     ASSERT_NE(row, rows.end()) << "not a setting key";
-    EXPECT_TRUE(has_control(slot, row->first)) << "not offered to the character";
-    EXPECT_GE(value, lowest_body_value(slot, *row));
+    EXPECT_TRUE(has_control(character, row->first)) << "not offered to the character";
+    EXPECT_GE(value, lowest_body_value(character, *row));
     EXPECT_LE(value, kHighestBodyValue);
     EXPECT_EQ(value, std::round(value));
 }
 
 TEST(ShippedBodies, TheTwoDefaultBodiesLoad) {
-    EXPECT_TRUE(load_body_file(shipped_path("jason_default.ini"), kJason).ok);
-    EXPECT_TRUE(load_body_file(shipped_path("lucia_apple.ini"), kLucia).ok);
+    EXPECT_TRUE(load_body_file(shipped_path("jason_default.ini"), Character::jason).ok);
+    EXPECT_TRUE(load_body_file(shipped_path("lucia_apple.ini"), Character::lucia).ok);
 }
 
 TEST(ShippedBodies, EveryValueIsOneThePagesCanSet) {
@@ -77,12 +77,12 @@ TEST(ShippedBodies, EveryValueIsOneThePagesCanSet) {
                 continue;
             const std::size_t dot = key.find('.');
             ASSERT_NE(dot, std::string::npos) << key;
-            const int slot = slot_of_word(key.substr(0, dot));
-            ASSERT_NE(slot, kNoCharacter) << key;
+            const Character character = character_of_word(key.substr(0, dot));
+            ASSERT_NE(character, Character::none) << key;
             const std::string setting = key.substr(dot + 1);
             const float value = parse_real(text);
-            expect_page_value(slot, setting, value);
-            const LoadedBody loaded = load_body_file(shipped_path(file), slot);
+            expect_page_value(character, setting, value);
+            const LoadedBody loaded = load_body_file(shipped_path(file), character);
             ASSERT_TRUE(loaded.ok);
             EXPECT_EQ(loaded.shape.at(setting), value) << key << " kept as it stands";
         }
@@ -94,10 +94,10 @@ TEST(ShippedBodies, AreWrittenAsThePlugInWritesThem) {
         SCOPED_TRACE(file);
         std::string name;
         std::string expected;
-        for (int slot = 0; slot < kCharacterCount; ++slot) {
-            const LoadedBody loaded = load_body_file(shipped_path(file), slot, &name);
+        for (Character character : kCharacters) {
+            const LoadedBody loaded = load_body_file(shipped_path(file), character, &name);
             if (loaded.ok)
-                expected += write_body_file(slot, loaded.shape);
+                expected += write_body_file(character, loaded.shape);
         }
         ASSERT_FALSE(expected.empty()) << "lines for neither character";
         if (!name.empty())
@@ -116,13 +116,13 @@ TEST(ShippedBodies, AreWrittenAsThePlugInWritesThem) {
 }
 
 TEST(ShippedBodies, OfferEachCharacterAChoiceWithTheDefaultsNamedAfterTheirFiles) {
-    for (int slot = 0; slot < kCharacterCount; ++slot) {
-        const std::vector<ReadyMadeBody> bodies = list_ready_made_bodies(slot, kShippedData);
-        EXPECT_GE(bodies.size(), 3u) << character_name(slot);
-        const char* default_name = slot == kJason ? "Default" : "Apple";
+    for (Character character : kCharacters) {
+        const std::vector<ReadyMadeBody> bodies = list_ready_made_bodies(character, kShippedData);
+        EXPECT_GE(bodies.size(), 3u) << character_name(character);
+        const char* default_name = character == Character::jason ? "Default" : "Apple";
         EXPECT_TRUE(std::any_of(bodies.begin(), bodies.end(), [&](const ReadyMadeBody& b) {
             return b.name == default_name;
-        })) << character_name(slot);
+        })) << character_name(character);
     }
 }
 

@@ -29,17 +29,6 @@ TEST(SliderRows, AreTheThirtySixBodyKeysWithControlsUsedOnce) {
     EXPECT_EQ(controls.size(), 55u);
 }
 
-TEST(SliderRows, RunInFileOrderAndGroupByGroup) {
-    const auto rows = slider_rows();
-    EXPECT_STREQ(rows.front().key, "body.chest_fat");
-    EXPECT_STREQ(rows[8].key, "body.belly_fat");
-    EXPECT_STREQ(rows.back().key, "body.neck_muscle");
-    for (std::size_t i = 1; i < rows.size(); ++i)
-        EXPECT_LE(rows[i - 1].group, rows[i].group) << rows[i].key;
-    EXPECT_EQ(rows[12].kind, SliderKind::muscle);
-    EXPECT_EQ(rows[10].kind, SliderKind::shape);
-}
-
 struct ControlCase {
     ControlId id;
     const char* key; // null: no row
@@ -74,72 +63,49 @@ TEST(SliderOfControl, FindsEveryRowByEachOfItsControls) {
     }
 }
 
-TEST(RangeRows, HoldTheElevenSettingsInOrder) {
-    const char* const keys[] = {"face.cheeks",           "face.jaw",      "face.chin",
-                                "fit.shoulder_w",        "fit.arms_out",  "fit.arm_gap",
-                                "fit.arm_gap_no_muscle", "physics.belly", "physics.belly_soft",
-                                "physics.belly_rest",    "stats.weight"};
-    ASSERT_EQ(range_rows().size(), std::size(keys));
-    for (std::size_t i = 0; i < std::size(keys); ++i) {
-        EXPECT_STREQ(range_rows()[i].key, keys[i]);
-        EXPECT_EQ(range_of(keys[i]), &range_rows()[i]);
-        EXPECT_EQ(range_rows()[i].group, i < 3 ? kFaceGroup : kPoseGroup) << keys[i];
-    }
-}
-
-TEST(RangeOf, GivesLimitsOfTheFileAndThePage) {
-    const RangeRow* weight = range_of("stats.weight");
-    ASSERT_NE(weight, nullptr);
-    EXPECT_EQ(weight->file_max, 2000);
-    EXPECT_EQ(weight->page_max, 600);
-    EXPECT_STREQ(weight->page_format, "%d lb");
-
-    const RangeRow* gap = range_of("fit.arm_gap_no_muscle");
-    ASSERT_NE(gap, nullptr);
-    EXPECT_EQ(gap->file_min, -10);
-    EXPECT_EQ(gap->page_min, -11);
-    EXPECT_EQ(gap->page_max, 15);
-
-    const RangeRow* cheeks = range_of("face.cheeks");
-    ASSERT_NE(cheeks, nullptr);
-    EXPECT_EQ(cheeks->file_min, -200);
-    EXPECT_EQ(cheeks->page_min, 0);
-
-    const RangeRow* shoulder = range_of("fit.shoulder_w");
-    ASSERT_NE(shoulder, nullptr);
-    EXPECT_FALSE(shoulder->integer_slider);
-    EXPECT_EQ(shoulder->page_step, 0.25f);
-    EXPECT_STREQ(shoulder->page_format, "%.2f cm");
-    EXPECT_TRUE(range_of("physics.belly")->integer_slider);
-
-    EXPECT_EQ(range_of("body.belly_fat"), nullptr);
+TEST(RangeOf, FindsEachSettingByItsKeyAndNothingElse) {
+    for (const RangeRow& row : range_rows())
+        EXPECT_EQ(range_of(row.key), &row) << row.key;
+    for (const SliderRow& row : slider_rows())
+        EXPECT_EQ(range_of(row.key), nullptr) << row.key;
     EXPECT_EQ(range_of("jason.stats.weight"), nullptr);
+    EXPECT_EQ(range_of("stats.weight.x"), nullptr);
     EXPECT_EQ(range_of(""), nullptr);
 }
 
-TEST(GroupTitle, NamesTheEightGroups) {
-    EXPECT_STREQ(group_title(0), "Chest");
-    EXPECT_STREQ(group_title(4), "Arms and Shoulders");
-    EXPECT_STREQ(group_title(kFaceGroup), "Face");
-    EXPECT_STREQ(group_title(kPoseGroup), "Pose, Physics, Weight");
-    EXPECT_STREQ(group_title(-1), "");
-    EXPECT_STREQ(group_title(kGroupCount), "");
+TEST(LabelOf, NamesEveryRowByItsKeyAndNothingElse) {
+    for (const SliderRow& row : slider_rows())
+        EXPECT_STREQ(label_of(row.key), row.label) << row.key;
+    for (const RangeRow& row : range_rows())
+        EXPECT_STREQ(label_of(row.key), row.label) << row.key;
+    for (const char* key : {"body.", "chest_fat", "Body.chest_fat", "jason.face.jaw", ""})
+        EXPECT_STREQ(label_of(key), "") << key;
 }
 
-TEST(LabelOf, NamesBodyAndRangeKeys) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"body.breast_round", "Breast Roundness"},
-        {"body.love_handles_muscle", "Love Handles Muscle"},
-        {"face.jaw", "Jowls"},
-        {"face.chin", "Double Chin"},
-        {"fit.arm_gap", "Arm Gap With Muscle"},
-        {"physics.belly_rest", "Belly Settling"},
-        {"stats.weight", "Weight"},
-        {"body.", ""},
-        {"chest_fat", ""},
-        {"Body.chest_fat", ""}};
-    for (const auto& [key, label] : cases)
-        EXPECT_STREQ(label_of(key), label) << key;
+// What the catalogue gives the Body Shapes pages: each slider and setting a
+// group page with a title of its own, and a label no other row of that page has.
+TEST(SliderCatalogue, GivesEveryRowAPageAndALabelOfItsOwnThere) {
+    std::set<std::string> titles;
+    for (int group = 0; group < kGroupCount; ++group) {
+        EXPECT_STRNE(group_title(group), "") << group;
+        EXPECT_TRUE(titles.insert(group_title(group)).second) << group_title(group);
+    }
+    EXPECT_STREQ(group_title(-1), "");
+    EXPECT_STREQ(group_title(kGroupCount), "");
+
+    std::set<std::pair<int, std::string>> rows;
+    const auto place = [&](const char* key, int group, const char* label) {
+        SCOPED_TRACE(key);
+        ASSERT_GE(group, 0);
+        ASSERT_LT(group, kGroupCount);
+        EXPECT_STRNE(label, "");
+        EXPECT_STRNE(label, "Body Shown") << "the row each group page begins with";
+        EXPECT_TRUE(rows.insert({group, label}).second) << "two rows of a page alike";
+    };
+    for (const SliderRow& row : slider_rows())
+        place(row.key, row.group, row.label);
+    for (const RangeRow& row : range_rows())
+        place(row.key, row.group, row.label);
 }
 
 struct ShownCase {

@@ -34,14 +34,14 @@ TEST(ClampBodyValue, KeepsValuesWithinMinusAHalfAndThree) {
 
 // A ped of one character with the game's own values and the body at Max of a shape.
 struct Ped {
-    int slot;
+    Character character;
     BodyShape shape;
     ControlValues own;
     int vanilla = kHigh;
 
     ControlValues at(int stage, float hold_in = 0) const {
-        return stage_body_values(stage, own, hold_in, vanilla, reference_bodies_of(slot),
-                                 derive_max_body(slot, shape));
+        return stage_body_values(stage, own, hold_in, vanilla, reference_bodies_of(character),
+                                 derive_max_body(character, shape));
     }
 };
 
@@ -76,10 +76,10 @@ TEST_P(StageBodyValue, IsTheExpectedValue) {
 
 const float kNone = std::numeric_limits<float>::quiet_NaN();
 const Ped kJasonBelly80{
-    kJason, {{"body.belly_fat", 80}}, {{kBellyFat, 0.25f}, {kBellyFatLess, 0.1f}}};
+    Character::jason, {{"body.belly_fat", 80}}, {{kBellyFat, 0.25f}, {kBellyFatLess, 0.1f}}};
 const Ped kLuciaBellyMinus50{
-    kLucia, {{"body.belly_fat", -50}}, {{kBellyFat, 0.3f}, {kBellyFatLess, 0}}};
-const Ped kLuciaChest40{kLucia, {{"body.chest_muscle", 40}}, {{kChestMuscle, 0.2f}}};
+    Character::lucia, {{"body.belly_fat", -50}}, {{kBellyFat, 0.3f}, {kBellyFatLess, 0}}};
+const Ped kLuciaChest40{Character::lucia, {{"body.chest_muscle", 40}}, {{kChestMuscle, 0.2f}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Stages, StageBodyValue,
@@ -93,12 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                   kBellyFat, 0.4f},
         StageCase{"and raises the second", kLuciaBellyMinus50, 13, kBellyFatLess, 0.5f},
         StageCase{"belly roundness -50 reaches -0.5",
-                  {kJason, {{"body.belly_round", -50}}, {{kBellyRound, 0}}},
+                  {Character::jason, {{"body.belly_round", -50}}, {{kBellyRound, 0}}},
                   13,
                   kBellyRound,
                   -0.5f},
         StageCase{"below the lowest value still -0.5",
-                  {kJason, {{"body.belly_round", -80}}, {{kBellyRound, 0}}},
+                  {Character::jason, {{"body.belly_round", -80}}, {{kBellyRound, 0}}},
                   13,
                   kBellyRound,
                   -0.5f},
@@ -107,47 +107,47 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"no muscle at stage 3", kLuciaChest40, 3, kChestMuscle, kNone},
         StageCase{"no muscle at stage 0", kLuciaChest40, 0, kChestMuscle, kNone},
         StageCase{"a muscle slider at 0 adds nothing",
-                  {kLucia, {{"body.belly_fat", 10}}, {{kChestMuscle, 0.2f}}},
+                  {Character::lucia, {{"body.belly_fat", 10}}, {{kChestMuscle, 0.2f}}},
                   13,
                   kChestMuscle,
                   kNone},
         StageCase{"muscle stops at 3",
-                  {kJason, {{"body.chest_muscle", 200}}, {{kChestMuscle, 2}}},
+                  {Character::jason, {{"body.chest_muscle", 200}}, {{kChestMuscle, 2}}},
                   13,
                   kChestMuscle,
                   3},
         StageCase{"the game's lower level below its own",
-                  {kLucia, {{"body.butt_fat", 50}}, {{kButtFat, 0.5f}}, kHigh},
+                  {Character::lucia, {{"body.butt_fat", 50}}, {{kButtFat, 0.5f}}, kHigh},
                   1,
                   kButtFat,
                   0.46f},
         StageCase{"the game's level stands",
-                  {kLucia, {{"body.butt_fat", 50}}, {{kButtFat, 0.5f}}},
+                  {Character::lucia, {{"body.butt_fat", 50}}, {{kButtFat, 0.5f}}},
                   2,
                   kButtFat,
                   kNone},
         StageCase{"a control without a slider keeps its own",
-                  {kJason, {{"body.belly_fat", 80}}, {{kNotASlider, 0.7f}}},
+                  {Character::jason, {{"body.belly_fat", 80}}, {{kNotASlider, 0.7f}}},
                   13,
                   kNotASlider,
                   kNone},
         StageCase{"a fat slider at 0 leads from the game's Max to the base body",
-                  {kJason, {{"body.belly_fat", 80}}, {{kButtFat, 0.1f}}},
+                  {Character::jason, {{"body.belly_fat", 80}}, {{kButtFat, 0.1f}}},
                   8,
                   kButtFat,
                   0.15f},
         StageCase{"which it reaches at Max",
-                  {kJason, {{"body.belly_fat", 80}}, {{kButtFat, 0.1f}}},
+                  {Character::jason, {{"body.belly_fat", 80}}, {{kButtFat, 0.1f}}},
                   13,
                   kButtFat,
                   0},
         StageCase{"a target within 0.0001 of the own value is left out",
-                  {kJason, {{"body.belly_fat", 80}}, {{kBellyFat, 0.88005f}}},
+                  {Character::jason, {{"body.belly_fat", 80}}, {{kBellyFat, 0.88005f}}},
                   13,
                   kBellyFat,
                   kNone},
         StageCase{"one just outside it is written",
-                  {kJason, {{"body.belly_fat", 80}}, {{kBellyFat, 0.8803f}}},
+                  {Character::jason, {{"body.belly_fat", 80}}, {{kBellyFat, 0.8803f}}},
                   13,
                   kBellyFat,
                   0.88f}));
@@ -165,7 +165,7 @@ TEST(StageBodyValues, GamesLevelBelowFourLeavesTheBodyToTheGame) {
 }
 
 TEST(StageBodyValues, OtherLevelGivesItsReferenceBodyOnTheControlsThePedHas) {
-    Ped ped{kLucia,
+    Ped ped{Character::lucia,
             {{"body.belly_fat", 80}},
             {{kBellyFat, 0.3f}, {kButtFat, 0.5f}, {kChestMuscle, 0.1f}}};
     ped.vanilla = kHigh;
@@ -176,14 +176,14 @@ TEST(StageBodyValues, OtherLevelGivesItsReferenceBodyOnTheControlsThePedHas) {
 }
 
 TEST(StageBodyValues, ReferenceBodyStandsWithoutABodyAtMax) {
-    Ped ped{kJason, {}, {{kBellyFat, 0.25f}}};
+    Ped ped{Character::jason, {}, {{kBellyFat, 0.25f}}};
     EXPECT_EQ(ped.at(1), (ControlValues{{kBellyFat, 0.17f}}));
     for (int stage = 4; stage <= kMaxStage; ++stage)
         EXPECT_TRUE(ped.at(stage).empty()) << stage;
 }
 
 TEST(StageBodyValues, EmptyOwnValuesGiveNothing) {
-    const Ped ped{kJason, {{"body.belly_fat", 80}}, {}};
+    const Ped ped{Character::jason, {{"body.belly_fat", 80}}, {}};
     for (int stage = -1; stage <= kMaxStage; ++stage)
         EXPECT_TRUE(ped.at(stage).empty()) << stage;
 }
@@ -198,9 +198,9 @@ TEST(StageBodyValues, EveryValueLiesWithinTheControlRange) {
         if (row.second != 0)
             own[row.second] = -0.4f;
     }
-    for (int slot = 0; slot < kCharacterCount; ++slot)
+    for (Character character : kCharacters)
         for (int stage = 0; stage <= kMaxStage; ++stage)
-            for (const auto& [control, value] : Ped{slot, extreme, own, kLow}.at(stage)) {
+            for (const auto& [control, value] : Ped{character, extreme, own, kLow}.at(stage)) {
                 EXPECT_GE(value, -0.5f) << std::hex << control;
                 EXPECT_LE(value, 3.0f) << std::hex << control;
             }
@@ -210,7 +210,7 @@ constexpr ControlId kLoveHandles = kLoveHandlesControl;
 
 TEST(StageBodyValues, GarmentsHoldTheLoveHandlesBack) {
     // Jason's game Max for the control is 0.26; his shape takes it to 1.0.
-    const Ped ped{kJason, {{"body.love_handles", 100}}, {{kLoveHandles, 0.15f}}};
+    const Ped ped{Character::jason, {{"body.love_handles", 100}}, {{kLoveHandles, 0.15f}}};
     const std::pair<float, float> cases[] = {
         {0, 1.0f}, {0.5f, 0.63f}, {1, 0.26f}, {2, 0.26f}, {-1, 1.0f}};
     for (const auto& [hold_in, expected] : cases)
@@ -219,12 +219,12 @@ TEST(StageBodyValues, GarmentsHoldTheLoveHandlesBack) {
 }
 
 TEST(StageBodyValues, HoldInDoesNotRaiseLoveHandlesThatShrink) {
-    const Ped ped{kJason, {{"body.love_handles", -50}}, {{kLoveHandles, 0.15f}}};
+    const Ped ped{Character::jason, {{"body.love_handles", -50}}, {{kLoveHandles, 0.15f}}};
     EXPECT_NEAR(value_of(ped.at(kMaxStage, 1), kLoveHandles), 0, 1e-6f);
 }
 
 TEST(StageBodyValues, HoldInLeavesOtherControlsAlone) {
-    const Ped ped{kJason,
+    const Ped ped{Character::jason,
                   {{"body.love_handles", 100}, {"body.belly_fat", 80}},
                   {{kBellyFat, 0.25f}, {0x9FFEC641, 0}}};
     EXPECT_EQ(ped.at(kMaxStage, 1), ped.at(kMaxStage, 0));

@@ -17,8 +17,8 @@ struct Words {
 
 // Lucia at High with muscle 1 and no change, written an hour ago.
 Words whole_record() {
-    return {{kCharacterIdentity[kLucia], 6, 2, 0, std::bit_cast<std::uint32_t>(23.5f), 1, 99999, 0,
-             999, 0, 1, 2, 3, kNow - 3600}};
+    return {{kCharacterIdentity[Character::lucia], 6, 2, 0, std::bit_cast<std::uint32_t>(23.5f), 1,
+             99999, 0, 999, 0, 1, 2, 3, kNow - 3600}};
 }
 
 std::uint32_t bits(float value) {
@@ -33,7 +33,8 @@ struct ShapeCase {
 
 const ShapeCase kShapeCases[] = {
     {"a whole record", [](std::uint32_t*) {}, true},
-    {"Jason's identity", [](std::uint32_t* w) { w[0] = kCharacterIdentity[kJason]; }, true},
+    {"Jason's identity", [](std::uint32_t* w) { w[0] = kCharacterIdentity[Character::jason]; },
+     true},
     {"another identity", [](std::uint32_t* w) { w[0] = 0x072B3FF5; }, false},
     {"index 20 set today", [](std::uint32_t* w) { w[1] = 20; }, true},
     {"index 16 set today", [](std::uint32_t* w) { w[1] = 16; }, true},
@@ -107,9 +108,9 @@ TEST(FitnessRecord, SearchWindowRunsFromSixtyDaysBeforeTheGamesTimeToOneDayAfter
 }
 
 TEST(FitnessRecord, IdentityNamesTheSlot) {
-    EXPECT_EQ(slot_of_identity(0x072B3FF4), kJason);
-    EXPECT_EQ(slot_of_identity(0xD058819F), kLucia);
-    EXPECT_EQ(slot_of_identity(0), kNoCharacter);
+    EXPECT_EQ(character_of_identity(0x072B3FF4), Character::jason);
+    EXPECT_EQ(character_of_identity(0xD058819F), Character::lucia);
+    EXPECT_EQ(character_of_identity(0), Character::none);
 }
 
 TEST(FitnessRecord, TakesAGainAndALossToLowInAdvance) {
@@ -126,15 +127,15 @@ TEST(FitnessRecord, TakesAGainAndALossToLowInAdvance) {
 }
 
 TEST(FitnessRecord, AKnownRecordMustKeepItsHeaderIdentityAndRanges) {
-    const RecordRead good{0xABCDEF, kCharacterIdentity[kLucia], 18, 2, 1, 0, 2};
-    EXPECT_TRUE(still_the_record(good, kLucia, 0xABCDEF));
-    EXPECT_FALSE(still_the_record(good, kLucia, 0xABCDEE)) << "another header";
-    EXPECT_FALSE(still_the_record(good, kJason, 0xABCDEF)) << "another character's";
+    const RecordRead good{0xABCDEF, kCharacterIdentity[Character::lucia], 18, 2, 1, 0, 2};
+    EXPECT_TRUE(still_the_record(good, Character::lucia, 0xABCDEF));
+    EXPECT_FALSE(still_the_record(good, Character::lucia, 0xABCDEE)) << "another header";
+    EXPECT_FALSE(still_the_record(good, Character::jason, 0xABCDEF)) << "another character's";
 
     const auto changed = [&](auto change) {
         RecordRead read = good;
         change(read);
-        return still_the_record(read, kLucia, 0xABCDEF);
+        return still_the_record(read, Character::lucia, 0xABCDEF);
     };
     EXPECT_FALSE(changed([](RecordRead& r) { r.level = 4; }));
     EXPECT_FALSE(changed([](RecordRead& r) { r.muscle = 5; }));

@@ -28,19 +28,20 @@ TEST(GameRecordRow, NamesTheLevelTakenAndTheChangeTonight) {
         {kLow, 0, "Lucia: Low, Jason: looking"},
     };
     for (const Case& c : cases) {
-        testing::place_record(memory, watch, kLucia, {c.level, c.change, 2, true});
+        testing::place_record(memory, watch, Character::lucia, {c.level, c.change, 2, true});
         EXPECT_EQ(game_record_line(watch), c.line);
     }
 
-    testing::place_record(memory, watch, kJason, {kMedium, 0, 0, false});
+    testing::place_record(memory, watch, Character::jason, {kMedium, 0, 0, false});
     watch.search.looking = false;
-    memory.put(watch.records[kLucia].address, kCharacterIdentity[kJason]); // no longer hers
+    memory.put(watch.records[Character::lucia].address,
+               kCharacterIdentity[Character::jason]); // no longer hers
     EXPECT_EQ(game_record_line(watch), "Lucia: not found, Jason: Medium");
 }
 
 TEST(GameRecordRow, WithoutMemoryToReadNoRecordIsShown) {
     RecordWatch watch;
-    watch.records[kLucia].address = 0x12345678;
+    watch.records[Character::lucia].address.store(0x12345678);
     EXPECT_EQ(game_record_line(watch), "Lucia: not found, Jason: not found");
 }
 

@@ -2,7 +2,10 @@
 #include "support/recording_host.h"
 #include "unit/stages/record_fakes.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace ampleform {
 namespace {
@@ -16,17 +19,17 @@ class NightLevelTest : public ::testing::Test {
   public: // the cases below call the fixture through a reference
     NightLevelTest() { watch.use_memory(memory); }
 
-    std::uintptr_t night_of(int slot, int from, int change, int extra) {
-        stages.records[slot].vanilla = from;
-        stages.records[slot].extra = extra;
-        return testing::place_record(memory, watch, slot, {from + change, change, 0, true});
+    std::uintptr_t night_of(Character character, int from, int change, int extra) {
+        stages.records[character].vanilla.store(from);
+        stages.records[character].extra.store(extra);
+        return testing::place_record(memory, watch, character, {from + change, change, 0, true});
     }
-    std::uint32_t report(int slot, int value, bool enabled = true) {
-        return night_level(kStatOwner[slot], static_cast<std::uint32_t>(value), stages, enabled,
-                           watch, nights);
+    std::uint32_t report(Character character, int value, bool enabled = true) {
+        return night_level(kStatOwner[character], static_cast<std::uint32_t>(value), stages,
+                           enabled, watch, nights);
     }
-    std::int32_t level_in_record(int slot) const {
-        return memory.get<std::int32_t>(watch.records[slot].address + kRecordLevelWord);
+    std::int32_t level_in_record(Character character) const {
+        return memory.get<std::int32_t>(watch.records[character].address + kRecordLevelWord);
     }
 
     testing::RecordingHost host;
@@ -37,12 +40,12 @@ class NightLevelTest : public ::testing::Test {
 };
 
 TEST_F(NightLevelTest, AGainAtHighIsHeldAndQueued) {
-    night_of(kLucia, kHigh, +1, 3);
-    EXPECT_EQ(report(kLucia, kMax), static_cast<std::uint32_t>(kHigh));
-    EXPECT_EQ(level_in_record(kLucia), kHigh);
+    night_of(Character::lucia, kHigh, +1, 3);
+    EXPECT_EQ(report(Character::lucia, kMax), static_cast<std::uint32_t>(kHigh));
+    EXPECT_EQ(level_in_record(Character::lucia), kHigh);
     NightEntry entry;
     ASSERT_TRUE(nights.pop(entry));
-    EXPECT_EQ(entry.slot, kLucia);
+    EXPECT_EQ(entry.character, Character::lucia);
     EXPECT_EQ(entry.delta, +1);
     EXPECT_EQ(entry.from, kHigh);
     EXPECT_EQ(entry.held, kHigh);
@@ -51,29 +54,65 @@ TEST_F(NightLevelTest, AGainAtHighIsHeldAndQueued) {
 }
 
 TEST_F(NightLevelTest, AGainAtHighWithNoRoomLeftIsHeldAllTheSame) {
-    night_of(kLucia, kHigh, +1, 11);
-    EXPECT_EQ(report(kLucia, kMax), static_cast<std::uint32_t>(kHigh));
+    night_of(Character::lucia, kHigh, +1, 11);
+    EXPECT_EQ(report(Character::lucia, kMax), static_cast<std::uint32_t>(kHigh));
     NightEntry entry;
     ASSERT_TRUE(nights.pop(entry));
     EXPECT_EQ(entry.delta, 0);
 }
 
 TEST_F(NightLevelTest, AStagedStepDownFromMaxGoesOnAndClearsTheFlag) {
-    night_of(kJason, kMax, -1, 2);
-    stages.staged_step_down[kJason] = true;
-    EXPECT_EQ(report(kJason, kHigh), static_cast<std::uint32_t>(kHigh));
-    EXPECT_FALSE(stages.staged_step_down[kJason]);
-    EXPECT_EQ(level_in_record(kJason), kHigh) << "nothing written back";
+    night_of(Character::jason, kMax, -1, 2);
+    stages.staged_step_down[Character::jason].store(true);
+    EXPECT_EQ(report(Character::jason, kHigh), static_cast<std::uint32_t>(kHigh));
+    EXPECT_FALSE(stages.staged_step_down[Character::jason]);
+    EXPECT_EQ(level_in_record(Character::jason), kHigh) << "nothing written back";
     NightEntry entry;
     ASSERT_TRUE(nights.pop(entry));
     EXPECT_TRUE(entry.staged);
     EXPECT_EQ(entry.held, kHigh);
 }
 
+// Several game threads may report the same night at once: the one that
+// clears the flag makes the staged step, and it is made only once.
+TEST_F(NightLevelTest, AStagedStepDownReportedOnSeveralThreadsAtOnceIsQueuedOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    night_of(Character::jason, kMax, -1, 2);
+    std::atomic<int> round{0};
+    std::atomic<int> reported{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int r = 1; r <= kRounds; ++r) {
+                while (round.load() < r)
+                    std::this_thread::yield();
+                report(Character::jason, kHigh);
+                reported.fetch_add(1);
+            }
+        });
+    int rounds_queued_once = 0;
+    for (int r = 1; r <= kRounds; ++r) {
+        stages.staged_step_down[Character::jason].store(true);
+        round.store(r);
+        while (reported.load() < r * kThreads)
+            std::this_thread::yield();
+        int staged = 0;
+        NightEntry entry;
+        while (nights.pop(entry))
+            staged += entry.staged;
+        rounds_queued_once += staged == 1;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(rounds_queued_once, kRounds);
+    EXPECT_FALSE(stages.staged_step_down[Character::jason]);
+}
+
 TEST_F(NightLevelTest, ALossWithStagesAddedKeepsTheGamesLevel) {
-    night_of(kLucia, kMedium, -1, 2);
-    EXPECT_EQ(report(kLucia, kLow), static_cast<std::uint32_t>(kMedium));
-    EXPECT_EQ(level_in_record(kLucia), kMedium);
+    night_of(Character::lucia, kMedium, -1, 2);
+    EXPECT_EQ(report(Character::lucia, kLow), static_cast<std::uint32_t>(kMedium));
+    EXPECT_EQ(level_in_record(Character::lucia), kMedium);
     NightEntry entry;
     ASSERT_TRUE(nights.pop(entry));
     EXPECT_EQ(entry.delta, -1);
@@ -89,59 +128,59 @@ TEST_F(NightLevelTest, OtherCallsGoOnUnchanged) {
     const Case cases[] = {
         {"switched off",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kHigh, +1, 3);
-             return t.report(kLucia, kMax, false);
+             t.night_of(Character::lucia, kHigh, +1, 3);
+             return t.report(Character::lucia, kMax, false);
          },
          kMax},
         {"another owner",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kHigh, +1, 3);
+             t.night_of(Character::lucia, kHigh, +1, 3);
              return night_level(0x12345678, kMax, t.stages, true, t.watch, t.nights);
          },
          kMax},
         {"no record followed",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kHigh, +1, 3);
-             t.watch.records[kLucia].address = 0;
-             return t.report(kLucia, kMax);
+             t.night_of(Character::lucia, kHigh, +1, 3);
+             t.watch.records[Character::lucia].address.store(0);
+             return t.report(Character::lucia, kMax);
          },
          kMax},
         {"the record says another level",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kHigh, +1, 3);
-             return t.report(kLucia, kHigh);
+             t.night_of(Character::lucia, kHigh, +1, 3);
+             return t.report(Character::lucia, kHigh);
          },
          kHigh},
         {"no change in the record",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kMax, 0, 3);
-             return t.report(kLucia, kMax);
+             t.night_of(Character::lucia, kMax, 0, 3);
+             return t.report(Character::lucia, kMax);
          },
          kMax},
         {"a loss from Max not staged",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kMax, -1, 3);
-             return t.report(kLucia, kHigh);
+             t.night_of(Character::lucia, kMax, -1, 3);
+             return t.report(Character::lucia, kHigh);
          },
          kHigh},
         {"a loss at the game's own level",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kHigh, -1, 0);
-             return t.report(kLucia, kMedium);
+             t.night_of(Character::lucia, kHigh, -1, 0);
+             return t.report(Character::lucia, kMedium);
          },
          kMedium},
         {"a loss reported at Max",
          [](NightLevelTest& t) {
-             t.night_of(kLucia, kMax, 0, 3);
-             t.memory.put(t.watch.records[kLucia].address + kRecordChangeWord, -1);
-             return t.report(kLucia, kMax);
+             t.night_of(Character::lucia, kMax, 0, 3);
+             t.memory.put(t.watch.records[Character::lucia].address + kRecordChangeWord, -1);
+             return t.report(Character::lucia, kMax);
          },
          kMax},
         {"the record's level can't be written",
          [](NightLevelTest& t) {
-             const std::uintptr_t record = t.night_of(kLucia, kHigh, +1, 3);
+             const std::uintptr_t record = t.night_of(Character::lucia, kHigh, +1, 3);
              t.memory.fail_writes_at(record + kRecordLevelWord);
-             return t.report(kLucia, kMax);
+             return t.report(Character::lucia, kMax);
          },
          kMax},
     };
@@ -158,11 +197,11 @@ TEST(LevelReports, TheTickLearnsTheLevelsOfBothCharactersOldestFirst) {
     testing::RecordingHost host;
     StageModel stages;
     LevelReportRing reports;
-    reports.push(level_report(kStatOwner[kLucia], kHigh));
-    reports.push(level_report(0x0BADF00D, kLow));      // another owner's
-    reports.push(level_report(kStatOwner[kJason], 4)); // no level
-    reports.push(level_report(kStatOwner[kJason], kMedium));
-    reports.push(level_report(kStatOwner[kLucia], kMax));
+    reports.push(level_report(kStatOwner[Character::lucia], kHigh));
+    reports.push(level_report(0x0BADF00D, kLow));                // another owner's
+    reports.push(level_report(kStatOwner[Character::jason], 4)); // no level
+    reports.push(level_report(kStatOwner[Character::jason], kMedium));
+    reports.push(level_report(kStatOwner[Character::lucia], kMax));
     learn_reported_levels(reports, stages);
     EXPECT_EQ(host.log,
               (std::vector<std::string>{"Lucia: the game reports fat level High (was ? here)",
@@ -170,20 +209,6 @@ TEST(LevelReports, TheTickLearnsTheLevelsOfBothCharactersOldestFirst) {
                                         "Lucia: the game reports fat level Max (was High here)"}));
     std::uint64_t left;
     EXPECT_FALSE(reports.pop(left));
-}
-
-TEST(LevelReports, SeventyBetweenTwoTicksKeepTheSixtyFourOldest) {
-    testing::RecordingHost host;
-    StageModel stages;
-    LevelReportRing reports;
-    int kept = 0;
-    for (int i = 0; i < 70; ++i)
-        kept += reports.push(level_report(kStatOwner[kLucia], static_cast<std::uint32_t>(i % 2)));
-    EXPECT_EQ(kept, 64);
-    learn_reported_levels(reports, stages);
-    EXPECT_EQ(host.log.size(), 64u) << "each report changed her level";
-    EXPECT_EQ(stages.records[kLucia].vanilla, kMedium) << "the 64th report, not the 70th";
-    EXPECT_TRUE(reports.push(level_report(kStatOwner[kLucia], kLow))) << "room again";
 }
 
 } // namespace

@@ -50,14 +50,14 @@ TEST(NightRules, DecideWhatTheGameIsToldAndWhatTheStagesGet) {
     for (const NightCase& c : kNightCases) {
         SCOPED_TRACE(c.what);
         const NightDecision decision =
-            decide_night(kLucia, c.from, c.change, c.extra, c.staged_flag);
+            decide_night(Character::lucia, c.from, c.change, c.extra, c.staged_flag);
         EXPECT_EQ(decision.reported_level, c.reported);
         EXPECT_EQ(decision.held, c.queued && !c.staged);
         EXPECT_EQ(decision.clear_staged_step_down, c.staged);
         ASSERT_EQ(decision.entry.has_value(), c.queued);
         if (!c.queued)
             continue;
-        EXPECT_EQ(decision.entry->slot, kLucia);
+        EXPECT_EQ(decision.entry->character, Character::lucia);
         EXPECT_EQ(decision.entry->delta, c.delta);
         EXPECT_EQ(decision.entry->from, c.from);
         EXPECT_EQ(decision.entry->held, c.held);
@@ -65,11 +65,11 @@ TEST(NightRules, DecideWhatTheGameIsToldAndWhatTheStagesGet) {
 
         testing::RecordingHost host;
         StageModel model;
-        model.records[kLucia].vanilla = c.from;
-        model.records[kLucia].extra = c.extra;
+        model.records[Character::lucia].vanilla.store(c.from);
+        model.records[Character::lucia].extra.store(c.extra);
         model.apply_night_step(*decision.entry);
-        EXPECT_EQ(model.records[kLucia].vanilla, c.vanilla_after);
-        EXPECT_EQ(model.records[kLucia].extra, c.extra_after);
+        EXPECT_EQ(model.records[Character::lucia].vanilla, c.vanilla_after);
+        EXPECT_EQ(model.records[Character::lucia].extra, c.extra_after);
         EXPECT_TRUE(model.dirty);
         EXPECT_EQ(host.log, std::vector<std::string>{c.log_line});
     }

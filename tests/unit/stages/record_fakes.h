@@ -75,17 +75,17 @@ struct RecordState {
     bool set_today = false; // the index reads 16 + muscle
 };
 
-inline constexpr std::size_t kRecordOffsets[kCharacterCount] = {0x100, 0x800};
-inline std::uint64_t header_of(int slot) {
-    return 0x7E57'0000'0000'0010u + static_cast<unsigned>(slot);
+inline constexpr PerCharacter<std::size_t> kRecordOffsets{{0x100, 0x800}};
+inline std::uint64_t header_of(Character character) {
+    return 0x7E57'0000'0000'0010u + static_cast<unsigned>(character);
 }
 
-// Writes the slot's record into memory and tells the watcher where it is.
-inline std::uintptr_t place_record(FakeGameMemory& memory, RecordWatch& watch, int slot,
+// Writes the character's record into memory and tells the watcher where it is.
+inline std::uintptr_t place_record(FakeGameMemory& memory, RecordWatch& watch, Character character,
                                    const RecordState& state) {
-    const std::uintptr_t address = memory.at(kRecordOffsets[slot]);
-    memory.put(address - kRecordHeaderSize, header_of(slot));
-    memory.put(address, kCharacterIdentity[slot]);
+    const std::uintptr_t address = memory.at(kRecordOffsets[character]);
+    memory.put(address - kRecordHeaderSize, header_of(character));
+    memory.put(address, kCharacterIdentity[character]);
     memory.put(address + kRecordIndexWord,
                static_cast<std::uint32_t>(state.set_today ? kScriptIndex + state.muscle
                                                           : state.level + 4 * state.muscle));
@@ -93,8 +93,8 @@ inline std::uintptr_t place_record(FakeGameMemory& memory, RecordWatch& watch, i
     memory.put(address + kRecordChangeWord, static_cast<std::int32_t>(state.change));
     memory.put(address + kRecordValueWord, 23.5f);
     memory.put(address + kRecordMuscleWord, static_cast<std::uint32_t>(state.muscle));
-    watch.records[slot].header = header_of(slot);
-    watch.records[slot].address = address;
+    watch.records[character].header.store(header_of(character));
+    watch.records[character].address.store(address);
     return address;
 }
 

@@ -18,8 +18,8 @@ class Chunk {
   public:
     explicit Chunk(std::size_t size) : bytes_(size) {}
 
-    void put_record(std::size_t offset, int slot = kLucia) {
-        const std::uint32_t words[kRecordShapeWords] = {kCharacterIdentity[slot],
+    void put_record(std::size_t offset, Character character = Character::lucia) {
+        const std::uint32_t words[kRecordShapeWords] = {kCharacterIdentity[character],
                                                         6,
                                                         2,
                                                         0,
@@ -131,7 +131,7 @@ TEST(RecordShapes, NeedThirtyWordsOfTheChunkFromTheIdentityOn) {
 TEST(RecordShapes, AreFoundInAddressOrderAtMost256FromOneChunk) {
     Chunk memory(0x10000);
     for (std::size_t i = 0; i < 300; ++i)
-        memory.put_record(0x40 + i * 0x80, static_cast<int>(i % 2));
+        memory.put_record(0x40 + i * 0x80, kCharacters[i % 2]);
     const auto found = memory.shapes();
     ASSERT_EQ(found.size(), kCandidatesPerChunk);
     EXPECT_TRUE(std::ranges::is_sorted(found));
@@ -145,6 +145,43 @@ TEST(RecordShapes, AreLookedForAtAddressesAlignedToFourBytes) {
     memory.put_record(0x102); // at kBase + 0x100 when the chunk starts at kBase - 2
     memory.put_record(0x205); // never aligned with the chunk starting there
     EXPECT_EQ(memory.shapes(kBase - 2), std::vector<std::uintptr_t>{kBase + 0x100});
+}
+
+// Blocks of words are passed over when none can be an identity or a header:
+// a record or header alone in its block, at any place in it, is still found.
+TEST(RecordShapes, AloneInABlockAreFoundAtEveryWordOfIt) {
+    for (std::size_t word = 0; word < 16; ++word) {
+        Chunk memory(0x400);
+        const std::size_t offset = 0x100 + word * sizeof(std::uint32_t);
+        memory.put_record(offset, word % 2 == 0 ? Character::lucia : Character::jason);
+        EXPECT_EQ(memory.shapes(), std::vector<std::uintptr_t>{kBase + offset}) << word;
+    }
+}
+
+TEST(OwnerPointers, AloneInABlockAreFoundAtTheEdgesOfTheHeadersSpan) {
+    // Each middle header lies above the lowest by less than the span: though
+    // the low half of its distance is above the span's low half, and though
+    // the span's low half has its top bit set.
+    const std::vector<std::uint64_t> header_sets[] = {
+        {0x1'0000'0000, 0x1'FFFF'FFF8, 0x3'0000'0000},
+        {0x1'0000'0000, 0x1'7FFF'FFF8, 0x1'8000'0000},
+    };
+    for (const std::vector<std::uint64_t>& headers : header_sets) {
+        for (const std::uint64_t header : headers) {
+            for (std::size_t value = 0; value < 8; ++value) {
+                // Among values far above every header.
+                Chunk memory(0x400);
+                for (std::size_t at = 0; at < 0x400; at += sizeof(std::uint64_t))
+                    memory.put_value(at, 0x7FFF'0000'0000);
+                const std::size_t offset = 0x100 + value * sizeof(std::uint64_t);
+                memory.put_value(offset, header);
+                const auto found = memory.owners(headers);
+                ASSERT_EQ(found.size(), 1u) << std::hex << header << " at " << offset;
+                EXPECT_EQ(found[0].at, kBase + offset);
+                EXPECT_EQ(found[0].header, header);
+            }
+        }
+    }
 }
 
 TEST(OwnerPointers, AreAlignedValuesEqualToACandidatesHeader) {

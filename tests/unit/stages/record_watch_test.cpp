@@ -2,7 +2,6 @@
 #include "support/recording_host.h"
 #include "unit/stages/record_fakes.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace ampleform {
@@ -16,26 +15,22 @@ class RecordWatchTest : public ::testing::Test {
   protected:
     RecordWatchTest() { watch.use_memory(memory); }
 
-    std::uintptr_t place(int slot, const RecordState& state) {
-        return testing::place_record(memory, watch, slot, state);
+    std::uintptr_t place(Character character, const RecordState& state) {
+        return testing::place_record(memory, watch, character, state);
     }
-    void tick(int slot, double clock, bool enabled = true) {
-        watch.watch(slot, clock, stages, enabled, nights, searcher);
+    void tick(Character character, double clock, bool enabled = true) {
+        watch.watch(character, clock, stages, enabled, nights, searcher);
     }
-    std::int32_t word(int slot, std::size_t offset) const {
-        return memory.get<std::int32_t>(watch.records[slot].address + offset);
+    std::int32_t word(Character character, std::size_t offset) const {
+        return memory.get<std::int32_t>(watch.records[character].address + offset);
     }
-    bool logged(const std::string& line) const {
-        return std::ranges::find(host.log, line) != host.log.end();
-    }
-    long count_logged(const std::string& line) const { return std::ranges::count(host.log, line); }
 
     // Ticks four times a second from clock until a search starts; the clock
     // it started at, or -1 when none did by until.
-    double run_until_search(double clock, double until, int slot = kLucia) {
+    double run_until_search(double clock, double until, Character character = Character::lucia) {
         const std::size_t before = searcher.started.size();
         for (; clock <= until; clock += 0.25) {
-            tick(slot, clock);
+            tick(character, clock);
             if (searcher.started.size() > before)
                 return clock;
         }
@@ -73,23 +68,24 @@ TEST_F(RecordWatchTest, LearnsTheLevelTheNightWillBring) {
     double clock = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        stages.records[kLucia].vanilla = kUnknown;
+        stages.records[Character::lucia].vanilla.store(kUnknown);
         host.log.clear();
-        place(kLucia, {c.level, c.change, 0, true});
-        tick(kLucia, clock++, false);
-        EXPECT_EQ(stages.records[kLucia].vanilla, c.learnt);
+        place(Character::lucia, {c.level, c.change, 0, true});
+        tick(Character::lucia, clock++, false);
+        EXPECT_EQ(stages.records[Character::lucia].vanilla, c.learnt);
         EXPECT_EQ(host.log, std::vector<std::string>{c.line});
-        EXPECT_EQ(word(kLucia, kRecordLevelWord), c.level) << "the record is left as it is";
-        EXPECT_EQ(word(kLucia, kRecordChangeWord), c.change);
+        EXPECT_EQ(word(Character::lucia, kRecordLevelWord), c.level)
+            << "the record is left as it is";
+        EXPECT_EQ(word(Character::lucia, kRecordChangeWord), c.change);
     }
 }
 
 TEST_F(RecordWatchTest, TakesBackAStepLeftWaitingInASave) {
-    place(kLucia, {kMedium, -1, 1, false}); // index 5: not today's
-    tick(kLucia, 0);
-    EXPECT_EQ(word(kLucia, kRecordChangeWord), 0);
-    EXPECT_EQ(word(kLucia, kRecordLevelWord), kLow);
-    EXPECT_EQ(word(kLucia, kRecordIndexWord), 4) << "Low with muscle 1";
+    place(Character::lucia, {kMedium, -1, 1, false}); // index 5: not today's
+    tick(Character::lucia, 0);
+    EXPECT_EQ(word(Character::lucia, kRecordChangeWord), 0);
+    EXPECT_EQ(word(Character::lucia, kRecordLevelWord), kLow);
+    EXPECT_EQ(word(Character::lucia, kRecordIndexWord), 4) << "Low with muscle 1";
     EXPECT_EQ(host.log, (std::vector<std::string>{
                             "Lucia: muscle level 1 (was 0 here)",
                             "Lucia: a step left waiting in the save taken back (level Low)",
@@ -98,142 +94,143 @@ TEST_F(RecordWatchTest, TakesBackAStepLeftWaitingInASave) {
 }
 
 TEST_F(RecordWatchTest, AStepTakenBackToMaxIsThenStagedDown) {
-    place(kJason, {kHigh, +1, 0, false});
-    tick(kJason, 0);
-    EXPECT_TRUE(logged("Jason: a step left waiting in the save taken back (level Max)"));
-    EXPECT_EQ(stages.records[kJason].vanilla, kMax);
-    EXPECT_EQ(word(kJason, kRecordLevelWord), kMax);
-    EXPECT_EQ(word(kJason, kRecordChangeWord), -1);
-    EXPECT_TRUE(stages.staged_step_down[kJason]);
+    place(Character::jason, {kHigh, +1, 0, false});
+    tick(Character::jason, 0);
+    EXPECT_TRUE(host.logged("Jason: a step left waiting in the save taken back (level Max)"));
+    EXPECT_EQ(stages.records[Character::jason].vanilla, kMax);
+    EXPECT_EQ(word(Character::jason, kRecordLevelWord), kMax);
+    EXPECT_EQ(word(Character::jason, kRecordChangeWord), -1);
+    EXPECT_TRUE(stages.staged_step_down[Character::jason]);
 }
 
 TEST_F(RecordWatchTest, ATakeBackStopsAtTheFirstWriteThatFails) {
-    const std::uintptr_t record = place(kLucia, {kHigh, +1, 2, false});
+    const std::uintptr_t record = place(Character::lucia, {kHigh, +1, 2, false});
     memory.fail_writes_at(record + kRecordLevelWord);
-    tick(kLucia, 0);
-    EXPECT_EQ(word(kLucia, kRecordChangeWord), 0) << "written before the level";
-    EXPECT_EQ(word(kLucia, kRecordLevelWord), kHigh);
-    EXPECT_EQ(word(kLucia, kRecordIndexWord), 10) << "not reached";
-    EXPECT_FALSE(logged("Lucia: a step left waiting in the save taken back (level Max)"));
-    EXPECT_EQ(stages.records[kLucia].vanilla, kMax) << "the level is taken all the same";
-    EXPECT_FALSE(stages.staged_step_down[kLucia]) << "the record did not reach Max";
+    tick(Character::lucia, 0);
+    EXPECT_EQ(word(Character::lucia, kRecordChangeWord), 0) << "written before the level";
+    EXPECT_EQ(word(Character::lucia, kRecordLevelWord), kHigh);
+    EXPECT_EQ(word(Character::lucia, kRecordIndexWord), 10) << "not reached";
+    EXPECT_FALSE(host.logged("Lucia: a step left waiting in the save taken back (level Max)"));
+    EXPECT_EQ(stages.records[Character::lucia].vanilla, kMax) << "the level is taken all the same";
+    EXPECT_FALSE(stages.staged_step_down[Character::lucia]) << "the record did not reach Max";
 }
 
 TEST_F(RecordWatchTest, StagesTheStepDownAtMaxOnce) {
-    place(kLucia, {kMax, 0, 0, false});
-    tick(kLucia, 0);
-    EXPECT_EQ(word(kLucia, kRecordChangeWord), -1);
-    EXPECT_TRUE(stages.staged_step_down[kLucia]);
+    place(Character::lucia, {kMax, 0, 0, false});
+    tick(Character::lucia, 0);
+    EXPECT_EQ(word(Character::lucia, kRecordChangeWord), -1);
+    EXPECT_TRUE(stages.staged_step_down[Character::lucia]);
     const std::string staged =
         "Lucia: at the game's Max: a step down to High is staged for the next night (the stage "
         "stays)";
-    EXPECT_TRUE(logged(staged));
+    EXPECT_TRUE(host.logged(staged));
 
-    tick(kLucia, 1);
-    tick(kLucia, 2);
-    EXPECT_EQ(count_logged(staged), 1);
-    EXPECT_EQ(word(kLucia, kRecordChangeWord), -1) << "a staged step is not taken back";
-    EXPECT_EQ(word(kLucia, kRecordLevelWord), kMax);
+    tick(Character::lucia, 1);
+    tick(Character::lucia, 2);
+    EXPECT_EQ(host.count_logged(staged), 1);
+    EXPECT_EQ(word(Character::lucia, kRecordChangeWord), -1) << "a staged step is not taken back";
+    EXPECT_EQ(word(Character::lucia, kRecordLevelWord), kMax);
 
     // The flag still set (no night yet), and the change gone again.
-    memory.put(watch.records[kLucia].address + kRecordChangeWord, 0);
-    tick(kLucia, 3);
-    EXPECT_EQ(word(kLucia, kRecordChangeWord), 0) << "the flag keeps it from being staged twice";
-    EXPECT_EQ(count_logged(staged), 1);
+    memory.put(watch.records[Character::lucia].address + kRecordChangeWord, 0);
+    tick(Character::lucia, 3);
+    EXPECT_EQ(word(Character::lucia, kRecordChangeWord), 0)
+        << "the flag keeps it from being staged twice";
+    EXPECT_EQ(host.count_logged(staged), 1);
 }
 
 TEST_F(RecordWatchTest, StagesNothingWhileSwitchedOffOrWhenTheWriteFails) {
-    const std::uintptr_t record = place(kLucia, {kMax, 0, 0, false});
-    tick(kLucia, 0, false);
-    EXPECT_EQ(word(kLucia, kRecordChangeWord), 0);
-    EXPECT_FALSE(stages.staged_step_down[kLucia]);
+    const std::uintptr_t record = place(Character::lucia, {kMax, 0, 0, false});
+    tick(Character::lucia, 0, false);
+    EXPECT_EQ(word(Character::lucia, kRecordChangeWord), 0);
+    EXPECT_FALSE(stages.staged_step_down[Character::lucia]);
 
     memory.fail_writes_at(record + kRecordChangeWord);
-    tick(kLucia, 1, true);
-    EXPECT_FALSE(stages.staged_step_down[kLucia]);
-    EXPECT_EQ(stages.records[kLucia].vanilla, kMax);
+    tick(Character::lucia, 1, true);
+    EXPECT_FALSE(stages.staged_step_down[Character::lucia]);
+    EXPECT_EQ(stages.records[Character::lucia].vanilla, kMax);
 }
 
 TEST_F(RecordWatchTest, ARecordGoneIsLoggedOnceAndSearchedForAgain) {
-    const std::uintptr_t record = place(kLucia, {kHigh, 0, 0, false});
-    tick(kLucia, 0);
+    const std::uintptr_t record = place(Character::lucia, {kHigh, 0, 0, false});
+    tick(Character::lucia, 0);
     EXPECT_TRUE(searcher.started.empty());
     memory.put(record - kRecordHeaderSize, std::uint64_t{0x99}); // another record's header now
-    tick(kLucia, 1);
+    tick(Character::lucia, 1);
     const std::string gone = "Lucia: fitness record gone (a load?): looking again";
-    EXPECT_EQ(count_logged(gone), 1);
-    EXPECT_EQ(watch.records[kLucia].address, 0u);
+    EXPECT_EQ(host.count_logged(gone), 1);
+    EXPECT_EQ(watch.records[Character::lucia].address, 0u);
     ASSERT_EQ(searcher.started.size(), 1u);
-    EXPECT_EQ(searcher.started[0].slot, kLucia);
-    tick(kLucia, 2);
-    EXPECT_EQ(count_logged(gone), 1);
+    EXPECT_EQ(searcher.started[0].character, Character::lucia);
+    tick(Character::lucia, 2);
+    EXPECT_EQ(host.count_logged(gone), 1);
 }
 
 TEST_F(RecordWatchTest, ARecordThatCannotBeReadIsGone) {
-    const std::uintptr_t record = place(kJason, {kHigh, 0, 0, false});
-    place(kLucia, {kHigh, 0, 0, false});
+    const std::uintptr_t record = place(Character::jason, {kHigh, 0, 0, false});
+    place(Character::lucia, {kHigh, 0, 0, false});
     memory.fail_reads_at(record + kRecordMuscleWord);
-    tick(kLucia, 0);
-    EXPECT_TRUE(logged("Jason: fitness record gone (a load?): looking again"));
+    tick(Character::lucia, 0);
+    EXPECT_TRUE(host.logged("Jason: fitness record gone (a load?): looking again"));
     EXPECT_TRUE(searcher.started.empty()) << "only a missing record of the played one is searched";
 }
 
 TEST_F(RecordWatchTest, ReadsTheRecordsOnceASecond) {
-    const std::uintptr_t record = place(kLucia, {kHigh, 0, 1, false});
-    tick(kLucia, 0);
-    EXPECT_EQ(stages.records[kLucia].muscle, 1);
+    const std::uintptr_t record = place(Character::lucia, {kHigh, 0, 1, false});
+    tick(Character::lucia, 0);
+    EXPECT_EQ(stages.records[Character::lucia].muscle, 1);
     memory.put(record + kRecordMuscleWord, std::uint32_t{2});
-    tick(kLucia, 0.5);
-    EXPECT_EQ(stages.records[kLucia].muscle, 1);
-    tick(kLucia, 1.0);
-    EXPECT_EQ(stages.records[kLucia].muscle, 2);
-    EXPECT_TRUE(logged("Lucia: muscle level 2 (was 1 here)"));
+    tick(Character::lucia, 0.5);
+    EXPECT_EQ(stages.records[Character::lucia].muscle, 1);
+    tick(Character::lucia, 1.0);
+    EXPECT_EQ(stages.records[Character::lucia].muscle, 2);
+    EXPECT_TRUE(host.logged("Lucia: muscle level 2 (was 1 here)"));
 }
 
 TEST_F(RecordWatchTest, WithNobodyPlayedReadsNothingButTakesNightsAndResults) {
-    place(kLucia, {kHigh, 0, 3, false});
-    ASSERT_TRUE(nights.push({kLucia, +1, kHigh, kHigh, false}));
-    stages.records[kLucia].vanilla = kHigh;
-    stages.records[kLucia].extra = 4;
+    place(Character::lucia, {kHigh, 0, 3, false});
+    ASSERT_TRUE(nights.push({Character::lucia, +1, kHigh, kHigh, false}));
+    stages.records[Character::lucia].vanilla.store(kHigh);
+    stages.records[Character::lucia].extra.store(4);
     SearchResults results;
-    results.found[kJason] = {memory.at(0x400), 0x1234};
+    results.found[Character::jason] = {memory.at(0x400), 0x1234};
     results.candidates = 3;
     results.milliseconds = 1240;
     watch.search.publish(results);
 
-    tick(kNoCharacter, 0);
+    tick(Character::none, 0);
     EXPECT_EQ(host.log,
               (std::vector<std::string>{
                   "Lucia: the game went High -> Max at night: held at High, extra +1 -> 5",
                   "fitness records: Lucia not found, Jason found (3 candidates, 1.2 s, all "
                   "memory searched)"}));
-    EXPECT_EQ(stages.records[kLucia].muscle, 0) << "the record was not read";
-    EXPECT_EQ(watch.records[kJason].address, memory.at(0x400));
+    EXPECT_EQ(stages.records[Character::lucia].muscle, 0) << "the record was not read";
+    EXPECT_EQ(watch.records[Character::jason].address, memory.at(0x400));
     EXPECT_TRUE(searcher.started.empty());
 }
 
 TEST_F(RecordWatchTest, AFoundRecordBecomesTheHint) {
-    stages.search_hint = 0x5000'0000;
+    stages.search_hint.store(0x5000'0000);
     ASSERT_GE(run_until_search(0, 0), 0);
     SearchResults results;
-    results.found[kLucia] = {memory.at(0x800), 0x4444};
+    results.found[Character::lucia] = {memory.at(0x800), 0x4444};
     results.candidates = 12;
     results.milliseconds = 400;
     results.from_hint = true;
     end_search(results);
-    stages.dirty = false;
-    tick(kLucia, 0.25);
-    EXPECT_TRUE(logged("fitness records: Lucia found, Jason not found (12 candidates, 0.4 s, "
-                       "where it was last time)"));
+    stages.dirty.store(false);
+    tick(Character::lucia, 0.25);
+    EXPECT_TRUE(host.logged("fitness records: Lucia found, Jason not found (12 candidates, 0.4 s, "
+                            "where it was last time)"));
     EXPECT_EQ(stages.search_hint, memory.at(0x800));
     EXPECT_TRUE(stages.dirty);
-    EXPECT_EQ(watch.records[kLucia].header, 0x4444u);
+    EXPECT_EQ(watch.records[Character::lucia].header, 0x4444u);
 
     watch.forget(0.5);
     ASSERT_GE(run_until_search(0.5, 10), 0);
     end_search(results);
-    stages.dirty = false;
-    tick(kLucia, 10.25);
+    stages.dirty.store(false);
+    tick(Character::lucia, 10.25);
     EXPECT_FALSE(stages.dirty) << "found where the hint already says";
 }
 
@@ -256,15 +253,15 @@ TEST_F(RecordWatchTest, ASearchThatFindsNothingBacksOff) {
 }
 
 TEST_F(RecordWatchTest, AnotherCharacterPlayedIsSearchedForWithinFourSeconds) {
-    ASSERT_EQ(run_until_search(0, 0, kLucia), 0);
+    ASSERT_EQ(run_until_search(0, 0, Character::lucia), 0);
     end_search();
-    tick(kLucia, 0.25); // nothing found: the next search for Lucia is 30 s on
-    EXPECT_EQ(run_until_search(5, 20, kJason), 9);
+    tick(Character::lucia, 0.25); // nothing found: the next search for Lucia is 30 s on
+    EXPECT_EQ(run_until_search(5, 20, Character::jason), 9);
     ASSERT_EQ(searcher.started.size(), 2u);
-    EXPECT_EQ(searcher.started[1].slot, kJason);
+    EXPECT_EQ(searcher.started[1].character, Character::jason);
     end_search();
-    tick(kJason, 9.25);
-    EXPECT_EQ(run_until_search(9.5, 100, kJason), 40) << "the back-off began again";
+    tick(Character::jason, 9.25);
+    EXPECT_EQ(run_until_search(9.5, 100, Character::jason), 40) << "the back-off began again";
 }
 
 TEST_F(RecordWatchTest, ARunningSearchIsNotStartedAgain) {
@@ -285,11 +282,11 @@ TEST_F(RecordWatchTest, AGameTimeBeforeItsClockIsSetWaitsForTheNextAttempt) {
 }
 
 TEST_F(RecordWatchTest, ASearchIsStartedWithTheHintAndTheWindowOfTheGamesTime) {
-    stages.search_hint = 0x1234'5678;
+    stages.search_hint.store(0x1234'5678);
     searcher.time = 1'800'000'000;
     ASSERT_EQ(run_until_search(0, 0), 0);
     const SearchRequest& request = searcher.started.front();
-    EXPECT_EQ(request.slot, kLucia);
+    EXPECT_EQ(request.character, Character::lucia);
     EXPECT_EQ(request.hint, 0x1234'5678u);
     EXPECT_EQ(request.window.lowest, 1'800'000'000u - 5'184'000u);
     EXPECT_EQ(request.window.highest, 1'800'000'000u + 86'400u);
@@ -298,16 +295,17 @@ TEST_F(RecordWatchTest, ASearchIsStartedWithTheHintAndTheWindowOfTheGamesTime) {
 TEST_F(RecordWatchTest, ALoadedSaveForgetsBothRecordsAndSearchesEightSecondsOn) {
     ASSERT_EQ(run_until_search(0, 0), 0);
     SearchResults results;
-    for (const int slot : {kJason, kLucia})
-        results.found[slot] = {place(slot, {kHigh, 0, 0, false}), testing::header_of(slot)};
+    for (const Character character : {Character::jason, Character::lucia})
+        results.found[character] = {place(character, {kHigh, 0, 0, false}),
+                                    testing::header_of(character)};
     watch.forget(0);
     end_search(results);
-    tick(kLucia, 0.25);
-    tick(kLucia, 1);
-    ASSERT_EQ(stages.records[kLucia].vanilla, kHigh);
+    tick(Character::lucia, 0.25);
+    tick(Character::lucia, 1);
+    ASSERT_EQ(stages.records[Character::lucia].vanilla, kHigh);
     watch.forget(100);
-    EXPECT_EQ(watch.records[kLucia].address, 0u);
-    EXPECT_EQ(watch.records[kJason].address, 0u);
+    EXPECT_EQ(watch.records[Character::lucia].address, 0u);
+    EXPECT_EQ(watch.records[Character::jason].address, 0u);
     EXPECT_EQ(run_until_search(100, 200), 108);
 }
 

@@ -1,0 +1,113 @@
+#include "clothes/garments_file.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+namespace ampleform {
+namespace {
+
+constexpr const char* kFileName = "garments.ini";
+constexpr const char* kHeader[] = {
+    "# Ampleform: clothes per garment, percent. size, belly: larger than the body. under, chest, "
+    "butt, arms: the skin",
+    "# smaller below it. hips: the garment smaller there. love: less of the shape's love handles "
+    "while worn. Delete a line for the default. While the game runs: Tools > Reload Settings "
+    "Files after a change.",
+};
+constexpr const char* kItemsHeader = "# Items seen and their models.";
+constexpr std::string_view kItemPrefix = "item.";
+
+// The field whose key and a "." begin the key; none for any other key.
+std::optional<GarmentField> field_of_key(std::string_view key) {
+    for (const GarmentField field : kGarmentFields) {
+        const std::string_view name = field_key(field);
+        if (key.size() > name.size() && key.starts_with(name) && key[name.size()] == '.')
+            return field;
+    }
+    return std::nullopt;
+}
+
+void append_line(std::string& text, std::string_view line) {
+    text += line;
+    text += "\r\n";
+}
+
+// printf "%g" of the value, in the "C" locale whatever the process's.
+std::string general_text(float value) {
+    std::array<char, 32> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                   static_cast<double>(value), std::chars_format::general, 6)
+                         .ptr;
+    return std::string(digits.data(), end);
+}
+
+// printf "%08X".
+std::string item_text(std::uint32_t item) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(item));
+    return digits;
+}
+
+} // namespace
+
+GarmentBook garments_from_settings(const SettingsMap& settings) {
+    GarmentBook book;
+    for (const auto& [key, value] : settings) {
+        if (key.starts_with(kItemPrefix)) {
+            book.seen_items[parse_hex32(key.substr(kItemPrefix.size()))] = value;
+            continue;
+        }
+        const std::optional<GarmentField> field = field_of_key(key);
+        if (!field)
+            continue;
+        const std::string garment_key = key.substr(std::string_view(field_key(*field)).size() + 1);
+        book.garments[garment_key][*field] = clamp_to_field(*field, parse_real(value));
+    }
+    return book;
+}
+
+std::string garments_file_text(const GarmentBook& book) {
+    std::string text;
+    for (const char* line : kHeader)
+        append_line(text, line);
+    for (const auto& [garment_key, settings] : book.garments) {
+        for (const GarmentField field : kGarmentFields) {
+            if (settings[field] < 0)
+                continue;
+            text += field_key(field);
+            text += '.';
+            text += garment_key;
+            text += '=';
+            append_line(text, general_text(settings[field]));
+        }
+    }
+    append_line(text, kItemsHeader);
+    for (const auto& [item, model] : book.seen_items) {
+        text += kItemPrefix;
+        text += item_text(item);
+        text += '=';
+        append_line(text, model);
+    }
+    return text;
+}
+
+void read_garments_file(const std::string& data_folder, GarmentStore& store) {
+    store.replace_with(garments_from_settings(read_settings_file(data_folder + kFileName)));
+}
+
+void write_garments_file(const std::string& data_folder, GarmentStore& store) {
+    const std::string text = garments_file_text(store.take_for_write());
+    std::FILE* file = std::fopen((data_folder + kFileName).c_str(), "wb");
+    bool written = false;
+    if (file != nullptr) {
+        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        // A full disk may only show when the buffer is flushed on closing.
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written)
+        store.mark_changed();
+}
+
+} // namespace ampleform

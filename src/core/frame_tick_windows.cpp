@@ -1,0 +1,205 @@
+#include "core/frame_tick.h"
+
+#include "base/host.h"
+#include "base/shielded.h"
+#include "clothes/clothes_page.h"
+#include "core/plugin.h"
+#include "core/state_store.h"
+#include "faces/face_fat.h"
+#include "game/binding.h"
+#include "game/natives.h"
+#include "peds/adopt_body.h"
+#include "peds/body_controls.h"
+#include "peds/body_writes.h"
+#include "peds/setter_hook.h"
+#include "persist/save_slots.h"
+#include "persist/save_watch.h"
+#include "platform/system.h"
+#include "shapes/bodies.h"
+#include "shapes/body_shapes_page.h"
+#include "shapes/stage_body_values.h"
+#include "stages/level_report_hook.h"
+#include "stages/record_watcher.h"
+
+#include <cmath>
+
+namespace ampleform {
+namespace {
+
+TickState g_tick;
+
+constexpr double kStateWriteInterval = 2.0;
+constexpr double kBodyCheckDelay = 1.5;
+
+void advance_clock(TickState& tick, double seconds) {
+    tick.thread_id.store(platform::current_thread_id());
+    tick.last_tick_ms.store(platform::tick_count_ms());
+    // A frame time that is not a finite, non-negative number would stop every
+    // schedule for the rest of the session; such a frame takes no time.
+    if (std::isfinite(seconds) && seconds > 0)
+        tick.clock += seconds;
+}
+
+void write_state_when_due(TickState& tick, Plugin& state) {
+    if (state.stages.dirty && tick.clock >= tick.next_state_write) {
+        save_stage_state(state.stages, state.data_folder);
+        tick.next_state_write = tick.clock + kStateWriteInterval;
+    }
+}
+
+void install_hooks_once(TickState& tick) {
+    if (tick.hooks_installed)
+        return;
+    tick.hooks_installed = true;
+    install_setter_hook();
+}
+
+// A new ped or a new character is played: the old record goes to the past
+// records, where its body is found again if it comes back.
+void follow_played_ped(TickState& tick, Plugin& state, Character character, std::uintptr_t ped) {
+    PedRecord& played = tick.played;
+    if (ped == played.ped && character == state.stages.played)
+        return;
+    if (played.ped != 0 && played.ped == ped)
+        give_body_back(played, find_body_block(ped), game_control_setter());
+    if (ped != 0 && ped != tick.last_ped_seen) {
+        note_new_played_ped(platform::tick_count_ms());
+        tick.last_ped_seen = ped;
+    }
+    if (played.ped != 0 && !played.written.empty()) {
+        tick.past.push_back(std::move(played));
+        while (tick.past.size() > kPastRecordLimit)
+            tick.past.pop_front();
+    }
+    played = PedRecord{};
+    played.ped = ped;
+    played.model = ped != 0 ? model_pointer(ped) : 0;
+    state.stages.played.store(character);
+}
+
+void run_body_check_when_due(TickState& tick, Plugin& state, Character character) {
+    if (tick.body_check_due <= 0 || tick.clock < tick.body_check_due)
+        return;
+    tick.body_check_due = -1;
+    const StageRecord& record = state.stages.records[character];
+    if (record.vanilla == kUnknown || level_report_hook_in_place())
+        return;
+    const int level = body_level_of(tick.played.own, record.reference);
+    if (level != kUnknown && level != record.vanilla)
+        state.stages.learn_vanilla(character, level, LevelSource::body_check);
+}
+
+// The game's level: its own reports through the hook, and the fitness records.
+void follow_game_level(TickState& tick, Plugin& state, Character character) {
+    if (!tick.level_hook_installed) {
+        tick.level_hook_installed = true;
+        install_level_report_hook(state.stages, state.switches.enabled);
+    }
+    if (level_report_hook_in_place())
+        take_level_reports(state.stages);
+    watch_records(character, tick.clock, state.stages, state.switches.enabled);
+}
+
+void shape_played_ped(TickState& tick, Plugin& state, Character character) {
+    PedRecord& played = tick.played;
+    played.block = find_body_block(played.ped);
+    ControlValues current;
+    if (played.block == 0 || !read_controls(played.block, current))
+        return;
+
+    if (played.own.empty() && adopt_body(played, tick.past, character, state.stages, current))
+        log_message("%s: the body was ours already", character_name(character));
+
+    PedRecord* const records[] = {&played};
+    const bool reported = setter_hook_in_place() && take_setter_reports(records);
+    if (check_game_writes(played, current, tick.clock) || reported)
+        tick.body_check_due = tick.clock + kBodyCheckDelay;
+    run_body_check_when_due(tick, state, character);
+    run_face_step(false);
+
+    if (!state.switches.enabled) {
+        give_body_back(played, played.block, game_control_setter());
+        tick.past.clear();
+        return;
+    }
+
+    const int stage = state.stages.shown_stage(character);
+    const StageRecord& record = state.stages.records[character];
+    const ControlValues values = stage_body_values(stage, played.own, 0.0f, record.vanilla,
+                                                   record.reference, *max_body_of(character));
+    apply_body_values(played, played.block, current, values, game_control_setter());
+
+    if (!fault_flag())
+        state.stages.log_stage_if_changed(character, stage);
+}
+
+void frame_tick(double seconds) {
+    TickState& tick = g_tick;
+    Plugin& state = plugin();
+    // A host may go on calling the tick for a moment after the shut-down:
+    // nothing may touch the game again.
+    if (!state.started)
+        return;
+
+    advance_clock(tick, seconds);
+    write_state_when_due(tick, state);
+    if (!bind_game_image())
+        return;
+    if (save_watch_active())
+        save_slot_step(tick.clock);
+    install_hooks_once(tick);
+
+    PedHandle handle;
+    const Character character = find_played_character(tick.clock, handle);
+    const std::uintptr_t ped = character != Character::none ? ped_address(handle) : 0;
+    follow_played_ped(tick, state, character, ped);
+    // A save slot loaded: the fitness records of the game before are gone.
+    if (take_slot_loaded())
+        forget_records(tick.clock);
+    body_shapes_tick(ped != 0 ? character : Character::none, tick.clock);
+
+    if (ped == 0) {
+        PedRecord* const records[] = {&tick.played};
+        if (setter_hook_in_place())
+            take_setter_reports(records);
+        watch_records(Character::none, tick.clock, state.stages, state.switches.enabled);
+    } else {
+        follow_game_level(tick, state, character);
+        shape_played_ped(tick, state, character);
+    }
+    clothes_page_follow_up(tick.clock, state.data_folder);
+
+    // Whichever game call faulted this frame, the plug-in is off from here on:
+    // later frames publish nothing, so the hook keeps what this one publishes.
+    if (fault_flag()) {
+        log_message("a game call faulted: Ampleform is off until restart");
+        notice_message("Ampleform: a game call failed, switched off (Taproot.log)");
+    }
+    if (setter_hook_in_place()) {
+        const PedRecord* const records[] = {&tick.played};
+        publish_body_table(state.switches.enabled, records);
+    }
+}
+
+} // namespace
+
+TickState& tick_state() {
+    return g_tick;
+}
+
+void run_face_step(bool restore) {
+    const Plugin& state = plugin();
+    FaceInputs inputs{state.data_folder, state.switches.enabled, {}, {}};
+    for (const Character character : kCharacters) {
+        inputs.shown_stage[character] = state.stages.shown_stage(character);
+        const auto body = max_body_of(character);
+        inputs.at_max[character] = {body->cheeks, body->jaw, body->chin};
+    }
+    face_step(g_tick.clock, restore, inputs);
+}
+
+void on_frame(void*, double seconds) {
+    shielded([seconds] { frame_tick(seconds); });
+}
+
+} // namespace ampleform

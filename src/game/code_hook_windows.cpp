@@ -1,0 +1,190 @@
+#include "game/code_hook.h"
+
+#include "base/host.h"
+#include "game/code_patcher.h"
+#include "game/guarded_memory.h"
+#include "platform/module_pin.h"
+#include "platform/system.h"
+
+#include <algorithm>
+
+namespace ampleform {
+namespace {
+
+constexpr int kRemoveAttempts = 200;
+constexpr int kDrainPolls = 2000;
+constexpr unsigned kDrainSettleMs = 20;
+
+constexpr const char* kAnotherHookLeadsHere = "another mod's hook still leads here";
+
+std::atomic<bool> g_unloading{false};
+
+// The cause to report when every attempt failed, from the last one's.
+HookResult cause_of(PatchResult result) {
+    switch (result) {
+    case PatchResult::written:
+        return HookResult::done;
+    case PatchResult::thread_inside:
+        return HookResult::thread_inside;
+    case PatchResult::site_changed:
+        return HookResult::site_differs;
+    case PatchResult::threads_not_held:
+    case PatchResult::not_writable:
+        break;
+    }
+    return HookResult::write_failed;
+}
+
+// Up to attempts writes back to back; stops early when the site is not as
+// expected any more, since another attempt won't change that.
+PatchResult patch_with_attempts(int attempts, std::uintptr_t address, const std::uint8_t* bytes,
+                                std::size_t length, const std::uint8_t* expected) {
+    PatchResult result = PatchResult::not_writable;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = patch_code(address, bytes, length, expected);
+        if (result == PatchResult::written || result == PatchResult::site_changed)
+            break;
+    }
+    return result;
+}
+
+} // namespace
+
+std::uintptr_t HookUse::open(std::uintptr_t body, std::uintptr_t pass_to) {
+    HookGate* gate = gate_.load(std::memory_order_acquire);
+    if (gate == nullptr) {
+        gate = HookGate::make(stack_arguments_);
+        if (gate == nullptr)
+            return 0;
+        gate_.store(gate, std::memory_order_release);
+    }
+    gate->open(body, pass_to);
+    return gate->entry();
+}
+
+void HookUse::close() {
+    if (HookGate* gate = gate_.load(std::memory_order_acquire))
+        gate->close();
+}
+
+std::uintptr_t HookUse::entry() const {
+    const HookGate* gate = gate_.load(std::memory_order_acquire);
+    return gate != nullptr ? gate->entry() : 0;
+}
+
+int HookUse::threads_inside() const {
+    const HookGate* gate = gate_.load(std::memory_order_acquire);
+    return gate != nullptr ? gate->threads_inside() : 0;
+}
+
+HookRemoval HookUse::drain() const {
+    for (int poll = 0; poll < kDrainPolls && threads_inside() > 0; ++poll)
+        platform::sleep_ms(1);
+    platform::sleep_ms(kDrainSettleMs);
+    if (threads_inside() > 0)
+        return failed(HookResult::still_in_use);
+    return {};
+}
+
+HookRemoval HookUse::failed(HookResult cause) const {
+    return {cause, cause == HookResult::not_our_patch ? kAnotherHookLeadsHere : reason_};
+}
+
+HookResult CodeHook::take_site(std::uintptr_t address,
+                               std::array<std::uint8_t, kLongestSite>& live) {
+    if (!safe_read(address, live.data(), length()) ||
+        !std::equal(site_.required.begin(), site_.required.end(), live.begin()))
+        return HookResult::site_differs;
+    // A stub made by an earlier installation in this process still holds
+    // these very bytes.
+    if (with_stub_ && stub() == 0) {
+        const std::uintptr_t stub = make_plain_stub(address, live.data(), length());
+        if (stub == 0)
+            return HookResult::no_stub_memory;
+        stub_.store(stub, std::memory_order_release);
+    }
+    return HookResult::done;
+}
+
+HookResult CodeHook::patch_in(std::uintptr_t address,
+                              const std::array<std::uint8_t, kLongestSite>& live,
+                              std::uintptr_t target, int attempts) {
+    address_ = address;
+    saved_ = live;
+    patch_.fill(filler_);
+    const auto jump = absolute_jump(target);
+    std::copy(jump.begin(), jump.end(), patch_.begin());
+    const PatchResult result =
+        patch_with_attempts(attempts, address, patch_.data(), length(), saved_.data());
+    if (result != PatchResult::written)
+        return cause_of(result);
+    in_place_.store(true, std::memory_order_release);
+    return HookResult::done;
+}
+
+HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body, PassTo pass_to) {
+    if (in_place())
+        return HookResult::done;
+    std::array<std::uint8_t, kLongestSite> live{};
+    if (const HookResult taken = take_site(address, live); taken != HookResult::done)
+        return taken;
+    const std::uintptr_t entry = use_.open(body, with_stub_ ? stub() : pass_to.routine);
+    if (entry == 0)
+        return HookResult::no_stub_memory;
+    const HookResult patched = patch_in(address, live, entry, kInstallAttempts);
+    if (patched != HookResult::done)
+        use_.close();
+    return patched;
+}
+
+HookResult CodeHook::install_jump(std::uintptr_t address, std::uintptr_t target, int attempts) {
+    if (in_place())
+        return HookResult::done;
+    std::array<std::uint8_t, kLongestSite> live{};
+    if (const HookResult taken = take_site(address, live); taken != HookResult::done)
+        return taken;
+    return patch_in(address, live, target, attempts);
+}
+
+HookRemoval CodeHook::remove() {
+    if (!in_place())
+        return {};
+    const HookRemoval written = remove_without_wait();
+    return written.keeps_this_copy() ? written : use_.drain();
+}
+
+HookRemoval CodeHook::remove_without_wait() {
+    if (!in_place())
+        return {};
+    in_place_.store(false, std::memory_order_release);
+    use_.close();
+    const PatchResult result =
+        patch_with_attempts(kRemoveAttempts, address_, saved_.data(), length(), patch_.data());
+    if (result == PatchResult::site_changed) {
+        log_message("game+%X was hooked over by another mod: its hook is left in place and ours "
+                    "passes through",
+                    static_cast<unsigned>(site_.offset));
+        return use_.failed(HookResult::not_our_patch);
+    }
+    if (result != PatchResult::written)
+        return use_.failed(cause_of(result));
+    return {};
+}
+
+void note_library_unloading() {
+    g_unloading.store(true, std::memory_order_release);
+}
+
+void pin_this_copy(const char* reason) {
+    if (g_unloading.load(std::memory_order_acquire))
+        return;
+    platform::pin_this_module();
+    log_message("unload: %s: this copy stays in memory", reason);
+}
+
+void keep_this_copy_if_reached(const HookRemoval& removal) {
+    if (removal.keeps_this_copy())
+        pin_this_copy(removal.reason);
+}
+
+} // namespace ampleform

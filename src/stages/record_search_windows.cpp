@@ -1,0 +1,172 @@
+#include "stages/record_search.h"
+
+#include "game/fault_guard.h"
+#include "game/guarded_memory.h"
+#include "game/layout.h"
+#include "stages/writable_regions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <windows.h>
+
+namespace ampleform {
+namespace {
+
+bool owner_names(std::uintptr_t pointer_at, std::uint32_t identity) {
+    for (const std::size_t distance : kOwnerIdentityDistances) {
+        std::uint32_t found = 0;
+        if (pointer_at - distance > kLowestPointer &&
+            safe_read(pointer_at - distance, &found, sizeof found) && found == identity)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The search's own memory, which the walk leaves out: what it holds would
+// otherwise be found as candidates and owners of their own.
+struct RecordSearch::Space {
+    std::uintptr_t candidates[kCandidateRoomInSearch];
+    std::uint32_t identities[kCandidateRoomInSearch];
+    // The headers of the candidates an owner may point at, ascending, and
+    // the identity of each.
+    std::uint64_t headers[kCandidateRoomInSearch];
+    std::uint32_t header_identities[kCandidateRoomInSearch];
+    OwnerPointer owners[kOwnerMatchesPerChunk];
+    std::byte chunk[kChunkLookBehind + kChunkSize + kChunkLookAhead];
+};
+
+RecordSearch::RecordSearch(const SearchWindow& window, const std::atomic<bool>& stop)
+    : window_(window), stop_(stop),
+      space_(static_cast<Space*>(
+          VirtualAlloc(nullptr, sizeof(Space), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))) {}
+
+RecordSearch::~RecordSearch() {
+    if (space_ != nullptr)
+        VirtualFree(space_, 0, MEM_RELEASE);
+}
+
+std::uint64_t RecordSearch::run(const AddressRange& range, SearchResults& results) {
+    if (!ready())
+        return 0;
+    const std::size_t candidates = find_candidates(range);
+    if (candidates > 0 && !stopped())
+        find_owners(range, candidates, results);
+    return candidates;
+}
+
+AddressRange RecordSearch::own_memory() const {
+    const auto begin = reinterpret_cast<std::uintptr_t>(space_);
+    return {begin, begin + sizeof(Space)};
+}
+
+std::size_t RecordSearch::find_candidates(const AddressRange& range) {
+    Space& space = *space_;
+    std::size_t kept = 0;
+    WritableRegions regions(range, own_memory());
+    while (!stopped() && kept < kCandidateLimit) {
+        const std::optional<AddressRange> region = regions.next();
+        if (!region)
+            break;
+        for (std::size_t k = 0; !stopped(); ++k) {
+            const std::optional<AddressRange> chunk = candidate_chunk(*region, k);
+            if (!chunk)
+                break;
+            const std::size_t length = chunk->end - chunk->begin;
+            // Memory freed or guarded since the walk saw it: nothing in it.
+            if (!guarded_copy(space.chunk, chunk->begin, length))
+                continue;
+            const std::size_t found =
+                find_record_shapes({space.chunk, length}, chunk->begin, window_,
+                                   {space.candidates + kept, kCandidateRoomInSearch - kept});
+            // Chunks overlap, and each gives its candidates in address order:
+            // one not above the last kept was kept already.
+            std::size_t end = kept;
+            for (std::size_t i = kept; i < kept + found; ++i) {
+                const std::uintptr_t address = space.candidates[i];
+                if (end > 0 && address <= space.candidates[end - 1])
+                    continue;
+                space.candidates[end] = address;
+                std::memcpy(&space.identities[end], space.chunk + (address - chunk->begin),
+                            sizeof(std::uint32_t));
+                ++end;
+            }
+            kept = end;
+        }
+    }
+    return kept;
+}
+
+void RecordSearch::find_owners(const AddressRange& range, std::size_t candidates,
+                               SearchResults& results) {
+    Space& space = *space_;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < candidates; ++i) {
+        const std::uint64_t header = space.candidates[i] - kRecordHeaderSize;
+        if (header > kLowestPointer && header <= kHighestOwnedHeader) {
+            space.headers[count] = header;
+            space.header_identities[count] = space.identities[i];
+            ++count;
+        }
+    }
+    if (count == 0)
+        return;
+    const std::span<const std::uint64_t> headers(space.headers, count);
+
+    WritableRegions regions(range, own_memory());
+    while (!stopped()) {
+        const std::optional<AddressRange> region = regions.next();
+        if (!region)
+            break;
+        for (std::size_t k = 0; !stopped(); ++k) {
+            const std::optional<AddressRange> chunk = owner_chunk(*region, k);
+            if (!chunk)
+                break;
+            const std::size_t length = chunk->end - chunk->begin;
+            if (!guarded_copy(space.chunk, chunk->begin, length))
+                continue;
+            const std::size_t matches =
+                find_owner_pointers({space.chunk, length}, chunk->begin, headers, space.owners);
+            for (std::size_t m = 0; m < matches; ++m) {
+                const OwnerPointer& pointer = space.owners[m];
+                const std::size_t index =
+                    std::lower_bound(headers.begin(), headers.end(), pointer.header) -
+                    headers.begin();
+                const std::uint32_t identity = space.header_identities[index];
+                std::uint64_t header_value = 0;
+                if (!owner_names(pointer.at, identity) ||
+                    !safe_read(pointer.header, &header_value, sizeof header_value))
+                    continue;
+                // A later owner replaces an earlier one.
+                results.found[character_of_identity(identity)] = {
+                    pointer.header + kRecordHeaderSize, header_value};
+            }
+        }
+    }
+}
+
+SearchResults search_for_records(const SearchRequest& request, const std::atomic<bool>& stop) {
+    SearchResults results;
+    RecordSearch search(request.window, stop);
+    if (const std::optional<AddressRange> around = hint_search_range(request.hint)) {
+        results.candidates = search.run(*around, results);
+        results.from_hint = true;
+    }
+    const bool found =
+        request.character != Character::none && results.found[request.character].address != 0;
+    if (!found && !stop.load(std::memory_order_acquire)) {
+        results = {};
+        results.candidates = search.run(all_memory(), results);
+    }
+    return results;
+}
+
+AddressRange all_memory() {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return {kLowestPointer,
+            reinterpret_cast<std::uintptr_t>(system.lpMaximumApplicationAddress) + 1};
+}
+
+} // namespace ampleform
