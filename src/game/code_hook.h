@@ -63,8 +63,6 @@ class HookUse {
     HookRemoval drain() const;
     // A removal that stopped at cause.
     HookRemoval failed(HookResult cause) const;
-    // The address callers are sent to; 0 before the first opening.
-    std::uintptr_t entry() const;
     int threads_inside() const;
 
   private:
@@ -126,12 +124,10 @@ class CodeHook {
 
   private:
     std::size_t length() const { return site_.required.size(); }
-    // The site's live bytes when they are the required ones, and the stub
-    // made from them when the hook has one.
-    HookResult take_site(std::uintptr_t address, std::array<std::uint8_t, kLongestSite>& live);
-    // Writes the jump to target over the site, which holds live.
-    HookResult patch_in(std::uintptr_t address, const std::array<std::uint8_t, kLongestSite>& live,
-                        std::uintptr_t target, int attempts);
+    // Patches the site with a jump to what jump_to names once the site is
+    // found as required.
+    template <typename JumpTo>
+    HookResult hook_site(std::uintptr_t address, int attempts, JumpTo&& jump_to);
 
     GameSite site_;
     std::uint8_t filler_;

@@ -67,11 +67,6 @@ void HookUse::close() {
         gate->close();
 }
 
-std::uintptr_t HookUse::entry() const {
-    const HookGate* gate = gate_.load(std::memory_order_acquire);
-    return gate != nullptr ? gate->entry() : 0;
-}
-
 int HookUse::threads_inside() const {
     const HookGate* gate = gate_.load(std::memory_order_acquire);
     return gate != nullptr ? gate->threads_inside() : 0;
@@ -90,8 +85,14 @@ HookRemoval HookUse::failed(HookResult cause) const {
     return {cause, cause == HookResult::not_our_patch ? kAnotherHookLeadsHere : reason_};
 }
 
-HookResult CodeHook::take_site(std::uintptr_t address,
-                               std::array<std::uint8_t, kLongestSite>& live) {
+// The site's live bytes must be the required ones; the stub, when the hook
+// has one, is made from them, and jump_to names what the patch leads to (0:
+// no memory for it).
+template <typename JumpTo>
+HookResult CodeHook::hook_site(std::uintptr_t address, int attempts, JumpTo&& jump_to) {
+    if (in_place())
+        return HookResult::done;
+    std::array<std::uint8_t, kLongestSite> live{};
     if (!safe_read(address, live.data(), length()) ||
         !std::equal(site_.required.begin(), site_.required.end(), live.begin()))
         return HookResult::site_differs;
@@ -103,12 +104,9 @@ HookResult CodeHook::take_site(std::uintptr_t address,
             return HookResult::no_stub_memory;
         stub_.store(stub, std::memory_order_release);
     }
-    return HookResult::done;
-}
-
-HookResult CodeHook::patch_in(std::uintptr_t address,
-                              const std::array<std::uint8_t, kLongestSite>& live,
-                              std::uintptr_t target, int attempts) {
+    const std::uintptr_t target = jump_to();
+    if (target == 0)
+        return HookResult::no_stub_memory;
     address_ = address;
     saved_ = live;
     patch_.fill(filler_);
@@ -116,34 +114,21 @@ HookResult CodeHook::patch_in(std::uintptr_t address,
     std::copy(jump.begin(), jump.end(), patch_.begin());
     const PatchResult result =
         patch_with_attempts(attempts, address, patch_.data(), length(), saved_.data());
-    if (result != PatchResult::written)
+    if (result != PatchResult::written) {
+        use_.close(); // nothing leads to the gate
         return cause_of(result);
+    }
     in_place_.store(true, std::memory_order_release);
     return HookResult::done;
 }
 
 HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body, PassTo pass_to) {
-    if (in_place())
-        return HookResult::done;
-    std::array<std::uint8_t, kLongestSite> live{};
-    if (const HookResult taken = take_site(address, live); taken != HookResult::done)
-        return taken;
-    const std::uintptr_t entry = use_.open(body, with_stub_ ? stub() : pass_to.routine);
-    if (entry == 0)
-        return HookResult::no_stub_memory;
-    const HookResult patched = patch_in(address, live, entry, kInstallAttempts);
-    if (patched != HookResult::done)
-        use_.close();
-    return patched;
+    return hook_site(address, kInstallAttempts,
+                     [&] { return use_.open(body, with_stub_ ? stub() : pass_to.routine); });
 }
 
 HookResult CodeHook::install_jump(std::uintptr_t address, std::uintptr_t target, int attempts) {
-    if (in_place())
-        return HookResult::done;
-    std::array<std::uint8_t, kLongestSite> live{};
-    if (const HookResult taken = take_site(address, live); taken != HookResult::done)
-        return taken;
-    return patch_in(address, live, target, attempts);
+    return hook_site(address, attempts, [target] { return target; });
 }
 
 HookRemoval CodeHook::remove() {
