@@ -9,14 +9,16 @@
 namespace ampleform {
 namespace {
 
-// One block per gate: a page of code and its unwind data, a page for what
-// the code reads, and a page of counting lines. Threads write the lines on
-// every call, so they lie apart from the code (a write near code being run
-// makes the processor throw away the instructions it has fetched).
+// One block per gate: a page with what the code reads (the gate object), the
+// code right behind it, on the same lines, and its unwind data; then a page
+// of counting lines. Threads write the lines on every call, so they lie apart
+// from the code (a write near code being run makes the processor throw away
+// the instructions it has fetched); the gate object is written only as the
+// hook is opened or closed.
 constexpr std::size_t kPage = 0x1000;
-constexpr std::size_t kDataOffset = kPage;
-constexpr std::size_t kLinesOffset = 2 * kPage;
-constexpr std::size_t kBlockSize = 3 * kPage;
+constexpr std::size_t kCodeOffset = 0x18;
+constexpr std::size_t kLinesOffset = kPage;
+constexpr std::size_t kBlockSize = 2 * kPage;
 
 constexpr std::size_t kLineSize = 64;
 constexpr std::uint8_t kLineShift = 6;
@@ -54,7 +56,8 @@ struct Frame {
 // Writes machine code into the gate's code page.
 class CodeWriter {
   public:
-    explicit CodeWriter(std::uint8_t* code) : code_(code) {}
+    // Writes from start on; offsets count from code.
+    CodeWriter(std::uint8_t* code, std::size_t start) : code_(code), at_(start) {}
 
     std::size_t at() const { return at_; }
     void align(std::size_t to) { at_ = (at_ + to - 1) & ~(to - 1); }
@@ -84,7 +87,7 @@ class CodeWriter {
 
   private:
     std::uint8_t* code_;
-    std::size_t at_ = 0;
+    std::size_t at_;
 };
 
 struct GateTargets {
@@ -113,7 +116,8 @@ void count_out_and_pop(CodeWriter& code, const Frame& frame) {
 }
 
 // The gate's one function; returns its end. Its prologue is the one
-// instruction that makes the frame.
+// instruction that makes the frame; the way through the body comes first, so
+// that it shares the gate object's lines.
 std::size_t write_entry(CodeWriter& code, const Frame& frame, const GateTargets& targets) {
     code.rsp_operand({0x48, 0x81, 0xEC}, frame.size); // sub rsp, size
     choose_line(code, targets);
@@ -186,30 +190,31 @@ HookGate* HookGate::make(int stack_arguments) {
         VirtualAlloc(nullptr, kBlockSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (block == nullptr)
         return nullptr;
-    auto* gate = new (block + kDataOffset) HookGate;
+    static_assert(sizeof(HookGate) <= kCodeOffset);
+    auto* gate = new (block) HookGate;
     auto* lines = new (block + kLinesOffset) GateLine[kLines];
 
     const Frame frame(stack_arguments);
-    CodeWriter code(block);
+    CodeWriter code(block, kCodeOffset);
     const std::size_t end =
         write_entry(code, frame, {lines, &gate->open_, &gate->body_, &gate->pass_to_});
     const std::size_t handler = write_unwind_handler(code, frame);
     const std::size_t info = write_unwind_info(code, frame, handler);
     code.align(4);
     auto* function = reinterpret_cast<RUNTIME_FUNCTION*>(block + code.at());
-    *function = {0, static_cast<DWORD>(end), static_cast<DWORD>(info)};
+    *function = {kCodeOffset, static_cast<DWORD>(end), static_cast<DWORD>(info)};
 
     // The block is never freed, so neither is its entry in the unwind tables.
     DWORD previous = 0;
     if (!RtlAddFunctionTable(function, 1, reinterpret_cast<DWORD64>(block)) ||
-        !VirtualProtect(block, kPage, PAGE_EXECUTE_READ, &previous))
+        !VirtualProtect(block, kPage, PAGE_EXECUTE_READWRITE, &previous))
         return nullptr;
     FlushInstructionCache(GetCurrentProcess(), block, kPage);
     return gate;
 }
 
 std::uintptr_t HookGate::entry() const {
-    return reinterpret_cast<std::uintptr_t>(this) - kDataOffset;
+    return reinterpret_cast<std::uintptr_t>(this) + kCodeOffset;
 }
 
 void HookGate::open(std::uintptr_t body, std::uintptr_t pass_to) {
@@ -224,8 +229,8 @@ void HookGate::close() {
 }
 
 int HookGate::threads_inside() const {
-    const auto* lines =
-        reinterpret_cast<const GateLine*>(reinterpret_cast<const std::uint8_t*>(this) + kPage);
+    const auto* lines = reinterpret_cast<const GateLine*>(
+        reinterpret_cast<const std::uint8_t*>(this) + kLinesOffset);
     int inside = 0;
     for (std::size_t i = 0; i < kLines; ++i)
         inside += lines[i].inside.load(std::memory_order_acquire);

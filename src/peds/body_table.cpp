@@ -1,5 +1,7 @@
 #include "peds/body_table.h"
 
+#include <bit>
+
 namespace ampleform {
 
 SliderControls::SliderControls() {
@@ -41,8 +43,8 @@ void BodyTable::Writer::add(const PedRecord& record) {
         return;
     Buffer& buffer = table_.buffers_[buffer_];
     Entry& entry = buffer.entries[used_];
-    for (std::atomic<bool>& held : entry.held)
-        held.store(false, std::memory_order_relaxed);
+    for (std::atomic<std::uint64_t>& held : entry.values)
+        held.store(0, std::memory_order_relaxed);
     int pairs = 0;
     for (const auto& [id, value] : record.written) {
         if (pairs == kBodyTablePairs)
@@ -53,8 +55,8 @@ void BodyTable::Writer::add(const PedRecord& record) {
         // Another id takes a pair but is never looked up: the hook lets
         // controls no slider drives through.
         if (const SliderControl* control = slider_control(id)) {
-            entry.values[control->index].store(value, std::memory_order_relaxed);
-            entry.held[control->index].store(true, std::memory_order_relaxed);
+            entry.values[control->index].store(kHeld | std::bit_cast<std::uint32_t>(value),
+                                               std::memory_order_relaxed);
         }
     }
     buffer.blocks[used_].store(record.block, std::memory_order_relaxed);

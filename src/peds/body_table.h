@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -143,10 +144,14 @@ class BodyTable {
 
     struct Entry {
         // Whether the entry holds a value for the slider control of that number.
-        std::array<std::atomic<bool>, kSliderControls> held{};
-        std::array<std::atomic<float>, kSliderControls> values{};
+        // Per slider control: 0 when the entry holds no value for it, else
+        // the value's bits with kHeld above them, read in one load.
+        std::array<std::atomic<std::uint64_t>, kSliderControls> values{};
     };
-    struct Buffer {
+    static constexpr std::uint64_t kHeld = std::uint64_t{1} << 32;
+
+    // Written by the tick, read by the game's threads: on lines of their own.
+    struct alignas(64) Buffer {
         std::atomic<std::uint32_t> sequence{0};
         std::atomic<std::uint32_t> used{0};
         // Apart from the entries, so that the look along them reads one line.
@@ -187,17 +192,18 @@ class BodyTable {
         for (std::uint32_t i = 0; i < used; ++i) {
             if (buffer.blocks[i].load(std::memory_order_relaxed) != block)
                 continue;
-            const Entry& entry = buffer.entries[i];
-            if (!entry.held[control.index].load(std::memory_order_relaxed))
+            const std::uint64_t held =
+                buffer.entries[i].values[control.index].load(std::memory_order_relaxed);
+            if ((held & kHeld) == 0)
                 return false;
-            value = entry.values[control.index].load(std::memory_order_relaxed);
+            value = std::bit_cast<float>(static_cast<std::uint32_t>(held));
             return true;
         }
         return false;
     }
 
     std::array<Buffer, 2> buffers_;
-    std::atomic<const Buffer*> in_force_{&buffers_[0]};
+    alignas(64) std::atomic<const Buffer*> in_force_{&buffers_[0]};
 };
 
 } // namespace ampleform

@@ -17,18 +17,24 @@ namespace {
 constexpr float kSameOwnValue = 1e-5f;
 constexpr std::uint8_t kNoOperation = 0x90;
 
+// What every write the hook looks at reads lies on lines of its own, apart
+// from what the tick and the reporting threads write: a line written on one
+// core is read again from there by every other.
+constexpr std::size_t kLine = 64;
+
 struct SetterHook {
-    BodyTable table;
-    SetterRing ring;
-    std::atomic<bool> unfollowed_ped_written{false};
-    // Where the game's two known calls of the setter return to.
-    std::atomic<std::uintptr_t> own_body_caller{0};
+    // Where the game's two known calls of the setter return to; written at
+    // installation.
+    alignas(kLine) std::atomic<std::uintptr_t> own_body_caller{0};
     std::atomic<std::uintptr_t> muscle_caller{0};
+    alignas(kLine) BodyTable table;
+    alignas(kLine) SetterRing ring;
+    alignas(kLine) std::atomic<bool> unfollowed_ped_written{false};
 };
 
 SetterHook g_hook;
-constinit CodeHook g_site{kBodySetterSite, kNoOperation, true,
-                          "the body setter hook is still in use"};
+alignas(kLine) constinit CodeHook g_site{kBodySetterSite, kNoOperation, true,
+                                         "the body setter hook is still in use"};
 // Set on a thread while the plug-in's own setter call runs.
 platform::ThreadFlag g_own_call;
 
