@@ -31,8 +31,8 @@ struct alignas(kLineSize) GateLine {
 };
 static_assert(sizeof(GateLine) == kLineSize);
 
-// The thread's id in its thread block (gs:[0x48] on x64); ids are multiples
-// of 4, so the lowest two bits say nothing.
+// Where the thread block (gs) holds the thread's id; ids are multiples of 4,
+// so the lowest two bits say nothing.
 constexpr std::uint32_t kThreadIdInThreadBlock = 0x48;
 constexpr std::uint8_t kThreadIdDeadBits = 2;
 
@@ -41,7 +41,7 @@ constexpr std::uint8_t kThreadIdDeadBits = 2;
 // and the slot that keeps the thread's line until the body has returned.
 // Sized so that the body is called with the stack aligned to 16.
 struct Frame {
-    explicit Frame(int stack_arguments)
+    explicit constexpr Frame(int stack_arguments)
         : arguments(static_cast<std::uint32_t>(stack_arguments)), size(8 * ((arguments + 6) | 1)),
           caller_slot(0x20 + 8 * arguments), line_slot(size - 8) {}
     std::uint32_t arguments;
@@ -52,6 +52,8 @@ struct Frame {
     std::uint32_t incoming(std::uint32_t i) const { return size + 0x28 + 8 * i; }
     std::uint32_t outgoing(std::uint32_t i) const { return 0x20 + 8 * i; }
 };
+// The unwind data describes the frame with one small allocation.
+static_assert(Frame(HookGate::kMostStackArguments).size <= 128);
 
 // Writes machine code into the gate's code page.
 class CodeWriter {
