@@ -3,11 +3,14 @@
 #include "base/host.h"
 #include "base/shielded.h"
 #include "clothes/clothes_page.h"
+#include "clothes/game_clothes.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
 #include "faces/face_fat.h"
 #include "game/binding.h"
 #include "game/natives.h"
+#include "gameui/fitness_app.h"
+#include "gameui/pause_hooks.h"
 #include "peds/adopt_body.h"
 #include "peds/body_controls.h"
 #include "peds/body_writes.h"
@@ -47,11 +50,12 @@ void write_state_when_due(TickState& tick, Plugin& state) {
     }
 }
 
-void install_hooks_once(TickState& tick) {
+void install_hooks_once(TickState& tick, Plugin& state) {
     if (tick.hooks_installed)
         return;
     tick.hooks_installed = true;
     install_setter_hook();
+    install_pause_hooks(state.stages, state.switches);
 }
 
 // A new ped or a new character is played: the old record goes to the past
@@ -89,7 +93,9 @@ void run_body_check_when_due(TickState& tick, Plugin& state, Character character
         state.stages.learn_vanilla(character, level, LevelSource::body_check);
 }
 
-// The game's level: its own reports through the hook, and the fitness records.
+// The game's level: its own reports through the hook, and the fitness
+// records; between them what the pause menu hooks did, and after them the
+// Fitness app's line for the stage.
 void follow_game_level(TickState& tick, Plugin& state, Character character) {
     if (!tick.level_hook_installed) {
         tick.level_hook_installed = true;
@@ -97,7 +103,30 @@ void follow_game_level(TickState& tick, Plugin& state, Character character) {
     }
     if (level_report_hook_in_place())
         take_level_reports(state.stages);
+    pause_menu_step(tick.clock);
     watch_records(character, tick.clock, state.stages, state.switches.enabled);
+    fitness_names_step(character, tick.clock, state.stages, state.switches);
+}
+
+// The peds whose clothes are fitted this frame, with what the fit reads of
+// the settings; what the played character wears goes to the Clothes page.
+void fit_clothes_of(Plugin& state, std::span<const ClothesEntry> list, double clock) {
+    FitSettings settings;
+    settings.played = state.stages.played;
+    settings.clothes_fit = state.switches.clothes_fit;
+    settings.belly_physics = state.switches.belly_physics;
+    settings.arms_avoid_hips = state.switches.arms_avoid_hips;
+    settings.change_counter = state.switches.change_counter.load(std::memory_order_relaxed);
+    for (const Character character : kCharacters) {
+        settings.bodies[character] = max_body_of(character);
+        settings.muscle[character] = state.stages.records[character].muscle;
+    }
+    GameClothes game(state.garments);
+    state.clothes.fit_clothes(list, settings, clock, game);
+    if (const WornGarments* worn = state.clothes.page_garments())
+        show_garments(*worn);
+    else
+        show_no_garments();
 }
 
 void shape_played_ped(TickState& tick, Plugin& state, Character character) {
@@ -118,6 +147,7 @@ void shape_played_ped(TickState& tick, Plugin& state, Character character) {
     run_face_step(false);
 
     if (!state.switches.enabled) {
+        fit_clothes_of(state, {}, tick.clock);
         give_body_back(played, played.block, game_control_setter());
         tick.past.clear();
         return;
@@ -125,9 +155,12 @@ void shape_played_ped(TickState& tick, Plugin& state, Character character) {
 
     const int stage = state.stages.shown_stage(character);
     const StageRecord& record = state.stages.records[character];
-    const ControlValues values = stage_body_values(stage, played.own, 0.0f, record.vanilla,
+    const float hold_in = state.clothes.love_hold_in(played.ped) / 100.0f;
+    const ControlValues values = stage_body_values(stage, played.own, hold_in, record.vanilla,
                                                    record.reference, *max_body_of(character));
     apply_body_values(played, played.block, current, values, game_control_setter());
+    const ClothesEntry clothes[] = {{played.ped, character, stage}};
+    fit_clothes_of(state, clothes, tick.clock);
 
     if (!fault_flag())
         state.stages.log_stage_if_changed(character, stage);
@@ -147,7 +180,7 @@ void frame_tick(double seconds) {
         return;
     if (save_watch_active())
         save_slot_step(tick.clock);
-    install_hooks_once(tick);
+    install_hooks_once(tick, state);
 
     PedHandle handle;
     const Character character = find_played_character(tick.clock, handle);
@@ -159,6 +192,7 @@ void frame_tick(double seconds) {
     body_shapes_tick(ped != 0 ? character : Character::none, tick.clock);
 
     if (ped == 0) {
+        fit_clothes_of(state, {}, tick.clock);
         PedRecord* const records[] = {&tick.played};
         if (setter_hook_in_place())
             take_setter_reports(records);

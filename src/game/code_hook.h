@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/code_hook_gate.h"
+#include "game/code_patcher.h"
 #include "game/offsets.h"
 
 #include <array>
@@ -31,6 +32,10 @@ enum class HookResult {
     still_in_use,
 };
 
+// The cause to report when every attempt of the patcher failed, from the
+// last one's result.
+HookResult cause_of(PatchResult result);
+
 // A removal's result and, when this copy must stay loaded, why.
 struct HookRemoval {
     HookResult result = HookResult::done;
@@ -38,6 +43,11 @@ struct HookRemoval {
 
     bool keeps_this_copy() const { return result != HookResult::done; }
 };
+
+// Once a hook is out of the game's path: waits up to about two seconds for
+// the threads counted in count to leave; still_in_use with in_use_reason when
+// one stays.
+HookRemoval wait_until_unused(const std::atomic<int>& count, const char* in_use_reason);
 
 // The way into one hook body and the threads inside it. Callers reach the
 // body through a gate (made on the first opening, never freed) that counts
@@ -77,19 +87,24 @@ struct PassTo {
     std::uintptr_t routine = 0;
 };
 
-// A game routine whose first bytes are patched with an absolute jump to a
-// hook body, then filler up to the length of the bytes compared there.
+// A game routine whose first bytes are patched with a jump to a hook body,
+// then filler. The patch covers the bytes in front of the site's resume
+// offset, or all its required bytes when it has none; the jump is the
+// absolute one where it fits, else the shorter register jump (rax is free
+// at a routine's entry).
 class CodeHook {
   public:
     static constexpr std::size_t kLongestSite = 32;
 
     // with_stub: the routine is reached, while hooked, through a plain stub
-    // of the site's own bytes (made once, kept for the process).
+    // of the patched bytes (made once, kept for the process).
     constexpr CodeHook(const GameSite& site, std::uint8_t filler, bool with_stub,
                        const char* in_use_reason)
         : site_(site), filler_(filler), with_stub_(with_stub), use_(in_use_reason) {
         if (site.required.size() > kLongestSite)
             throw "a hooked site is longer than the hook keeps";
+        if (length() < kRegisterJumpSize)
+            throw "a hooked site is too short for a jump";
     }
     CodeHook(const CodeHook&) = delete;
     CodeHook& operator=(const CodeHook&) = delete;
@@ -98,18 +113,18 @@ class CodeHook {
 
     // Hooks the site at address (where the game has it) to body, code of
     // this library, through the hook's gate: the site must hold its required
-    // bytes, which are kept for the removal; up to 5 attempts of the
-    // patcher. done at once while in place. pass_to: what runs the routine
-    // while the gate is closed, for a hook without a stub (the stub does with
-    // one).
+    // bytes, the patched ones of which are kept for the removal; up to 5
+    // attempts of the patcher. done at once while in place. pass_to: what
+    // runs the routine while the gate is closed, for a hook without a stub
+    // (the stub does with one).
     HookResult install(std::uintptr_t address, std::uintptr_t body, PassTo pass_to = {});
     // The same with a jump straight to target, code that outlives this copy
     // and counts no thread in; up to attempts of the patcher.
     HookResult install_jump(std::uintptr_t address, std::uintptr_t target, int attempts);
     // Closes the gate, so that callers go straight on from here, then writes
-    // the kept bytes back, up to 200 attempts, unless the site no longer holds
-    // our patch (another mod hooked it after us: left as it is, and logged),
-    // then waits for the threads inside.
+    // the kept bytes back, up to 200 attempts, unless the site no longer
+    // holds our patch (another mod hooked it after us: left as it is, and
+    // logged), then waits for the threads inside.
     HookRemoval remove();
     // The same without the wait, for a hook installed with a jump straight
     // to code that counts no thread in.
@@ -123,7 +138,10 @@ class CodeHook {
     const GameSite& site() const { return site_; }
 
   private:
-    std::size_t length() const { return site_.required.size(); }
+    // The bytes the patch covers.
+    constexpr std::size_t length() const {
+        return site_.resume != 0 ? site_.resume - site_.offset : site_.required.size();
+    }
     // Patches the site with a jump to what jump_to names once the site is
     // found as required.
     template <typename JumpTo>

@@ -19,7 +19,19 @@ constexpr const char* kAnotherHookLeadsHere = "another mod's hook still leads he
 
 std::atomic<bool> g_unloading{false};
 
-// The cause to report when every attempt failed, from the last one's.
+// Waits while inside() says threads are in.
+template <typename Inside>
+HookRemoval wait_while_inside(Inside&& inside, const char* in_use_reason) {
+    for (int poll = 0; poll < kDrainPolls && inside() > 0; ++poll)
+        platform::sleep_ms(1);
+    platform::sleep_ms(kDrainSettleMs);
+    if (inside() > 0)
+        return {HookResult::still_in_use, in_use_reason};
+    return {};
+}
+
+} // namespace
+
 HookResult cause_of(PatchResult result) {
     switch (result) {
     case PatchResult::written:
@@ -35,20 +47,10 @@ HookResult cause_of(PatchResult result) {
     return HookResult::write_failed;
 }
 
-// Up to attempts writes back to back; stops early when the site is not as
-// expected any more, since another attempt won't change that.
-PatchResult patch_with_attempts(int attempts, std::uintptr_t address, const std::uint8_t* bytes,
-                                std::size_t length, const std::uint8_t* expected) {
-    PatchResult result = PatchResult::not_writable;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        result = patch_code(address, bytes, length, expected);
-        if (result == PatchResult::written || result == PatchResult::site_changed)
-            break;
-    }
-    return result;
+HookRemoval wait_until_unused(const std::atomic<int>& count, const char* in_use_reason) {
+    return wait_while_inside([&count] { return count.load(std::memory_order_acquire); },
+                             in_use_reason);
 }
-
-} // namespace
 
 std::uintptr_t HookUse::open(std::uintptr_t body, std::uintptr_t pass_to) {
     HookGate* gate = gate_.load(std::memory_order_acquire);
@@ -73,12 +75,7 @@ int HookUse::threads_inside() const {
 }
 
 HookRemoval HookUse::drain() const {
-    for (int poll = 0; poll < kDrainPolls && threads_inside() > 0; ++poll)
-        platform::sleep_ms(1);
-    platform::sleep_ms(kDrainSettleMs);
-    if (threads_inside() > 0)
-        return failed(HookResult::still_in_use);
-    return {};
+    return wait_while_inside([this] { return threads_inside(); }, reason_);
 }
 
 HookRemoval HookUse::failed(HookResult cause) const {
@@ -93,7 +90,7 @@ HookResult CodeHook::hook_site(std::uintptr_t address, int attempts, JumpTo&& ju
     if (in_place())
         return HookResult::done;
     std::array<std::uint8_t, kLongestSite> live{};
-    if (!safe_read(address, live.data(), length()) ||
+    if (!safe_read(address, live.data(), site_.required.size()) ||
         !std::equal(site_.required.begin(), site_.required.end(), live.begin()))
         return HookResult::site_differs;
     // A stub made by an earlier installation in this process still holds
@@ -110,10 +107,16 @@ HookResult CodeHook::hook_site(std::uintptr_t address, int attempts, JumpTo&& ju
     address_ = address;
     saved_ = live;
     patch_.fill(filler_);
-    const auto jump = absolute_jump(target);
-    std::copy(jump.begin(), jump.end(), patch_.begin());
+    const auto put_jump = [this](const auto& jump) {
+        std::copy(jump.begin(), jump.end(), patch_.begin());
+    };
+    if (length() >= kAbsoluteJumpSize)
+        put_jump(absolute_jump(target));
+    else
+        put_jump(register_jump(target));
+
     const PatchResult result =
-        patch_with_attempts(attempts, address, patch_.data(), length(), saved_.data());
+        patch_code_attempts(attempts, address, patch_.data(), length(), saved_.data());
     if (result != PatchResult::written) {
         use_.close(); // nothing leads to the gate
         return cause_of(result);
@@ -144,7 +147,7 @@ HookRemoval CodeHook::remove_without_wait() {
     in_place_.store(false, std::memory_order_release);
     use_.close();
     const PatchResult result =
-        patch_with_attempts(kRemoveAttempts, address_, saved_.data(), length(), patch_.data());
+        patch_code_attempts(kRemoveAttempts, address_, saved_.data(), length(), patch_.data());
     if (result == PatchResult::site_changed) {
         log_message("game+%X was hooked over by another mod: its hook is left in place and ours "
                     "passes through",

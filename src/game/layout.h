@@ -88,10 +88,39 @@ inline constexpr std::size_t kRecordHeaderSize = 8;
 // identity this many bytes before that pointer.
 inline constexpr std::size_t kOwnerIdentityDistances[] = {68, 76};
 
+// --- A ped's table of virtual routines (its first 64-bit word) ---
+// The routine that returns the ped's skeleton (its pose object), called with the ped.
+inline constexpr std::size_t kPedSkeletonSlot = 21;
+
 // --- A skeleton: the pose object, its pieces and their bone records ---
+inline constexpr std::size_t kSkeletonTransformsField = 0x00; // 64-bit pointer to the buffer
 inline constexpr std::size_t kSkeletonPieceCountField = 0x14; // u32
 inline constexpr std::size_t kSkeletonPiecesField = 0x18;     // 64-bit piece pointers, one a piece
-inline constexpr std::size_t kSkeletonBoneCountField = 0x1D4; // u32: the bones of all pieces
+// u32: the bones whose parents the first piece gives; the bones from this
+// index on are extra bones. Never above the bone count.
+inline constexpr std::size_t kSkeletonFirstPieceBonesField = 0x1D0;
+inline constexpr std::size_t kSkeletonBoneCountField = 0x1D4;      // u32: the bones of all pieces
+inline constexpr std::size_t kSkeletonTransformCountField = 0x1D8; // u32
+inline constexpr std::uint32_t kMostSkeletonPieces = 48;
+inline constexpr std::uint32_t kMostSkeletonBones = 4096;
+inline constexpr std::uint32_t kMostSkeletonTransforms = 2048;
+
+// A transform: rotation quaternion (x, y, z, w), translation in metres and
+// scale, each with a fourth float. The buffer holds m local transforms, one
+// more, m model-space transforms, then for each bone the i16 slot of its
+// transform (valid when 0 <= slot < m).
+struct GameTransform {
+    float rotation[4];
+    float translation[4];
+    float scale[4];
+};
+static_assert(sizeof(GameTransform) == 48);
+
+// Where the buffer's table of slots begins.
+constexpr std::size_t slot_table_offset(std::uint32_t transforms) {
+    return (2 * std::size_t{transforms} + 1) * sizeof(GameTransform);
+}
+
 // A piece: a model's part of the skeleton, its bones numbered on from the
 // pieces before it.
 inline constexpr std::size_t kPieceBoneArrayField = 0x28; // 64-bit pointer to the bone records
@@ -151,5 +180,37 @@ inline constexpr std::size_t kBufferRequestWordsField = 0x88;  // u32: the buffe
 inline constexpr std::size_t kBufferRequestStrideField = 0x8C; // u16: a word's bytes, 8
 inline constexpr std::size_t kBufferRequestDataField = 0x98;   // 64-bit: the buffer
 inline constexpr std::size_t kBufferRequestSize = 0xA0;
+
+// --- The pause menu's page, from the page weight routine's argument ---
+// The argument holds a pointer to the page.
+inline constexpr std::size_t kPageKindField = 0x8; // u32
+inline constexpr std::uint32_t kStatsPageKind = 0xF180DAF4;
+inline constexpr std::size_t kPageDataField = 0x10;    // 64-bit pointer to the page's data
+inline constexpr std::size_t kPageDataKindField = 0x8; // u32
+inline constexpr std::uint32_t kWeightDataKind = 1;
+inline constexpr std::size_t kPageDataWeightField = 0x28; // 64-bit pointer to the weight record
+// The weight record: a pointer to its type, then the weight in pounds (u32).
+inline constexpr std::size_t kWeightRecordTypeField = 0x0;
+inline constexpr std::size_t kWeightRecordPoundsField = 0x8;
+inline constexpr std::size_t kRecordTypeTagField = 0x1C; // u32
+inline constexpr std::uint32_t kWeightRecordTag = 0x8000000B;
+
+// --- A pause menu row, from the row routine's argument ---
+// The argument holds a pointer to the row, which holds a pointer V to the
+// u32 hash of the text the row shows; a Body Fat row's tag lies before V.
+inline constexpr std::size_t kRowTagBefore = 16; // u32 at V - 16
+inline constexpr std::uint32_t kBodyFatRowTag = 0x453BA79D;
+
+// --- The game's texts ---
+inline constexpr std::uint32_t kFitnessBodyLineText = 0x2F2D47F5;
+// Each character's text a Body Fat row is pointed at to show a stage name.
+inline constexpr PerCharacter<std::uint32_t> kRowTexts{{0xFDBAFF06, 0x0EDC8CBE}};
+// The 64-bit key the text lookup takes the address of.
+inline constexpr std::uint64_t kTextLookupKey = 0xFFFFFFFF00000000;
+// A text entry: its owner, and a pointer to the NUL-terminated text. The
+// entry is the game's when its owner holds the owner mark.
+inline constexpr std::size_t kTextEntryOwnerField = 0x0;
+inline constexpr std::size_t kTextEntryTextField = 0x8;
+inline constexpr std::size_t kTextOwnerMarkField = 0x8;
 
 } // namespace ampleform

@@ -2,20 +2,24 @@
 // it. The prepared data folders are copied into a fresh data folder, Lucia is
 // played with the body the game gives her at High, the plug-in is loaded and
 // started, shapes her body while the game keeps applying its own, the Tools
-// page is used for a while, the fitness records are found, the game saves into
-// a slot, a night with a gain passes and the slot is loaded again, the plug-in
-// is shut down, and what it showed and wrote and what became of her body is
-// printed.
+// page is used for a while, the game draws its pause menu and Fitness app, the
+// fitness records are found, the game saves into a slot, a night with a gain
+// passes and the slot is loaded again, the plug-in is shut down, and what it
+// showed and wrote and what became of her body is printed.
 #include "data_folder_copy.h"
+#include "fitness_app.h"
 #include "fitness_records.h"
 #include "game.h"
 #include "game_night.h"
 #include "game_saves.h"
 #include "level_report.h"
+#include "pause_menu.h"
 #include "report.h"
 #include "scenario.h"
 #include "shown_body.h"
+#include "shown_skeleton.h"
 #include "taproot_game.h"
+#include "text_system.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +38,7 @@ namespace {
 
 constexpr const char* kMain = "Ampleform";
 constexpr const char* kTools = "Ampleform Tools";
+constexpr const char* kClothes = "Ampleform Clothes";
 constexpr const char* kStateFile = "state.ini";
 constexpr const char* kSavesFile = "saves.ini";
 constexpr int kMedium = 1;
@@ -107,6 +112,39 @@ struct GameDays {
     GameNight night;
     GameSaves saves; // its save thread opens files through the import the plug-in hooks
 };
+
+// The game's own screens: its texts, its pause menu and its Fitness app.
+struct GameScreens {
+    explicit GameScreens(Game& game)
+        : texts(game.image()), menu(game.image(), texts), fitness(texts) {}
+
+    TextSystem texts; // its routines in place before the plug-in looks for them
+    PauseMenu menu;
+    FitnessApp fitness;
+};
+
+// Both screens name her stage, and the pause menu shows its weight.
+void open_the_games_screens(Scenario& scenario, Host& host, const GameScreens& screens) {
+    constexpr std::uint32_t kHerPounds = 150; // the game's number for her at High
+    PauseScreen page;
+    std::string line;
+    scenario.step("the game draws its pause menu and its Fitness app on threads of its own, then "
+                  "play one frame",
+                  [&] {
+                      page = screens.menu.draw({kHerPounds, kHigh});
+                      line = screens.fitness.draw_body_line(kHigh);
+                      std::cout << "    pause menu   weight " << page.weight << " lb (the game's "
+                                << kHerPounds << "), Body Fat: " << page.body_fat << '\n'
+                                << "    Fitness app  " << line << '\n';
+                      scenario.run_frames(1);
+                  });
+    const std::string stage = row_text(host, kMain, "Fat");
+    require(page.body_fat == stage,
+            "the pause menu's Body Fat row does not show " + in_quotes(stage));
+    require(line == "Body Fat: " + stage, "the Fitness app does not show " + in_quotes(stage));
+    require(page.weight != kHerPounds, "the pause menu shows the game's own weight");
+    require_logged(scenario, "pause menu: Body Fat shows the stage (");
+}
 
 // The records appear, a save is written, a night brings a gain at High and the
 // save is loaded again; ends with the new ped the load brought played in her
@@ -189,6 +227,45 @@ void play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, 
             "the new ped does not have the body Lucia had when slot 3 was saved");
 }
 
+// Lucia dresses in a t-shirt and jeans: the garments are recognised, and with
+// sizes given on the Clothes page the fit moves the t-shirt off her grown body
+// and takes her belly in under it, on the game's pose threads.
+void play_a_stretch_in_clothes(Scenario& scenario, Host& host, Game& game, PedId lucia) {
+    constexpr const char* kTop = "GM_U01_C_Spine1_CF";
+    scenario.step("Lucia puts on a t-shirt and jeans, then play four frames", [&] {
+        game.dress(lucia, outfit_of({tshirt(), jeans()}));
+        scenario.run_frames(4);
+    });
+    require_logged(scenario, "clothes: pose hook in place (stub ");
+    require_logged(scenario, "clothes: Lucia stage High 2: ");
+    require(row_text(host, kClothes, "Top").starts_with("p_lucia_tshirt_fb1_005"),
+            "the Clothes page does not name her t-shirt");
+    require(row_text(host, kClothes, "Bottoms").starts_with("p_lucia_pants_fb1_012"),
+            "the Clothes page does not name her jeans");
+    print_bone_table("Lucia's bones at the built-in sizes of a t-shirt and of jeans", game, lucia,
+                     std::cout);
+
+    scenario.step("on the Clothes page, \"Top Size\" to 6 and \"Belly Under Top\" to 30, then "
+                  "play four frames",
+                  [&] {
+                      require(host.move_float_slider(kClothes, "Top Size", 6),
+                              "the Clothes page has no \"Top Size\" slider");
+                      require(host.move_float_slider(kClothes, "Belly Under Top", 30),
+                              "the Clothes page has no \"Belly Under Top\" slider");
+                      scenario.run_frames(4);
+                  });
+    require(fit_move(game, lucia, kTop) > 0, "the fit left her t-shirt as the game posed it");
+    require(fit_move(game, lucia, "BM_Stomach") > 0, "the fit left her belly as the game posed it");
+    require(row_text(host, kMain, "Clothes Fit Now").starts_with("off the body "),
+            "the Clothes Fit Now row does not show the fit");
+    print_bone_table("Lucia's bones with the t-shirt 6 % larger and her belly 30 % in under it",
+                     game, lucia, std::cout);
+
+    scenario.step("the game poses her twice more, with no frame of the plug-in",
+                  [&] { scenario.run_game_frames(2); });
+    require(fit_move(game, lucia, kTop) > 0, "the fit did not follow the game's own poses");
+}
+
 void print_header(const std::wstring& plugin, const DataFolderCopy& data,
                   const std::vector<std::filesystem::path>& sources) {
     std::cout << "Ampleform in the stand-in game\n"
@@ -207,6 +284,7 @@ int play(const std::vector<std::filesystem::path>& sources) {
     const DataFolderCopy data(sources);
     Game game; // before the plug-in, which finds the game when it starts
     GameDays days(game);
+    const GameScreens screens(game);
     const PedId lucia = game.add_ped({kLuciaModelHash, BodyOf::lucia, kHigh});
     game.set_character_ped(kLucia, lucia);
     game.set_played(lucia);
@@ -251,6 +329,7 @@ int play(const std::vector<std::filesystem::path>& sources) {
     });
     const BodyValues one_stage_more = scenario.now().body;
     require(!same_body(one_stage_more, shaped), "a stage more left Lucia's body as it was");
+    open_the_games_screens(scenario, host, screens);
 
     scenario.step("flip \"Preview\" on at \"Max\", then play four frames", [&] {
         flip(host, kTools, "Preview", true);
@@ -266,6 +345,8 @@ int play(const std::vector<std::filesystem::path>& sources) {
     });
     require(same_body(scenario.now().body, one_stage_more),
             "Lucia's body did not go back to her stage after the preview");
+
+    play_a_stretch_in_clothes(scenario, host, game, lucia);
 
     scenario.step("play twelve frames, longer than the 2 s between two state writes",
                   [&] { scenario.run_frames(12); });

@@ -12,6 +12,7 @@
 #include "game_image.h"
 #include "outfit.h"
 #include "skeleton.h"
+#include "skeleton_poses.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +29,16 @@ struct PedHandle {
     std::uint64_t high = 0;
     bool operator==(const PedHandle&) const = default;
 };
+
+// A ped's first word points to its table of virtual routines in the game's
+// image; the routine in slot kSkeletonSlot returns the ped's skeleton (its
+// pose object), which the ped holds at World::kSkeletonField.
+inline constexpr std::uint64_t kPedVirtualTableOffset = 0x7C1E480;
+inline constexpr std::size_t kPedVirtualSlots = 32;
+inline constexpr std::size_t kSkeletonSlot = 21;
+// The routines of the table: the skeleton's, then one for every other slot
+// that answers 0.
+inline constexpr std::uint64_t kPedRoutinesOffset = 0x1B2C40;
 
 using PedId = int;
 inline constexpr PedId kNoPed = -1;
@@ -72,8 +83,10 @@ class World {
   public:
     static constexpr std::size_t kModelField = 0x20;
     static constexpr std::size_t kEntityKeyField = 0x9C;
+    static constexpr std::size_t kSkeletonField = 0x80;
 
-    World(GameImage& image, GameHeap& heap);
+    // The peds' skeletons are posed by poses.
+    World(GameImage& image, GameHeap& heap, SkeletonPoses& poses);
 
     PedId add_ped(const PedSetup& setup);
     // The ped leaves the world: the natives and routines no longer find it
@@ -150,6 +163,8 @@ class World {
     void save_and_write(Ped& ped, std::byte* at, const void* bytes, std::size_t size);
 
     GameHeap& heap_;
+    SkeletonPoses& poses_;
+    std::byte* virtual_table_;
     ClothesRegistry clothes_;
     mutable std::mutex mutex_;
     std::vector<Ped> peds_;

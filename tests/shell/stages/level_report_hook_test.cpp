@@ -23,6 +23,11 @@ namespace {
 
 using testing::bound_game;
 
+standin::LevelReport& level_report() {
+    static standin::LevelReport report(bound_game().game.image());
+    return report;
+}
+
 std::vector<std::uint8_t> thunk_bytes() {
     const auto* site = bound_game().game.image().at(kLevelReportThunkSite.offset);
     return {reinterpret_cast<const std::uint8_t*>(site),
@@ -31,7 +36,7 @@ std::vector<std::uint8_t> thunk_bytes() {
 
 class LevelReportHookTest : public ::testing::Test {
   protected:
-    LevelReportHookTest() : game(bound_game().game), report(bound_game().report) {
+    LevelReportHookTest() : game(bound_game().game), report(level_report()) {
         for (StageRecord& record : stages.records) {
             record.vanilla.store(kUnknown);
             record.extra.store(0);
