@@ -64,7 +64,7 @@ constexpr Control kControls[] = {
     {"belly fat 0xEFC858C0, held", 0xEFC858C0, true, Caller::direct},
     {"chest muscle 0xF8CA1901, a slider's, not held", 0xF8CA1901, false, Caller::direct},
     {"0x5C3A91D2, no slider's", 0x5C3A91D2, false, Caller::direct},
-    {"belly fat, held, the game applying a body", 0xEFC858C0, true, Caller::own_body},
+    {"belly fat, held, from where a body is applied", 0xEFC858C0, true, Caller::own_body},
 };
 constexpr std::size_t kControlCount = std::size(kControls);
 
@@ -365,7 +365,8 @@ int run() {
         const Scenario& scenario = kScenarios[s];
         std::printf("\n%s", scenario.what);
         if (scenario.goal > 0)
-            std::printf(" (goal: hooked/unhooked at most %.1f)", scenario.goal);
+            std::printf(" (goal: hooked/unhooked at most %.1f, but for the writes reported)",
+                        scenario.goal);
         std::printf("\n  %-46s %-24s %-24s %s\n", "control", "unhooked", "hooked",
                     "hooked/unhooked");
         for (std::size_t c = 0; c < kControlCount; ++c) {
