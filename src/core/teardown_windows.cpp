@@ -10,6 +10,7 @@
 #include "game/guarded_call.h"
 #include "peds/body_controls.h"
 #include "peds/body_writes.h"
+#include "peds/game_peds.h"
 #include "peds/setter_hook.h"
 #include "persist/save_slots.h"
 #include "persist/save_watch.h"
@@ -29,6 +30,8 @@ void give_bodies_and_faces_back(TickState& tick) {
         return;
     if (tick.played.ped != 0)
         give_body_back(tick.played, find_body_block(tick.played.ped), game_control_setter());
+    GamePeds game;
+    give_followed_bodies_back(tick.followed, game);
     run_face_step(true);
 }
 

@@ -10,6 +10,7 @@ namespace standin {
 namespace {
 
 constexpr std::size_t kPedSize = 0xA0;
+static_assert(kPedSize <= kPedSlotSize, "a ped fits its pool slot");
 constexpr std::size_t kModelSize = 0x40;
 constexpr std::size_t kEntityRecordSize = 16; // u32 key, u32 0, entity
 constexpr std::size_t kEntityRecordObject = 8;
@@ -39,7 +40,10 @@ ApplySite site_of(std::uint32_t id) {
 
 } // namespace
 
-World::World(GameImage& image, GameHeap& heap) : heap_(heap), clothes_(image, heap) {
+World::World(GameImage& image, GameHeap& heap)
+    : heap_(heap), clothes_(image, heap), pool_(image, heap),
+      human_kind_(image.address(kHumanPedTableOffset)),
+      animal_kind_(image.address(kAnimalPedTableOffset)) {
     write_chain_types(image);
 }
 
@@ -50,7 +54,9 @@ PedId World::add_ped(const PedSetup& setup) {
     std::lock_guard lock(mutex_);
     const auto number = static_cast<std::uint64_t>(peds_.size());
     Ped ped{};
-    ped.view.address = heap_.allocate(kPedSize);
+    ped.view.address = pool_.take_slot();
+    ped.view.pool_slot = pool_.slot_of(ped.view.address);
+    put(ped.view.address, setup.kind == PedKind::human ? human_kind_ : animal_kind_);
     ped.view.handle = {0x40010 + 0x10 * number, 0x7E00000000000001 + number};
     ped.model_hash = setup.model_hash;
     ped.view.model = model_object(setup.model_hash);
@@ -87,7 +93,10 @@ void World::build_body(Ped& ped, Character character, int level) {
 
 void World::remove_ped(PedId ped) {
     std::lock_guard lock(mutex_);
-    at(ped).gone = true;
+    Ped& record = at(ped);
+    record.gone = true;
+    put(record.view.address, std::uintptr_t{0});
+    put(record.view.address + kModelField, std::uintptr_t{0});
 }
 
 PedView World::ped(PedId ped) const {
@@ -150,6 +159,13 @@ void World::write_body_value(PedId ped, std::uint32_t id, float value) {
     if (float* slot = float_value_slot(record.view.chain.block, id)) {
         std::atomic_ref(*slot).store(value, std::memory_order_relaxed);
     }
+}
+
+void World::renew_body_block(PedId ped) {
+    std::lock_guard lock(mutex_);
+    Ped& record = with_body(ped);
+    record.view.chain.block = copy_body_block(heap_, record.view.chain.block);
+    put(link_field(record.view.chain, ChainLink::block), record.view.chain.block);
 }
 
 void World::set_own_body_value(PedId ped, std::uint32_t id, float value,

@@ -11,6 +11,7 @@
 #include "game_heap.h"
 #include "game_image.h"
 #include "outfit.h"
+#include "ped_pool.h"
 #include "skeleton.h"
 
 #include <array>
@@ -34,15 +35,24 @@ inline constexpr PedId kNoPed = -1;
 
 enum class BodyOf { none, jason, lucia };
 
+// A ped's first word names its kind: the address of the kind's table of
+// routines in the game's image. Jason, Lucia and the people around them are
+// humans; the plug-in compares the word and follows it nowhere.
+enum class PedKind { human, animal };
+inline constexpr std::uint64_t kHumanPedTableOffset = 0x7C1E480;
+inline constexpr std::uint64_t kAnimalPedTableOffset = 0x7C1E600;
+
 struct PedSetup {
     std::uint32_t model_hash = kJasonModelHash;
     BodyOf body = BodyOf::jason;
     int level = 0; // the fat level (0 Low .. 3 Max) the game built the body at
+    PedKind kind = PedKind::human;
 };
 
 // Where a ped lives in game memory.
 struct PedView {
-    std::byte* address = nullptr;
+    std::byte* address = nullptr; // in the ped pool
+    int pool_slot = -1;
     PedHandle handle;
     std::uint32_t entity_key = 0; // the u32 at ped+0x9C; 0 for a ped without a body
     std::byte* model = nullptr;   // the pointer at ped+0x20
@@ -75,9 +85,11 @@ class World {
 
     World(GameImage& image, GameHeap& heap);
 
+    // The ped takes the next slot of the pool.
     PedId add_ped(const PedSetup& setup);
-    // The ped leaves the world: the natives and routines no longer find it
-    // and the game stops applying its body. Its memory stays.
+    // The ped leaves the world: the natives and routines no longer find it,
+    // the game stops applying its body, and its pool slot is freed (its kind
+    // word and model pointer cleared). The rest of its memory stays.
     void remove_ped(PedId ped);
     PedView ped(PedId ped) const;
     // Another model: ped+0x20 points to that model's object.
@@ -87,6 +99,7 @@ class World {
     // the body's, and the registry lists its items. A ped with a body only.
     void dress(PedId ped, const Outfit& outfit);
     ClothesRegistry& clothes() { return clothes_; }
+    PedPool& pool() { return pool_; }
     void set_character_ped(int character, PedId ped);
 
     // The value in the ped's block now; none when the block has no such float
@@ -94,6 +107,9 @@ class World {
     std::optional<float> body_value(PedId ped, std::uint32_t id) const;
     // Writes the block's value directly, as the game's own code might.
     void write_body_value(PedId ped, std::uint32_t id, float value);
+    // The game builds the ped's body control block anew: a copy of the old
+    // one with the values it holds now, which the old one keeps.
+    void renew_body_block(PedId ped);
     // The value the game applies to the control every frame, from the site
     // the control's kind gives (muscle controls from the muscle site) unless
     // a site is named.
@@ -151,6 +167,9 @@ class World {
 
     GameHeap& heap_;
     ClothesRegistry clothes_;
+    PedPool pool_;
+    std::uintptr_t human_kind_;
+    std::uintptr_t animal_kind_;
     mutable std::mutex mutex_;
     std::vector<Ped> peds_;
     std::map<std::uint32_t, std::byte*> models_;
