@@ -8,6 +8,8 @@
 #include "faces/face_fat.h"
 #include "game/binding.h"
 #include "game/natives.h"
+#include "gameui/fitness_app.h"
+#include "gameui/pause_hooks.h"
 #include "peds/adopt_body.h"
 #include "peds/body_controls.h"
 #include "peds/body_writes.h"
@@ -52,11 +54,12 @@ void write_state_when_due(TickState& tick, Plugin& state) {
     }
 }
 
-void install_hooks_once(TickState& tick) {
+void install_hooks_once(TickState& tick, Plugin& state) {
     if (tick.hooks_installed)
         return;
     tick.hooks_installed = true;
     install_setter_hook();
+    install_pause_hooks(state.stages, state.switches);
 }
 
 // A new ped or a new character is played: the old records go to the past
@@ -116,7 +119,9 @@ void run_body_check_when_due(TickState& tick, Plugin& state, Character character
         state.stages.learn_vanilla(character, level, LevelSource::body_check);
 }
 
-// The game's level: its own reports through the hook, and the fitness records.
+// The game's level: its own reports through the hook, and the fitness
+// records; between them what the pause menu hooks did, and after them the
+// Fitness app's line for the stage.
 void follow_game_level(TickState& tick, Plugin& state, Character character) {
     if (!tick.level_hook_installed) {
         tick.level_hook_installed = true;
@@ -124,7 +129,9 @@ void follow_game_level(TickState& tick, Plugin& state, Character character) {
     }
     if (level_report_hook_in_place())
         take_level_reports(state.stages);
+    pause_menu_step(tick.clock);
     watch_records(character, tick.clock, state.stages, state.switches.enabled);
+    fitness_names_step(character, tick.clock, state.stages, state.switches);
 }
 
 // The played character's twins at the played stage, and the other
@@ -201,7 +208,7 @@ void frame_tick(double seconds) {
         return;
     if (save_watch_active())
         save_slot_step(tick.clock);
-    install_hooks_once(tick);
+    install_hooks_once(tick, state);
 
     PedHandle handle;
     const Character character = find_played_character(tick.clock, handle);

@@ -8,6 +8,8 @@
 #include "game/binding.h"
 #include "game/code_hook.h"
 #include "game/guarded_call.h"
+#include "gameui/fitness_app.h"
+#include "gameui/pause_hooks.h"
 #include "peds/body_controls.h"
 #include "peds/body_writes.h"
 #include "peds/game_peds.h"
@@ -24,10 +26,17 @@ namespace {
 
 // Only the tick's thread may call the game, and only while the game is bound
 // and no call has faulted.
-void give_bodies_and_faces_back(TickState& tick) {
-    if (bind_state() != BindState::bound || fault_flag() ||
-        platform::current_thread_id() != tick.thread_id.load())
+bool may_call_game(const TickState& tick) {
+    return bind_state() == BindState::bound && !fault_flag() &&
+           platform::current_thread_id() == tick.thread_id.load();
+}
+
+// The game's texts first, then the bodies and faces.
+void give_game_back(TickState& tick) {
+    if (!may_call_game(tick))
         return;
+    give_row_texts_back();
+    undo_fitness_text();
     if (tick.played.ped != 0)
         give_body_back(tick.played, find_body_block(tick.played.ped), game_control_setter());
     GamePeds game;
@@ -41,6 +50,8 @@ void give_bodies_and_faces_back(TickState& tick) {
 void take_code_hooks_out(TickState& tick) {
     keep_this_copy_if_reached(remove_setter_hook());
     keep_this_copy_if_reached(remove_level_report_hook());
+    keep_this_copy_if_reached(remove_pause_weight_hook());
+    keep_this_copy_if_reached(remove_pause_row_hook());
     tick.hooks_installed = false;
     tick.level_hook_installed = false;
 }
@@ -63,7 +74,7 @@ std::uint32_t teardown() {
     keep_this_copy_if_reached(remove_save_watch());
     end_pending_load();
     take_code_hooks_out(tick);
-    give_bodies_and_faces_back(tick);
+    give_game_back(tick);
     // The faces went back through it; its stub outlives this copy, so no
     // thread inside it is waited for.
     remove_face_detour();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/in_use.h"
+#include "game/code_patcher.h"
 #include "game/offsets.h"
 
 #include <array>
@@ -60,19 +61,24 @@ class HookUse {
     const char* reason_;
 };
 
-// A game routine whose first bytes are patched with an absolute jump to a
-// hook body, then filler up to the length of the bytes compared there.
+// A game routine whose first bytes are patched with a jump to a hook body,
+// then filler. The patch covers the bytes in front of the site's resume
+// offset, or all its required bytes when it has none; the jump is the
+// absolute one where it fits, else the shorter register jump (rax is free
+// at a routine's entry).
 class CodeHook {
   public:
     static constexpr std::size_t kLongestSite = 32;
 
     // with_stub: the routine is reached, while hooked, through a plain stub
-    // of the site's own bytes (made once, kept for the process).
+    // of the patched bytes (made once, kept for the process).
     constexpr CodeHook(const GameSite& site, std::uint8_t filler, bool with_stub,
                        const char* in_use_reason)
         : site_(site), filler_(filler), with_stub_(with_stub), use_(in_use_reason) {
         if (site.required.size() > kLongestSite)
             throw "a hooked site is longer than the hook keeps";
+        if (length() < kRegisterJumpSize)
+            throw "a hooked site is too short for a jump";
     }
     CodeHook(const CodeHook&) = delete;
     CodeHook& operator=(const CodeHook&) = delete;
@@ -80,8 +86,8 @@ class CodeHook {
     static constexpr int kInstallAttempts = 5;
 
     // Hooks the site at address (where the game has it) to body: the site
-    // must hold its required bytes, which are kept for the removal; up to
-    // attempts of the patcher. done at once while in place.
+    // must hold its required bytes, the patched ones of which are kept for
+    // the removal; up to attempts of the patcher. done at once while in place.
     HookResult install(std::uintptr_t address, std::uintptr_t body,
                        int attempts = kInstallAttempts);
     // Sends the hook body's callers straight on from here, then writes the
@@ -101,7 +107,10 @@ class CodeHook {
     const GameSite& site() const { return site_; }
 
   private:
-    std::size_t length() const { return site_.required.size(); }
+    // The bytes the patch covers.
+    constexpr std::size_t length() const {
+        return site_.resume != 0 ? site_.resume - site_.offset : site_.required.size();
+    }
 
     GameSite site_;
     std::uint8_t filler_;

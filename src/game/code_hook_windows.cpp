@@ -67,7 +67,7 @@ HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body, int at
     if (in_place())
         return HookResult::done;
     std::array<std::uint8_t, kLongestSite> live{};
-    if (!safe_read(address, live.data(), length()) ||
+    if (!safe_read(address, live.data(), site_.required.size()) ||
         !std::equal(site_.required.begin(), site_.required.end(), live.begin()))
         return HookResult::site_differs;
     // A stub made by an earlier installation in this process still holds
@@ -81,8 +81,13 @@ HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body, int at
     address_ = address;
     saved_ = live;
     patch_.fill(filler_);
-    const auto jump = absolute_jump(body);
-    std::copy(jump.begin(), jump.end(), patch_.begin());
+    const auto put_jump = [this](const auto& jump) {
+        std::copy(jump.begin(), jump.end(), patch_.begin());
+    };
+    if (length() >= kAbsoluteJumpSize)
+        put_jump(absolute_jump(body));
+    else
+        put_jump(register_jump(body));
 
     const PatchResult result =
         patch_with_attempts(attempts, address, patch_.data(), length(), saved_.data());

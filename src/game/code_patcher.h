@@ -30,17 +30,20 @@ enum class PatchResult {
 PatchResult patch_code(std::uintptr_t site, const std::uint8_t* bytes, std::size_t length,
                        const std::uint8_t* expected = nullptr);
 
+inline constexpr std::size_t kAbsoluteJumpSize = 14;
+inline constexpr std::size_t kRegisterJumpSize = 12;
+
 // FF 25 00 00 00 00 and the target: an indirect jump through the 8 bytes after it.
-constexpr std::array<std::uint8_t, 14> absolute_jump(std::uintptr_t target) {
-    std::array<std::uint8_t, 14> jump{0xFF, 0x25};
+constexpr std::array<std::uint8_t, kAbsoluteJumpSize> absolute_jump(std::uintptr_t target) {
+    std::array<std::uint8_t, kAbsoluteJumpSize> jump{0xFF, 0x25};
     for (std::size_t i = 0; i < 8; ++i)
         jump[6 + i] = static_cast<std::uint8_t>(target >> (8 * i));
     return jump;
 }
 
 // 48 B8, the target, FF E0: load the target into rax and jump to it.
-constexpr std::array<std::uint8_t, 12> register_jump(std::uintptr_t target) {
-    std::array<std::uint8_t, 12> jump{0x48, 0xB8};
+constexpr std::array<std::uint8_t, kRegisterJumpSize> register_jump(std::uintptr_t target) {
+    std::array<std::uint8_t, kRegisterJumpSize> jump{0x48, 0xB8};
     for (std::size_t i = 0; i < 8; ++i)
         jump[2 + i] = static_cast<std::uint8_t>(target >> (8 * i));
     jump[10] = 0xFF;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace ampleform {
 
@@ -16,5 +17,11 @@ bool run_guarded(void (*body)(void* data), void* data, bool sets_fault_flag);
 // Calls routine(argument) and returns its 64-bit result; 0 when it faulted.
 // Leaves the fault flag alone.
 std::uint64_t call_guarded(std::uintptr_t routine, std::uintptr_t argument);
+
+// Calls routine with four integer arguments; none when it faulted. Leaves
+// the fault flag alone.
+std::optional<std::uint64_t> try_call_guarded(std::uintptr_t routine, std::uint64_t first,
+                                              std::uint64_t second = 0, std::uint64_t third = 0,
+                                              std::uint64_t fourth = 0);
 
 } // namespace ampleform

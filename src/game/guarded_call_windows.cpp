@@ -6,16 +6,18 @@
 namespace ampleform {
 namespace {
 
-struct OneArgumentCall {
+struct FourArgumentCall {
     std::uintptr_t routine;
-    std::uintptr_t argument;
+    std::uint64_t arguments[4];
     std::uint64_t result;
 };
 
-void call_one_argument(void* data) {
-    auto* call = static_cast<OneArgumentCall*>(data);
+void call_four_arguments(void* data) {
+    auto* call = static_cast<FourArgumentCall*>(data);
+    const auto* a = call->arguments;
     call->result =
-        reinterpret_cast<std::uint64_t (*)(std::uintptr_t)>(call->routine)(call->argument);
+        reinterpret_cast<std::uint64_t (*)(std::uint64_t, std::uint64_t, std::uint64_t,
+                                           std::uint64_t)>(call->routine)(a[0], a[1], a[2], a[3]);
 }
 
 } // namespace
@@ -28,9 +30,18 @@ bool run_guarded(void (*body)(void* data), void* data, bool sets_fault_flag) {
     return false;
 }
 
+// The arguments a routine doesn't take are only registers it ignores.
 std::uint64_t call_guarded(std::uintptr_t routine, std::uintptr_t argument) {
-    OneArgumentCall call{routine, argument, 0};
-    return run_guarded(call_one_argument, &call, false) ? call.result : 0;
+    return try_call_guarded(routine, argument).value_or(0);
+}
+
+std::optional<std::uint64_t> try_call_guarded(std::uintptr_t routine, std::uint64_t first,
+                                              std::uint64_t second, std::uint64_t third,
+                                              std::uint64_t fourth) {
+    FourArgumentCall call{routine, {first, second, third, fourth}, 0};
+    if (!run_guarded(call_four_arguments, &call, false))
+        return std::nullopt;
+    return call.result;
 }
 
 } // namespace ampleform

@@ -30,6 +30,13 @@ bool read_value(std::uintptr_t address, T& out) {
     return address > kLowestPointer && safe_read(address, &out, sizeof out);
 }
 
+// One value written at address, which must lie above kLowestPointer.
+template <typename T>
+bool write_value(std::uintptr_t address, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return address > kLowestPointer && safe_write(address, &value, sizeof value);
+}
+
 // A pointer at address, present only when it reads and lies above
 // kLowestPointer; out is 0 otherwise.
 inline bool read_pointer(std::uintptr_t address, std::uintptr_t& out) {

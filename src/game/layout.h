@@ -159,4 +159,36 @@ inline constexpr std::size_t kBufferRequestStrideField = 0x8C; // u16: a word's 
 inline constexpr std::size_t kBufferRequestDataField = 0x98;   // 64-bit: the buffer
 inline constexpr std::size_t kBufferRequestSize = 0xA0;
 
+// --- The pause menu's page, from the page weight routine's argument ---
+// The argument holds a pointer to the page.
+inline constexpr std::size_t kPageKindField = 0x8; // u32
+inline constexpr std::uint32_t kStatsPageKind = 0xF180DAF4;
+inline constexpr std::size_t kPageDataField = 0x10;    // 64-bit pointer to the page's data
+inline constexpr std::size_t kPageDataKindField = 0x8; // u32
+inline constexpr std::uint32_t kWeightDataKind = 1;
+inline constexpr std::size_t kPageDataWeightField = 0x28; // 64-bit pointer to the weight record
+// The weight record: a pointer to its type, then the weight in pounds (u32).
+inline constexpr std::size_t kWeightRecordTypeField = 0x0;
+inline constexpr std::size_t kWeightRecordPoundsField = 0x8;
+inline constexpr std::size_t kRecordTypeTagField = 0x1C; // u32
+inline constexpr std::uint32_t kWeightRecordTag = 0x8000000B;
+
+// --- A pause menu row, from the row routine's argument ---
+// The argument holds a pointer to the row, which holds a pointer V to the
+// u32 hash of the text the row shows; a Body Fat row's tag lies before V.
+inline constexpr std::size_t kRowTagBefore = 16; // u32 at V - 16
+inline constexpr std::uint32_t kBodyFatRowTag = 0x453BA79D;
+
+// --- The game's texts ---
+inline constexpr std::uint32_t kFitnessBodyLineText = 0x2F2D47F5;
+// Each character's text a Body Fat row is pointed at to show a stage name.
+inline constexpr PerCharacter<std::uint32_t> kRowTexts{{0xFDBAFF06, 0x0EDC8CBE}};
+// The 64-bit key the text lookup takes the address of.
+inline constexpr std::uint64_t kTextLookupKey = 0xFFFFFFFF00000000;
+// A text entry: its owner, and a pointer to the NUL-terminated text. The
+// entry is the game's when its owner holds the owner mark.
+inline constexpr std::size_t kTextEntryOwnerField = 0x0;
+inline constexpr std::size_t kTextEntryTextField = 0x8;
+inline constexpr std::size_t kTextOwnerMarkField = 0x8;
+
 } // namespace ampleform

@@ -2,20 +2,23 @@
 // it. The prepared data folders are copied into a fresh data folder, Lucia is
 // played with the body the game gives her at High, the plug-in is loaded and
 // started, shapes her body while the game keeps applying its own, the Tools
-// page is used for a while, the fitness records are found, the game saves into
-// a slot, a night with a gain passes and the slot is loaded again, the plug-in
-// is shut down, and what it showed and wrote and what became of her body is
-// printed.
+// page is used for a while, the game draws its pause menu and Fitness app, the
+// fitness records are found, the game saves into a slot, a night with a gain
+// passes and the slot is loaded again, the plug-in is shut down, and what it
+// showed and wrote and what became of her body is printed.
 #include "data_folder_copy.h"
+#include "fitness_app.h"
 #include "fitness_records.h"
 #include "game.h"
 #include "game_night.h"
 #include "game_saves.h"
 #include "level_report.h"
+#include "pause_menu.h"
 #include "report.h"
 #include "scenario.h"
 #include "shown_body.h"
 #include "taproot_game.h"
+#include "text_system.h"
 
 #include <algorithm>
 #include <chrono>
@@ -107,6 +110,39 @@ struct GameDays {
     GameNight night;
     GameSaves saves; // its save thread opens files through the import the plug-in hooks
 };
+
+// The game's own screens: its texts, its pause menu and its Fitness app.
+struct GameScreens {
+    explicit GameScreens(Game& game)
+        : texts(game.image()), menu(game.image(), texts), fitness(texts) {}
+
+    TextSystem texts; // its routines in place before the plug-in looks for them
+    PauseMenu menu;
+    FitnessApp fitness;
+};
+
+// Both screens name her stage, and the pause menu shows its weight.
+void open_the_games_screens(Scenario& scenario, Host& host, const GameScreens& screens) {
+    constexpr std::uint32_t kHerPounds = 150; // the game's number for her at High
+    PauseScreen page;
+    std::string line;
+    scenario.step("the game draws its pause menu and its Fitness app on threads of its own, then "
+                  "play one frame",
+                  [&] {
+                      page = screens.menu.draw({kHerPounds, kHigh});
+                      line = screens.fitness.draw_body_line(kHigh);
+                      std::cout << "    pause menu   weight " << page.weight << " lb (the game's "
+                                << kHerPounds << "), Body Fat: " << page.body_fat << '\n'
+                                << "    Fitness app  " << line << '\n';
+                      scenario.run_frames(1);
+                  });
+    const std::string stage = row_text(host, kMain, "Fat");
+    require(page.body_fat == stage,
+            "the pause menu's Body Fat row does not show " + in_quotes(stage));
+    require(line == "Body Fat: " + stage, "the Fitness app does not show " + in_quotes(stage));
+    require(page.weight != kHerPounds, "the pause menu shows the game's own weight");
+    require_logged(scenario, "pause menu: Body Fat shows the stage (");
+}
 
 // The records appear, a save is written, a night brings a gain at High and the
 // save is loaded again; ends with the new ped the load brought played in her
@@ -207,6 +243,7 @@ int play(const std::vector<std::filesystem::path>& sources) {
     const DataFolderCopy data(sources);
     Game game; // before the plug-in, which finds the game when it starts
     GameDays days(game);
+    const GameScreens screens(game);
     const PedId lucia = game.add_ped({kLuciaModelHash, BodyOf::lucia, kHigh});
     game.set_character_ped(kLucia, lucia);
     game.set_played(lucia);
@@ -251,6 +288,7 @@ int play(const std::vector<std::filesystem::path>& sources) {
     });
     const BodyValues one_stage_more = scenario.now().body;
     require(!same_body(one_stage_more, shaped), "a stage more left Lucia's body as it was");
+    open_the_games_screens(scenario, host, screens);
 
     scenario.step("flip \"Preview\" on at \"Max\", then play four frames", [&] {
         flip(host, kTools, "Preview", true);

@@ -74,6 +74,23 @@ void CodeBuilder::end_function() {
     function_begin_.reset();
 }
 
+void CodeBuilder::begin_framed_function(std::span<const Reg> saved, std::uint32_t size) {
+    begin_function();
+    for (const Reg reg : saved) {
+        push(reg);
+    }
+    sub_rsp(size);
+    end_prologue();
+}
+
+void CodeBuilder::leave_frame(std::span<const Reg> saved, std::uint32_t size) {
+    add_rsp(size);
+    for (auto reg = saved.rbegin(); reg != saved.rend(); ++reg) {
+        pop(*reg);
+    }
+    ret();
+}
+
 CodeBuilder::Label CodeBuilder::label() {
     labels_.emplace_back();
     return Label{labels_.size() - 1};
@@ -175,6 +192,10 @@ void CodeBuilder::jmp(Label target) {
 
 void CodeBuilder::je(Label target) {
     branch({0x74}, target, 1);
+}
+
+void CodeBuilder::jne(Label target) {
+    branch({0x75}, target, 1);
 }
 
 void CodeBuilder::jmp_absolute(std::uintptr_t target) {

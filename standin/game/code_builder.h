@@ -63,6 +63,11 @@ class CodeBuilder {
     void begin_function();
     void end_prologue();
     void end_function();
+    // A function begun with the usual frame: the registers pushed in order
+    // and size bytes of stack reserved. leave_frame undoes both and returns;
+    // a function may leave its frame in more than one place.
+    void begin_framed_function(std::span<const Reg> saved, std::uint32_t size);
+    void leave_frame(std::span<const Reg> saved, std::uint32_t size);
 
     Label label();
     void bind(Label label);
@@ -80,6 +85,7 @@ class CodeBuilder {
     void call(std::uintptr_t target);         // call rel32
     void jmp(Label target);                   // jmp rel8
     void je(Label target);                    // je rel8
+    void jne(Label target);                   // jne rel8
     void jmp_absolute(std::uintptr_t target); // jmp [rip+0] with the address after it
     void nop() { bytes({0x90}); }
     void ret() { bytes({0xC3}); }

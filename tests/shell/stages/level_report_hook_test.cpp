@@ -11,6 +11,7 @@
 #include "stages/level_report_hook.h"
 #include "stages/record_watcher.h"
 #include "support/recording_host.h"
+#include "testbed/bound_game.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,16 +21,11 @@
 namespace ampleform {
 namespace {
 
-struct BoundGame {
-    BoundGame() : report(game.image()) { bound = bind_game_image(); }
-    standin::Game game;
-    standin::LevelReport report;
-    bool bound = false;
-};
+using testing::bound_game;
 
-BoundGame& bound_game() {
-    static BoundGame bound;
-    return bound;
+standin::LevelReport& level_report() {
+    static standin::LevelReport report(bound_game().game.image());
+    return report;
 }
 
 std::vector<std::uint8_t> thunk_bytes() {
@@ -40,7 +36,7 @@ std::vector<std::uint8_t> thunk_bytes() {
 
 class LevelReportHookTest : public ::testing::Test {
   protected:
-    LevelReportHookTest() : game(bound_game().game), report(bound_game().report) {
+    LevelReportHookTest() : game(bound_game().game), report(level_report()) {
         for (StageRecord& record : stages.records) {
             record.vanilla.store(kUnknown);
             record.extra.store(0);
