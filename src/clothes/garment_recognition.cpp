@@ -1,5 +1,6 @@
 #include "clothes/garment_recognition.h"
 
+#include "clothes/any_case.h"
 #include "clothes/garment_key.h"
 #include "clothes/garment_words.h"
 
@@ -8,16 +9,6 @@
 
 namespace ampleform {
 namespace {
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// prefix is lower case.
-bool starts_with_any_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                      [](char p, char t) { return p == lower(t); });
-}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -145,11 +136,11 @@ std::optional<GarmentSlot> garment_bone_slot(std::string_view bone_name) {
     if (starts_with_any_case(rest, "srfl_"))
         return GarmentSlot::top;
     const bool numbered_part = rest.size() >= 4 &&
-                               (lower(rest[0]) == 'l' || lower(rest[0]) == 'u') && rest[1] == '0' &&
-                               is_digit(rest[2]) && rest[3] == '_';
+                               (lower_ascii(rest[0]) == 'l' || lower_ascii(rest[0]) == 'u') &&
+                               rest[1] == '0' && is_digit(rest[2]) && rest[3] == '_';
     if (!numbered_part)
         return std::nullopt;
-    return lower(rest[0]) == 'l' ? GarmentSlot::bottoms : GarmentSlot::top;
+    return lower_ascii(rest[0]) == 'l' ? GarmentSlot::bottoms : GarmentSlot::top;
 }
 
 WornGarments recognise_garments(SkeletonPieces& skeleton, std::span<const WornItem> items,

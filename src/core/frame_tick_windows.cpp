@@ -3,6 +3,7 @@
 #include "base/host.h"
 #include "base/shielded.h"
 #include "clothes/clothes_page.h"
+#include "clothes/game_clothes.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
 #include "faces/face_fat.h"
@@ -100,10 +101,12 @@ std::vector<RecordPointer> records_in_order(TickState& tick) {
     return records;
 }
 
+// The ped's garments may hold its love handles in.
 ControlValues body_values(const Plugin& state, Character character, int stage,
-                          const ControlValues& own) {
+                          const ControlValues& own, std::uintptr_t ped) {
     const StageRecord& record = state.stages.records[character];
-    return stage_body_values(stage, own, 0.0f, record.vanilla, record.reference,
+    const float hold_in = state.clothes.love_hold_in(ped) / 100.0f;
+    return stage_body_values(stage, own, hold_in, record.vanilla, record.reference,
                              *max_body_of(character));
 }
 
@@ -134,6 +137,27 @@ void follow_game_level(TickState& tick, Plugin& state, Character character) {
     fitness_names_step(character, tick.clock, state.stages, state.switches);
 }
 
+// The peds whose clothes are fitted this frame, with what the fit reads of
+// the settings; what the played character wears goes to the Clothes page.
+void fit_clothes_of(Plugin& state, std::span<const ClothesEntry> list, double clock) {
+    FitSettings settings;
+    settings.played = state.stages.played;
+    settings.clothes_fit = state.switches.clothes_fit;
+    settings.belly_physics = state.switches.belly_physics;
+    settings.arms_avoid_hips = state.switches.arms_avoid_hips;
+    settings.change_counter = state.switches.change_counter.load(std::memory_order_relaxed);
+    for (const Character character : kCharacters) {
+        settings.bodies[character] = max_body_of(character);
+        settings.muscle[character] = state.stages.records[character].muscle;
+    }
+    GameClothes game(state.garments);
+    state.clothes.fit_clothes(list, settings, clock, game);
+    if (const WornGarments* worn = state.clothes.page_garments())
+        show_garments(*worn);
+    else
+        show_no_garments();
+}
+
 // The played character's twins at the played stage, and the other
 // character's peds at its own stage.
 void shape_followed_peds(TickState& tick, Plugin& state, Character character, int stage,
@@ -146,14 +170,31 @@ void shape_followed_peds(TickState& tick, Plugin& state, Character character, in
     search_peds(followed, {character, tick.played, state.stages, tick.past, tick.clock}, game);
     shape_twins(
         followed.twins, tick.clock,
-        [&](const PedRecord& twin) { return body_values(state, character, stage, twin.own); },
+        [&](const PedRecord& twin) {
+            return body_values(state, character, stage, twin.own, twin.ped);
+        },
         game);
     const Character other = other_character(character);
     const int other_stage = state.stages.shown_stage(other);
     refresh_other_character_peds(
         followed, other, tick.clock,
-        [&](const PedRecord& record) { return body_values(state, other, other_stage, record.own); },
+        [&](const PedRecord& record) {
+            return body_values(state, other, other_stage, record.own, record.ped);
+        },
         game);
+}
+
+// The played ped, then each twin, at the played stage; then each of the
+// other character's peds at its stage.
+std::vector<ClothesEntry> clothes_list(const TickState& tick, const Plugin& state,
+                                       Character character, int stage) {
+    std::vector<ClothesEntry> list{{tick.played.ped, character, stage}};
+    for (const PedRecord& twin : tick.followed.twins)
+        list.push_back({twin.ped, character, stage});
+    const Character other = other_character(character);
+    for (const PedRecord& record : tick.followed.others)
+        list.push_back({record.ped, other, state.stages.shown_stage(other)});
+    return list;
 }
 
 void shape_peds(TickState& tick, Plugin& state, Character character) {
@@ -175,6 +216,7 @@ void shape_peds(TickState& tick, Plugin& state, Character character) {
 
     GamePeds game;
     if (!state.switches.enabled) {
+        fit_clothes_of(state, {}, tick.clock);
         give_body_back(played, played.block, game_control_setter());
         give_followed_bodies_back(tick.followed, game);
         tick.followed.others.clear();
@@ -184,11 +226,10 @@ void shape_peds(TickState& tick, Plugin& state, Character character) {
 
     const int stage = state.stages.shown_stage(character);
     apply_body_values(played, played.block, current,
-                      body_values(state, character, stage, played.own), game_control_setter());
+                      body_values(state, character, stage, played.own, played.ped),
+                      game_control_setter());
     shape_followed_peds(tick, state, character, stage, game);
-    // The clothes fit's list is made here, in this order: the played ped and
-    // each twin at (character, stage), each of the other character's peds at
-    // (other character, its stage).
+    fit_clothes_of(state, clothes_list(tick, state, character, stage), tick.clock);
 
     if (!fault_flag())
         state.stages.log_stage_if_changed(character, stage);
@@ -220,6 +261,7 @@ void frame_tick(double seconds) {
     body_shapes_tick(ped != 0 ? character : Character::none, tick.clock);
 
     if (ped == 0) {
+        fit_clothes_of(state, {}, tick.clock);
         if (setter_hook_in_place())
             take_setter_reports(records_in_order<PedRecord*>(tick));
         watch_records(Character::none, tick.clock, state.stages, state.switches.enabled);

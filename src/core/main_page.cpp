@@ -43,9 +43,10 @@ void other_character_text(char* buffer, unsigned capacity) {
                    plugin().other_character_here ? " (here)" : "");
 }
 
-void clothes_fit_now_text(char* buffer, unsigned capacity) {
+void clothes_fit_now(char* buffer, unsigned capacity) {
+    const Plugin& state = plugin();
     write_row_text(buffer, capacity, "%s",
-                   plugin().switches.clothes_fit ? "none at this stage" : "switched off");
+                   clothes_fit_now_text(state.clothes.fit_now(state.switches.clothes_fit)).c_str());
 }
 
 // A switch whose change some cached results depend on raises the change counter.
@@ -126,7 +127,7 @@ void add_clothes_fit_now_row() {
     host::add_text_row(plugin().pages.main, "Clothes Fit Now",
                        "How far clothes are moved off the body now (the furthest point), and the "
                        "shoulder width added.",
-                       text_row<clothes_fit_now_text>);
+                       text_row<clothes_fit_now>);
 }
 
 void add_tools_link() {

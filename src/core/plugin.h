@@ -4,6 +4,7 @@
 #include "base/host_api.h"
 #include "base/shared_value.h"
 #include "base/switches.h"
+#include "clothes/clothes_fit.h"
 #include "clothes/garment_store.h"
 #include "stages/stage_model.h"
 
@@ -21,6 +22,8 @@ struct Plugin {
     StageModel stages;
     Switches switches;
     MenuPages pages;
+    // The clothes fit of the peds the tick shapes, published for the pose hook.
+    ClothesFit clothes{pose_tables(), fit_counters()};
     // Every garment's own sizes and the worn items seen, as garments.ini keeps them.
     GarmentStore garments;
     // The host's data folder, ending in a path separator; file names are appended.

@@ -1,6 +1,7 @@
 #include "core/teardown.h"
 
 #include "clothes/garments_file.h"
+#include "clothes/pose_hook.h"
 #include "core/frame_tick.h"
 #include "core/plugin.h"
 #include "core/state_store.h"
@@ -63,6 +64,7 @@ std::uint32_t teardown() {
     TickState& tick = tick_state();
     if (!state.started) {
         // A tick already under way while the plug-in stopped may have hooked again.
+        keep_this_copy_if_reached(silence_pose_hook());
         take_code_hooks_out(tick);
         remove_face_detour();
         return 0;
@@ -70,6 +72,8 @@ std::uint32_t teardown() {
     state.started.store(false);
     const std::uint64_t began = platform::tick_count_ms();
 
+    // The pose hook's stub and patch stay in the game's code, passing through.
+    keep_this_copy_if_reached(silence_pose_hook());
     stop_record_search();
     keep_this_copy_if_reached(remove_save_watch());
     end_pending_load();

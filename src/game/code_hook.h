@@ -32,6 +32,10 @@ enum class HookResult {
     still_in_use,
 };
 
+// The cause to report when every attempt of the patcher failed, from the
+// last one's result.
+HookResult cause_of(PatchResult result);
+
 // A removal's result and, when this copy must stay loaded, why.
 struct HookRemoval {
     HookResult result = HookResult::done;
@@ -39,6 +43,11 @@ struct HookRemoval {
 
     bool keeps_this_copy() const { return result != HookResult::done; }
 };
+
+// Once a hook is out of the game's path: waits up to about two seconds for
+// the threads counted in count to leave; still_in_use with in_use_reason when
+// one stays.
+HookRemoval wait_until_unused(const std::atomic<int>& count, const char* in_use_reason);
 
 // The threads inside one hook body.
 class HookUse {

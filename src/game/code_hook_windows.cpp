@@ -19,7 +19,8 @@ constexpr const char* kAnotherHookLeadsHere = "another mod's hook still leads he
 
 std::atomic<bool> g_unloading{false};
 
-// The cause to report when every attempt failed, from the last one's.
+} // namespace
+
 HookResult cause_of(PatchResult result) {
     switch (result) {
     case PatchResult::written:
@@ -35,28 +36,17 @@ HookResult cause_of(PatchResult result) {
     return HookResult::write_failed;
 }
 
-// Up to attempts writes back to back; stops early when the site is not as
-// expected any more, since another attempt won't change that.
-PatchResult patch_with_attempts(int attempts, std::uintptr_t address, const std::uint8_t* bytes,
-                                std::size_t length, const std::uint8_t* expected) {
-    PatchResult result = PatchResult::not_writable;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        result = patch_code(address, bytes, length, expected);
-        if (result == PatchResult::written || result == PatchResult::site_changed)
-            break;
-    }
-    return result;
-}
-
-} // namespace
-
-HookRemoval HookUse::drain() const {
-    for (int poll = 0; poll < kDrainPolls && count_.load(std::memory_order_acquire) > 0; ++poll)
+HookRemoval wait_until_unused(const std::atomic<int>& count, const char* in_use_reason) {
+    for (int poll = 0; poll < kDrainPolls && count.load(std::memory_order_acquire) > 0; ++poll)
         platform::sleep_ms(1);
     platform::sleep_ms(kDrainSettleMs);
-    if (count_.load(std::memory_order_acquire) > 0)
-        return failed(HookResult::still_in_use);
+    if (count.load(std::memory_order_acquire) > 0)
+        return {HookResult::still_in_use, in_use_reason};
     return {};
+}
+
+HookRemoval HookUse::drain() const {
+    return wait_until_unused(count_, reason_);
 }
 
 HookRemoval HookUse::failed(HookResult cause) const {
@@ -90,7 +80,7 @@ HookResult CodeHook::install(std::uintptr_t address, std::uintptr_t body, int at
         put_jump(register_jump(body));
 
     const PatchResult result =
-        patch_with_attempts(attempts, address, patch_.data(), length(), saved_.data());
+        patch_code_attempts(attempts, address, patch_.data(), length(), saved_.data());
     if (result != PatchResult::written)
         return cause_of(result);
     in_place_.store(true, std::memory_order_release);
@@ -109,7 +99,7 @@ HookRemoval CodeHook::remove_without_wait() {
         return {};
     in_place_.store(false, std::memory_order_release);
     const PatchResult result =
-        patch_with_attempts(kRemoveAttempts, address_, saved_.data(), length(), patch_.data());
+        patch_code_attempts(kRemoveAttempts, address_, saved_.data(), length(), patch_.data());
     if (result == PatchResult::site_changed) {
         log_message("game+%X was hooked over by another mod: its hook is left in place and ours "
                     "passes through",

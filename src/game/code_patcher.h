@@ -29,6 +29,11 @@ enum class PatchResult {
 // Never retries: callers make their fixed number of attempts.
 PatchResult patch_code(std::uintptr_t site, const std::uint8_t* bytes, std::size_t length,
                        const std::uint8_t* expected = nullptr);
+// Up to attempts writes with patch_code back to back, stopping at the first
+// that is written, or as soon as the site no longer holds expected (another
+// attempt won't change that); the last attempt's result.
+PatchResult patch_code_attempts(int attempts, std::uintptr_t site, const std::uint8_t* bytes,
+                                std::size_t length, const std::uint8_t* expected);
 
 inline constexpr std::size_t kAbsoluteJumpSize = 14;
 inline constexpr std::size_t kRegisterJumpSize = 12;

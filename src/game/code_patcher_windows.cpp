@@ -1,5 +1,4 @@
 #include "game/code_patcher.h"
-
 #include "game/thread_freeze.h"
 
 #include <cstring>
@@ -44,6 +43,17 @@ PatchResult patch_code(std::uintptr_t site, const std::uint8_t* bytes, std::size
                                           : write_code(site, bytes, length, expected);
     }
     ReleaseSRWLockExclusive(&g_patch_lock);
+    return result;
+}
+
+PatchResult patch_code_attempts(int attempts, std::uintptr_t site, const std::uint8_t* bytes,
+                                std::size_t length, const std::uint8_t* expected) {
+    PatchResult result = PatchResult::not_writable;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        result = patch_code(site, bytes, length, expected);
+        if (result == PatchResult::written || result == PatchResult::site_changed)
+            break;
+    }
     return result;
 }
 

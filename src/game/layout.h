@@ -95,10 +95,39 @@ inline constexpr std::size_t kRecordHeaderSize = 8;
 // identity this many bytes before that pointer.
 inline constexpr std::size_t kOwnerIdentityDistances[] = {68, 76};
 
+// --- A ped's table of virtual routines (its first 64-bit word) ---
+// The routine that returns the ped's skeleton (its pose object), called with the ped.
+inline constexpr std::size_t kPedSkeletonSlot = 21;
+
 // --- A skeleton: the pose object, its pieces and their bone records ---
+inline constexpr std::size_t kSkeletonTransformsField = 0x00; // 64-bit pointer to the buffer
 inline constexpr std::size_t kSkeletonPieceCountField = 0x14; // u32
 inline constexpr std::size_t kSkeletonPiecesField = 0x18;     // 64-bit piece pointers, one a piece
-inline constexpr std::size_t kSkeletonBoneCountField = 0x1D4; // u32: the bones of all pieces
+// u32: the bones whose parents the first piece gives; the bones from this
+// index on are extra bones. Never above the bone count.
+inline constexpr std::size_t kSkeletonFirstPieceBonesField = 0x1D0;
+inline constexpr std::size_t kSkeletonBoneCountField = 0x1D4;      // u32: the bones of all pieces
+inline constexpr std::size_t kSkeletonTransformCountField = 0x1D8; // u32
+inline constexpr std::uint32_t kMostSkeletonPieces = 48;
+inline constexpr std::uint32_t kMostSkeletonBones = 4096;
+inline constexpr std::uint32_t kMostSkeletonTransforms = 2048;
+
+// A transform: rotation quaternion (x, y, z, w), translation in metres and
+// scale, each with a fourth float. The buffer holds m local transforms, one
+// more, m model-space transforms, then for each bone the i16 slot of its
+// transform (valid when 0 <= slot < m).
+struct GameTransform {
+    float rotation[4];
+    float translation[4];
+    float scale[4];
+};
+static_assert(sizeof(GameTransform) == 48);
+
+// Where the buffer's table of slots begins.
+constexpr std::size_t slot_table_offset(std::uint32_t transforms) {
+    return (2 * std::size_t{transforms} + 1) * sizeof(GameTransform);
+}
+
 // A piece: a model's part of the skeleton, its bones numbered on from the
 // pieces before it.
 inline constexpr std::size_t kPieceBoneArrayField = 0x28; // 64-bit pointer to the bone records

@@ -17,6 +17,7 @@
 #include "report.h"
 #include "scenario.h"
 #include "shown_body.h"
+#include "shown_skeleton.h"
 #include "taproot_game.h"
 #include "text_system.h"
 
@@ -37,6 +38,7 @@ namespace {
 
 constexpr const char* kMain = "Ampleform";
 constexpr const char* kTools = "Ampleform Tools";
+constexpr const char* kClothes = "Ampleform Clothes";
 constexpr const char* kStateFile = "state.ini";
 constexpr const char* kSavesFile = "saves.ini";
 constexpr int kMedium = 1;
@@ -225,6 +227,45 @@ void play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, 
             "the new ped does not have the body Lucia had when slot 3 was saved");
 }
 
+// Lucia dresses in a t-shirt and jeans: the garments are recognised, and with
+// sizes given on the Clothes page the fit moves the t-shirt off her grown body
+// and takes her belly in under it, on the game's pose threads.
+void play_a_stretch_in_clothes(Scenario& scenario, Host& host, Game& game, PedId lucia) {
+    constexpr const char* kTop = "GM_U01_C_Spine1_CF";
+    scenario.step("Lucia puts on a t-shirt and jeans, then play four frames", [&] {
+        game.dress(lucia, outfit_of({tshirt(), jeans()}));
+        scenario.run_frames(4);
+    });
+    require_logged(scenario, "clothes: pose hook in place (stub ");
+    require_logged(scenario, "clothes: Lucia stage High 2: ");
+    require(row_text(host, kClothes, "Top").starts_with("p_lucia_tshirt_fb1_005"),
+            "the Clothes page does not name her t-shirt");
+    require(row_text(host, kClothes, "Bottoms").starts_with("p_lucia_pants_fb1_012"),
+            "the Clothes page does not name her jeans");
+    print_bone_table("Lucia's bones at the built-in sizes of a t-shirt and of jeans", game, lucia,
+                     std::cout);
+
+    scenario.step("on the Clothes page, \"Top Size\" to 6 and \"Belly Under Top\" to 30, then "
+                  "play four frames",
+                  [&] {
+                      require(host.move_float_slider(kClothes, "Top Size", 6),
+                              "the Clothes page has no \"Top Size\" slider");
+                      require(host.move_float_slider(kClothes, "Belly Under Top", 30),
+                              "the Clothes page has no \"Belly Under Top\" slider");
+                      scenario.run_frames(4);
+                  });
+    require(fit_move(game, lucia, kTop) > 0, "the fit left her t-shirt as the game posed it");
+    require(fit_move(game, lucia, "BM_Stomach") > 0, "the fit left her belly as the game posed it");
+    require(row_text(host, kMain, "Clothes Fit Now").starts_with("off the body "),
+            "the Clothes Fit Now row does not show the fit");
+    print_bone_table("Lucia's bones with the t-shirt 6 % larger and her belly 30 % in under it",
+                     game, lucia, std::cout);
+
+    scenario.step("the game poses her twice more, with no frame of the plug-in",
+                  [&] { scenario.run_game_frames(2); });
+    require(fit_move(game, lucia, kTop) > 0, "the fit did not follow the game's own poses");
+}
+
 void print_header(const std::wstring& plugin, const DataFolderCopy& data,
                   const std::vector<std::filesystem::path>& sources) {
     std::cout << "Ampleform in the stand-in game\n"
@@ -304,6 +345,8 @@ int play(const std::vector<std::filesystem::path>& sources) {
     });
     require(same_body(scenario.now().body, one_stage_more),
             "Lucia's body did not go back to her stage after the preview");
+
+    play_a_stretch_in_clothes(scenario, host, game, lucia);
 
     scenario.step("play twelve frames, longer than the 2 s between two state writes",
                   [&] { scenario.run_frames(12); });

@@ -110,20 +110,37 @@ const Item* find_by(const std::vector<Item>& items, const std::string& key, Key 
     return found != items.end() ? &*found : nullptr;
 }
 
+// The row of that label among the rows, counting rows of the same label (a
+// heading and the row under it may share one) by their order.
+const ShownRow* same_row(const std::vector<ShownRow>& rows, const std::vector<ShownRow>& in,
+                         std::size_t index) {
+    const std::string& label = in[index].label;
+    const auto earlier = std::count_if(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(index),
+                                       [&](const ShownRow& row) { return row.label == label; });
+    std::ptrdiff_t seen = 0;
+    for (const ShownRow& row : rows) {
+        if (row.label == label && seen++ == earlier) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 void add_row_changes(const ShownPage& before, const ShownPage& after,
                      std::vector<std::string>& changes) {
     const std::string where = "row     " + after.title + " / ";
-    for (const ShownRow& row : after.rows) {
-        const ShownRow* old = find_by(before.rows, row.label, &ShownRow::label);
+    for (std::size_t i = 0; i < after.rows.size(); ++i) {
+        const ShownRow& row = after.rows[i];
+        const ShownRow* old = same_row(before.rows, after.rows, i);
         if (old == nullptr) {
             changes.push_back(where + row.label + " added: " + row.shown);
         } else if (old->shown != row.shown) {
             changes.push_back(where + row.label + ": " + old->shown + " -> " + row.shown);
         }
     }
-    for (const ShownRow& row : before.rows) {
-        if (find_by(after.rows, row.label, &ShownRow::label) == nullptr) {
-            changes.push_back(where + row.label + " gone");
+    for (std::size_t i = 0; i < before.rows.size(); ++i) {
+        if (same_row(after.rows, before.rows, i) == nullptr) {
+            changes.push_back(where + before.rows[i].label + " gone");
         }
     }
 }

@@ -13,6 +13,9 @@ enum class Character { jason, lucia };
 inline constexpr std::uint32_t kJasonModelHash = 0x072B3FF4;
 inline constexpr std::uint32_t kLuciaModelHash = 0xD058819F;
 
+// The control the body's growth shows in most, which skeletons follow.
+inline constexpr std::uint32_t kBellyFatControl = 0xEFC858C0;
+
 struct BodyControl {
     std::uint32_t id;
     float value;

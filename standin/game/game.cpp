@@ -9,12 +9,17 @@ bool in_setter_prologue(std::uint64_t offset) {
     return offset >= kBodySetterOffset && offset < kBodySetterGoesOnOffset;
 }
 
+bool in_pose_routine_prologue(std::uint64_t offset) {
+    return offset >= kPoseRoutineOffset && offset < kPoseRoutineOffset + sizeof kPoseRoutineStart;
+}
+
 } // namespace
 
 Game::Game(const ImageHeader& header)
-    : image_(header), world_(image_, heap_), ped_routines_(image_, heap_, world_, switches_),
-      setter_(image_, heap_, switches_), natives_(world_), sites_(image_), faces_(image_, heap_),
-      threads_(image_, heap_, world_, setter_) {
+    : image_(header), poses_(image_, heap_, switches_), world_(image_, heap_, poses_),
+      ped_routines_(image_, heap_, world_, switches_), setter_(image_, heap_, switches_),
+      natives_(world_), sites_(image_), faces_(image_, heap_),
+      threads_(image_, heap_, world_, setter_, poses_) {
     const TaprootGame game{image_.base(), &Natives::dispatch, &natives_};
     taproot_standin_connect(&game);
 }
@@ -27,12 +32,16 @@ void Game::change_site_byte(std::uint64_t offset) {
     if (in_setter_prologue(offset)) {
         threads_.set_setter_runs(false);
     }
+    if (in_pose_routine_prologue(offset)) {
+        threads_.set_poses_run(false);
+    }
     sites_.change_byte(offset);
 }
 
 void Game::restore_sites() {
     sites_.restore();
     threads_.set_setter_runs(true);
+    threads_.set_poses_run(true);
 }
 
 } // namespace standin

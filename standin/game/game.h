@@ -1,10 +1,10 @@
 // The stand-in game: build 1.0.2.1's image with the routines the plug-in
-// binds to and calls, the world of peds and bodies in game memory, the natives
-// served through the Taproot bridge, the game's threads that apply bodies
-// through the setter, the faces and the layer that sends them again, and
-// switches for faults on purpose. One Game at a time is connected to the
-// bridge; destroying it stops its threads, takes its unwind data away,
-// disconnects the bridge and releases its memory.
+// binds to and calls, the world of peds, bodies and skeletons in game memory,
+// the natives served through the Taproot bridge, the game's threads that
+// apply bodies through the setter and pose the skeletons, the faces and the
+// layer that sends them again, and switches for faults on purpose. One Game at a time is connected
+// to the bridge; destroying it stops its threads, takes its unwind data away, disconnects the
+// bridge and releases its memory.
 #pragma once
 
 #include "face_details.h"
@@ -16,6 +16,7 @@
 #include "routine_switches.h"
 #include "setter_routines.h"
 #include "site_faults.h"
+#include "skeleton_poses.h"
 #include "world.h"
 
 #include <cstdint>
@@ -44,8 +45,12 @@ class Game {
     void set_ped_model(PedId ped, std::uint32_t model_hash) { world_.set_model(ped, model_hash); }
     // kNoPed: nobody is played.
     void set_played(PedId ped) { world_.set_played(ped); }
+    // The ped's skeleton gets the outfit's pieces after its body's, posed by
+    // the game's threads every frame, its bones growing with its belly fat.
     void dress(PedId ped, const Outfit& outfit) { world_.dress(ped, outfit); }
     ClothesRegistry& clothes() { return world_.clothes(); }
+    SkeletonView skeleton(PedId ped) const { return poses_.view(world_.ped(ped).pose_object); }
+    const SkeletonPoses& poses() const { return poses_; }
     // character 0 Jason, 1 Lucia; kNoPed: the character has no ped.
     void set_character_ped(int character, PedId ped) { world_.set_character_ped(character, ped); }
     std::optional<float> ped_body_value(PedId ped, std::uint32_t id) const {
@@ -91,9 +96,17 @@ class Game {
     }
     void restore_sites();
     void hold_thread_in_setter(std::size_t offset = 4) { threads_.hold_thread_in_setter(offset); }
+    void hold_thread_in_pose_routine(std::size_t offset = 4) {
+        threads_.hold_thread_in_pose_routine(offset);
+    }
+    // Another mod's hook over the pose routine's prologue.
+    void hook_pose_routine_elsewhere() {
+        sites_.hook_elsewhere(kPoseRoutineOffset, sizeof kPoseRoutineStart);
+    }
     void release_held_thread() { threads_.release_held_thread(); }
     // A faulting routine reads or writes an unmapped page; the setter faults
-    // only for calls from outside the game's threads.
+    // only for calls from outside the game's threads, the pose refresh for
+    // every caller.
     void set_routine_faults(Routine routine, bool faults) { switches_.set_faults(routine, faults); }
     void break_chain(PedId ped, ChainLink link, Trap trap) { world_.break_chain(ped, link, trap); }
     void cut_control_table(PedId ped, std::size_t readable_entries) {
@@ -110,6 +123,7 @@ class Game {
     GameImage image_;
     GameHeap heap_;
     RoutineSwitches switches_;
+    SkeletonPoses poses_; // before the world, whose peds it poses
     World world_;
     PedRoutines ped_routines_;
     SetterRoutines setter_;

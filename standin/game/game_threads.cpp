@@ -14,16 +14,20 @@ namespace {
 constexpr std::array<std::size_t, 9> kPrologueInstructions = {0, 2, 4, 6, 8, 9, 10, 11, 12};
 constexpr std::uint32_t kHeldControl = 0x5C3A91D2;
 constexpr int kHoldAttempts = 10000;
+constexpr int kPoseWorkers = 3;
 
 } // namespace
 
 GameThreads::GameThreads(GameImage& image, GameHeap& heap, const World& world,
-                         const SetterRoutines& setter)
-    : image_(image), world_(world), setter_(setter) {
+                         const SetterRoutines& setter, SkeletonPoses& poses)
+    : image_(image), heap_(heap), world_(world), setter_(setter), poses_(poses) {
     // The held thread sets a control of a block of its own.
     const ControlEntry entry{kHeldControl, kFloatControlTag, 0.0f};
     held_write_ = {build_body_block(heap, {&entry, 1}), kHeldControl, 0.0f, 0,
                    ApplySite::own_values};
+    for (int i = 0; i < kPoseWorkers; ++i) {
+        pose_workers_.emplace_back(&GameThreads::pose_loop, this);
+    }
     frame_thread_ = std::thread(&GameThreads::frame_loop, this);
 }
 
@@ -38,6 +42,14 @@ GameThreads::~GameThreads() {
     }
     frame_signal_.notify_all();
     frame_thread_.join();
+    {
+        std::lock_guard lock(pose_mutex_);
+        workers_stopping_ = true;
+    }
+    pose_signal_.notify_all();
+    for (std::thread& worker : pose_workers_) {
+        worker.join();
+    }
 }
 
 void GameThreads::run_frame() {
@@ -62,6 +74,7 @@ void GameThreads::frame_loop() {
         }
         lock.unlock();
         apply_own_values();
+        pose_skeletons();
         lock.lock();
         ++frames_done_;
         frame_signal_.notify_all();
@@ -74,6 +87,41 @@ void GameThreads::apply_own_values() const {
     }
     for (const BodyWrite& write : world_.own_value_writes()) {
         setter_.apply(write);
+    }
+}
+
+// Every skeleton once, each by whichever worker takes it first.
+void GameThreads::pose_skeletons() {
+    if (!poses_run_.load()) {
+        return;
+    }
+    std::unique_lock lock(pose_mutex_);
+    pose_work_ = poses_.posed();
+    next_pose_ = 0;
+    workers_done_ = 0;
+    ++pose_round_;
+    pose_signal_.notify_all();
+    pose_signal_.wait(lock, [&] { return workers_done_ == kPoseWorkers; });
+}
+
+void GameThreads::pose_loop() {
+    mark_setter_thread(SetterThread::game);
+    std::uint64_t round_seen = 0;
+    std::unique_lock lock(pose_mutex_);
+    for (;;) {
+        pose_signal_.wait(lock, [&] { return workers_stopping_ || pose_round_ != round_seen; });
+        if (workers_stopping_) {
+            return;
+        }
+        round_seen = pose_round_;
+        while (next_pose_ < pose_work_.size()) {
+            std::byte* pose_object = pose_work_[next_pose_++];
+            lock.unlock();
+            poses_.pose(pose_object);
+            lock.lock();
+        }
+        ++workers_done_;
+        pose_signal_.notify_all();
     }
 }
 
@@ -103,13 +151,31 @@ void GameThreads::storm_loop() {
 }
 
 void GameThreads::hold_thread_in_setter(std::size_t offset) {
+    hold_thread(kBodySetterOffset, offset);
+}
+
+void GameThreads::hold_thread_in_pose_routine(std::size_t offset) {
+    if (held_pose_ == nullptr) {
+        // A skeleton of its own, which the frames don't pose.
+        const std::vector<PieceSetup> pieces = {{"", {BoneSetup("SKEL_ROOT")}}};
+        held_pose_ = build_pose_object(heap_);
+        set_pieces(heap_, held_pose_, pieces);
+        poses_.attach(held_pose_, pieces, nullptr);
+        poses_.retire(held_pose_);
+    }
+    hold_thread(kPoseRoutineOffset, offset);
+}
+
+// Both routines begin with eight pushes and a frame.
+void GameThreads::hold_thread(std::uint64_t routine, std::size_t offset) {
     if (held_ != nullptr) {
         throw std::logic_error("a thread is held already");
     }
     if (std::ranges::find(kPrologueInstructions, offset) == kPrologueInstructions.end()) {
         throw std::invalid_argument("no instruction of the prologue starts there");
     }
-    const std::uint64_t site = kBodySetterOffset + offset;
+    held_routine_ = routine;
+    const std::uint64_t site = routine + offset;
     const std::uintptr_t spin_address = image_.address(site);
     std::array<std::uint8_t, 2> live{};
     std::memcpy(live.data(), image_.at(site), live.size());
@@ -130,7 +196,7 @@ void GameThreads::hold_thread_in_setter(std::size_t offset) {
         ResumeThread(held_);
         if (attempt == kHoldAttempts) {
             image_.write(site, live); // lets it run through when it gets there
-            throw std::runtime_error("the held thread never reached the setter");
+            throw std::runtime_error("the held thread never reached its routine");
         }
         Sleep(1);
     }
@@ -150,7 +216,11 @@ void GameThreads::release_held_thread() {
 DWORD WINAPI GameThreads::held_thread_main(void* self) {
     mark_setter_thread(SetterThread::game);
     const auto* threads = static_cast<const GameThreads*>(self);
-    threads->setter_.apply(threads->held_write_);
+    if (threads->held_routine_ == kPoseRoutineOffset) {
+        threads->poses_.pose(threads->held_pose_);
+    } else {
+        threads->setter_.apply(threads->held_write_);
+    }
     return 0;
 }
 

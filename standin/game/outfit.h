@@ -10,10 +10,24 @@
 
 namespace standin {
 
+// How far the grown body moves a bone from its bind pose, as the game poses
+// it: at translation x (1 + growth x the ped's belly fat).
+inline constexpr float kBoneGrowth = 0.5f;
+
 struct BoneSetup {
     std::string name;
     std::array<float, 3> translation{}; // the bind pose's, metres
     std::array<float, 3> scale{1, 1, 1};
+    // How the game poses the bone: under its parent (named; none for the
+    // skeleton's first bone), grown with the body, swaying this many metres
+    // along x over the frames. A bone not posed each frame is posed again
+    // only when the body changed, and left as it is otherwise.
+    std::string parent;
+    float growth = kBoneGrowth;
+    float sway = 0;
+    bool posed_each_frame = true;
+    bool has_transform = true;
+    bool name_readable = true; // false: its name pointer leads to an unmapped page
 
     BoneSetup(const char* bone_name) : name(bone_name) {}
     BoneSetup(std::string bone_name, std::array<float, 3> at, std::array<float, 3> size = {1, 1, 1})

@@ -11,7 +11,7 @@
 
 namespace standin {
 
-enum class Routine { entity_lookup, handle_to_ped, body_setter };
+enum class Routine { entity_lookup, handle_to_ped, body_setter, pose_refresh };
 
 class RoutineSwitches {
   public:
@@ -28,7 +28,7 @@ class RoutineSwitches {
     }
 
   private:
-    std::array<std::atomic<bool>, 3> faults_{};
+    std::array<std::atomic<bool>, 4> faults_{};
     std::function<void()> probe_;
 };
 

@@ -38,7 +38,8 @@ PieceView build_piece(GameHeap& heap, const PieceSetup& setup) {
         put(record + kBoneTranslationField, bone.translation);
         put(record + kBoneHashField, game_hash(bone.name));
         put(record + kBoneScaleField, bone.scale);
-        put(record + kBoneNamePointerField, text_copy(heap, bone.name));
+        put(record + kBoneNamePointerField,
+            bone.name_readable ? text_copy(heap, bone.name) : heap.unmapped_page());
     }
     put(view.piece + kPieceBonesField, view.bones);
     put(view.piece + kPieceBoneCountField, static_cast<std::uint16_t>(setup.bones.size()));

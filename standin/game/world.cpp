@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
 namespace standin {
@@ -34,17 +35,42 @@ std::vector<ControlEntry> body_entries(Character character, int level) {
     return entries;
 }
 
+// Slot kSkeletonSlot: mov rax, [rcx + kSkeletonField]; ret. Every other
+// slot: xor eax, eax; ret.
+void place_virtual_table(GameImage& image) {
+    CodeBuilder code(image.address(kPedRoutinesOffset));
+    code.bytes({0x48, 0x8B, 0x81});
+    const auto field = static_cast<std::uint32_t>(World::kSkeletonField);
+    code.bytes(std::span(reinterpret_cast<const std::uint8_t*>(&field), sizeof field));
+    code.ret();
+    const std::uintptr_t nothing = code.here();
+    code.bytes({0x31, 0xC0});
+    code.ret();
+    image.place(code);
+    std::array<std::uintptr_t, kPedVirtualSlots> slots;
+    slots.fill(nothing);
+    slots[kSkeletonSlot] = code.origin();
+    image.write_value(kPedVirtualTableOffset, slots);
+    image.write_value(kAnimalVirtualTableOffset, slots);
+}
+
+// The value a ped's bones grow with.
+const float* growth_drive(const EntityChain& chain) {
+    return float_value_slot(chain.block, kBellyFatControl);
+}
+
 ApplySite site_of(std::uint32_t id) {
     return is_muscle_control(id) ? ApplySite::muscle : ApplySite::own_values;
 }
 
 } // namespace
 
-World::World(GameImage& image, GameHeap& heap)
-    : heap_(heap), clothes_(image, heap), pool_(image, heap),
-      human_kind_(image.address(kHumanPedTableOffset)),
-      animal_kind_(image.address(kAnimalPedTableOffset)) {
+World::World(GameImage& image, GameHeap& heap, SkeletonPoses& poses)
+    : heap_(heap), poses_(poses), human_table_(image.at(kPedVirtualTableOffset)),
+      animal_table_(image.at(kAnimalVirtualTableOffset)), clothes_(image, heap),
+      pool_(image, heap) {
     write_chain_types(image);
+    place_virtual_table(image);
 }
 
 PedId World::add_ped(const PedSetup& setup) {
@@ -56,7 +82,7 @@ PedId World::add_ped(const PedSetup& setup) {
     Ped ped{};
     ped.view.address = pool_.take_slot();
     ped.view.pool_slot = pool_.slot_of(ped.view.address);
-    put(ped.view.address, setup.kind == PedKind::human ? human_kind_ : animal_kind_);
+    put(ped.view.address, setup.kind == PedKind::human ? human_table_ : animal_table_);
     ped.view.handle = {0x40010 + 0x10 * number, 0x7E00000000000001 + number};
     ped.model_hash = setup.model_hash;
     ped.view.model = model_object(setup.model_hash);
@@ -81,6 +107,8 @@ void World::build_body(Ped& ped, Character character, int level) {
     ped.view.chain = build_entity_chain(heap_, build_body_block(heap_, entries));
     ped.view.pose_object = build_pose_object(heap_);
     ped.view.pieces = set_pieces(heap_, ped.view.pose_object, {body_piece()});
+    poses_.attach(ped.view.pose_object, {body_piece()}, growth_drive(ped.view.chain));
+    put(ped.view.address + kSkeletonField, ped.view.pose_object);
     ped.entity_record = heap_.allocate(kEntityRecordSize);
     put(ped.entity_record, ped.view.entity_key);
     put(ped.entity_record + kEntityRecordObject, ped.view.chain.entity);
@@ -97,6 +125,9 @@ void World::remove_ped(PedId ped) {
     record.gone = true;
     put(record.view.address, std::uintptr_t{0});
     put(record.view.address + kModelField, std::uintptr_t{0});
+    if (record.view.pose_object != nullptr) {
+        poses_.retire(record.view.pose_object);
+    }
 }
 
 PedView World::ped(PedId ped) const {
@@ -118,6 +149,7 @@ void World::dress(PedId ped, const Outfit& outfit) {
     std::vector<PieceSetup> pieces = {body_piece()};
     pieces.insert(pieces.end(), outfit.pieces.begin(), outfit.pieces.end());
     record.view.pieces = set_pieces(heap_, record.view.pose_object, pieces);
+    poses_.attach(record.view.pose_object, pieces, growth_drive(record.view.chain));
     clothes_.set_items(record.view.entity_key, outfit.items);
 }
 

@@ -13,6 +13,7 @@
 #include "outfit.h"
 #include "ped_pool.h"
 #include "skeleton.h"
+#include "skeleton_poses.h"
 
 #include <array>
 #include <cstdint>
@@ -30,17 +31,24 @@ struct PedHandle {
     bool operator==(const PedHandle&) const = default;
 };
 
+// A ped's first word points to the table of virtual routines of its kind in
+// the game's image, which tells its kind: Jason, Lucia and the people around
+// them are humans. In either table the routine in slot kSkeletonSlot returns
+// the ped's skeleton (its pose object), which the ped holds at
+// World::kSkeletonField.
+enum class PedKind { human, animal };
+inline constexpr std::uint64_t kPedVirtualTableOffset = 0x7C1E480; // the humans'
+inline constexpr std::uint64_t kAnimalVirtualTableOffset = 0x7C1E600;
+inline constexpr std::size_t kPedVirtualSlots = 32;
+inline constexpr std::size_t kSkeletonSlot = 21;
+// The routines of the table: the skeleton's, then one for every other slot
+// that answers 0.
+inline constexpr std::uint64_t kPedRoutinesOffset = 0x1B2C40;
+
 using PedId = int;
 inline constexpr PedId kNoPed = -1;
 
 enum class BodyOf { none, jason, lucia };
-
-// A ped's first word names its kind: the address of the kind's table of
-// routines in the game's image. Jason, Lucia and the people around them are
-// humans; the plug-in compares the word and follows it nowhere.
-enum class PedKind { human, animal };
-inline constexpr std::uint64_t kHumanPedTableOffset = 0x7C1E480;
-inline constexpr std::uint64_t kAnimalPedTableOffset = 0x7C1E600;
 
 struct PedSetup {
     std::uint32_t model_hash = kJasonModelHash;
@@ -82,8 +90,10 @@ class World {
   public:
     static constexpr std::size_t kModelField = 0x20;
     static constexpr std::size_t kEntityKeyField = 0x9C;
+    static constexpr std::size_t kSkeletonField = 0x80;
 
-    World(GameImage& image, GameHeap& heap);
+    // The peds' skeletons are posed by poses.
+    World(GameImage& image, GameHeap& heap, SkeletonPoses& poses);
 
     // The ped takes the next slot of the pool.
     PedId add_ped(const PedSetup& setup);
@@ -166,10 +176,11 @@ class World {
     void save_and_write(Ped& ped, std::byte* at, const void* bytes, std::size_t size);
 
     GameHeap& heap_;
+    SkeletonPoses& poses_;
+    std::byte* human_table_;
+    std::byte* animal_table_;
     ClothesRegistry clothes_;
     PedPool pool_;
-    std::uintptr_t human_kind_;
-    std::uintptr_t animal_kind_;
     mutable std::mutex mutex_;
     std::vector<Ped> peds_;
     std::map<std::uint32_t, std::byte*> models_;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <windows.h>
 
 namespace ampleform::testing {
 
@@ -27,6 +28,9 @@ class GameTest : public PluginTest {
   protected:
     // Lucia's body at Max: belly fat 80, so her belly control reaches 1.2.
     void SetUp() override {
+        // Each test's game is a game process of its own, without an earlier
+        // test's pose stub in its environment.
+        SetEnvironmentVariableA("AMPLEFORM_POSE_HOOK", nullptr);
         std::filesystem::create_directory(data.path() / "presets");
         data.write("presets/lucia_14.ini", "lucia.body.belly_fat=80\r\n");
     }

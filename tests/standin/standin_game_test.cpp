@@ -567,10 +567,13 @@ TEST_F(StandinGame, GameFrameAppliesOwnValuesFromTheTwoCallSites) {
     const std::uintptr_t own_site = game.address(kOwnValuesCallSite);
     const std::uintptr_t muscle_site = game.address(kMuscleValuesCallSite);
     std::vector<std::uintptr_t> unwound_to;
+    // The frame's poses run the probe too, and unwind to neither site: only
+    // what reaches a site is kept, so a setter call that doesn't goes missing.
     game.set_routine_probe([&] {
         const Walk walk = walk_up(
             game, [&](std::uintptr_t rip) { return rip == own_site || rip == muscle_site; });
-        unwound_to.push_back(walk.stopped ? walk.stopped->Rip : 0);
+        if (walk.stopped)
+            unwound_to.push_back(walk.stopped->Rip);
     });
     game.set_own_body_value(jason, kBellyFat, 0.9f);
     game.set_own_body_value(lucia, kHipFat, 0.7f, ApplySite::muscle);

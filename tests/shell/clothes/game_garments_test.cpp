@@ -1,11 +1,12 @@
 // Garment recognition reading the stand-in game: Lucia's outfit through the
 // clothes registry and her skeleton's pieces, outfits changed while the game
 // runs, and memory that can't be read. The process's binding is bound once,
-// to one game kept for all these tests.
+// to the one game of this program's tests.
 #include "clothes/game_garments.h"
 #include "clothes/name_hash.h"
 #include "game.h"
 #include "game/binding.h"
+#include "testbed/bound_game.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -14,16 +15,7 @@
 namespace ampleform {
 namespace {
 
-struct BoundGame {
-    BoundGame() { bound = bind_game_image(); }
-    standin::Game game;
-    bool bound = false;
-};
-
-BoundGame& bound_game() {
-    static BoundGame bound;
-    return bound;
-}
+using testing::bound_game;
 
 // A page reserved and never committed: every read of it faults.
 class UnmappedPage {

@@ -16,6 +16,7 @@
 #include "support/log_lines.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
+#include "testbed/bound_game.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,16 +36,7 @@ using testing::has_line;
 constexpr FaceAmounts kLuciaAtMax = {60, 40, 20};
 constexpr double kStep = 0.25;
 
-struct BoundGame {
-    BoundGame() { bound = bind_game_image(); }
-    standin::Game game;
-    bool bound = false;
-};
-
-BoundGame& bound_game() {
-    static BoundGame bound;
-    return bound;
-}
+using testing::bound_game;
 
 template <typename T>
 T field(const Bytes& bytes, std::size_t at) {

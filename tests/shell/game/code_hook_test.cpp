@@ -4,6 +4,7 @@
 #include "mod_hook.h"
 #include "support/recording_host.h"
 #include "testbed/executable_memory.h"
+#include "testbed/parked_thread.h"
 
 #include <array>
 #include <atomic>
@@ -106,41 +107,10 @@ TEST_F(CodeHookTest, ASiteOfAnotherBuildIsLeftAlone) {
 
 // A thread suspended on the filler after the jump, where a thread preempted
 // in the routine's prologue would stand.
-class ThreadInTheSite {
-  public:
-    explicit ThreadInTheSite(testing::ExecutableMemory& code) {
-        const std::array<std::uint8_t, 2> filler = {*code.at(kParked), *code.at(kParked + 1)};
-        code.write(kParked, {0xEB, 0xFE}); // jmp $
-        thread_ = CreateThread(nullptr, 0,
-                               reinterpret_cast<LPTHREAD_START_ROUTINE>(code.address(kParked)),
-                               nullptr, 0, nullptr);
-        for (int attempt = 0; thread_ != nullptr && attempt < 10000 && !parked_; ++attempt) {
-            SuspendThread(thread_);
-            CONTEXT context{};
-            context.ContextFlags = CONTEXT_CONTROL;
-            parked_ = GetThreadContext(thread_, &context) && context.Rip == code.address(kParked);
-            if (!parked_) {
-                ResumeThread(thread_);
-                Sleep(1);
-            }
-        }
-        code.write(kParked, {filler[0], filler[1]}); // it stays suspended there
-    }
-    ~ThreadInTheSite() {
-        TerminateThread(thread_, 0);
-        WaitForSingleObject(thread_, INFINITE);
-        CloseHandle(thread_);
-    }
-    bool parked() const { return parked_; }
-
-  private:
-    static constexpr std::size_t kParked = 14;
-    HANDLE thread_ = nullptr;
-    bool parked_ = false;
-};
+constexpr std::size_t kParked = 14;
 
 TEST_F(CodeHookTest, AThreadInsideTheSiteKeepsTheHookOut) {
-    const ThreadInTheSite thread(code);
+    const testing::ParkedThread thread(code, kParked);
     ASSERT_TRUE(thread.parked());
     EXPECT_EQ(install(), HookResult::thread_inside);
     EXPECT_FALSE(hook.in_place());
@@ -151,7 +121,7 @@ TEST_F(CodeHookTest, AThreadInsideTheSiteKeepsTheHookOut) {
 TEST_F(CodeHookTest, AThreadInsideTheSiteKeepsOurJumpInAndThisCopyLoaded) {
     ASSERT_EQ(install(), HookResult::done);
     const auto patched = site_bytes();
-    const ThreadInTheSite thread(code);
+    const testing::ParkedThread thread(code, kParked);
     ASSERT_TRUE(thread.parked());
 
     const HookRemoval removal = hook.remove();

@@ -1,5 +1,6 @@
 #include "clothes/garment_recognition.h"
 #include "clothes/name_hash.h"
+#include "fake_pieces.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -15,20 +16,9 @@ struct FakePiece {
     bool bones_readable = true; // false: its bone array can't be read
 };
 
-class FakeSkeleton final : public SkeletonPieces {
+class FakeSkeleton final : public testing::FakePieces<FakePiece, SkeletonPieces> {
   public:
-    explicit FakeSkeleton(std::vector<FakePiece> pieces) : pieces_(std::move(pieces)) {
-        for (const FakePiece& piece : pieces_)
-            bones_ += static_cast<std::uint32_t>(piece.bones.size());
-    }
-
-    std::size_t piece_count() const override { return pieces_.size(); }
-    std::uint32_t bone_count() const override { return bones_; }
-    std::optional<std::uint32_t> piece_bones(std::size_t piece) override {
-        if (!pieces_.at(piece).readable)
-            return std::nullopt;
-        return static_cast<std::uint32_t>(pieces_[piece].bones.size());
-    }
+    using FakePieces::FakePieces;
     bool bones_readable(std::size_t piece) override { return pieces_.at(piece).bones_readable; }
     std::string bone_name(std::size_t piece, std::uint32_t bone) override {
         return pieces_.at(piece).bones.at(bone).substr(0, 31);
@@ -40,10 +30,6 @@ class FakeSkeleton final : public SkeletonPieces {
 
     void set_bone_count(std::uint32_t bones) { bones_ = bones; }
     std::vector<std::size_t> models_looked_up;
-
-  private:
-    std::vector<FakePiece> pieces_;
-    std::uint32_t bones_ = 0;
 };
 
 const FakePiece kBody = {{"SKEL_ROOT", "SKEL_Pelvis", "BM_Stomach"}, ""};

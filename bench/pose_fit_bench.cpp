@@ -1,0 +1,222 @@
+// Figures for the clothes fit in the stand-in game, side by side in one run:
+// shape_pose on one skeleton with 300 entries, the game's pose routine on 8
+// such skeletons unhooked (through the stub's trampoline, as the game's code
+// is) and hooked (stub, callback, shape_pose and the refresh), the fit's
+// share of a 16.7 ms frame that the difference makes, and a rebuild of the 8
+// records on the tick.
+#include "bench_timing.h"
+#include "clothes/clothes_fit.h"
+#include "clothes/game_clothes.h"
+#include "clothes/pose_hook.h"
+#include "clothes/shape_pose.h"
+#include "clothes/skeleton_hash.h"
+#include "game.h"
+#include "game/binding.h"
+#include "game/code_patcher.h"
+#include "game/hook_stub.h"
+#include "shapes/max_body.h"
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ampleform::bench::now_seconds;
+using ampleform::bench::print_rounds;
+using ampleform::bench::Rounds;
+using ampleform::bench::rounds_of;
+
+constexpr int kSkeletons = 8;
+constexpr int kGarmentPieces = 10;
+constexpr int kBonesAPiece = 30; // 300 garment bones a skeleton
+constexpr int kRounds = 15;
+constexpr int kFramesARound = 50;
+constexpr double kGoalShare = 0.005;
+constexpr const char* kModel = "p_lucia_tshirt_fb1_005_v2";
+constexpr const char* kKey = "p_lucia_tshirt_fb1_005";
+
+[[noreturn]] void fail(const std::string& why) {
+    throw std::runtime_error(why);
+}
+
+// A top of many pieces, each of garment bones around the spine and shoulders.
+standin::Outfit big_top() {
+    const char* places[] = {"C_Spine1_CF", "C_Spine1_L", "C_Spine0_CB", "L_Delt_O", "C_Spine3_CF"};
+    standin::Outfit outfit;
+    for (int piece = 0; piece < kGarmentPieces; ++piece) {
+        standin::PieceSetup setup{kModel, {}};
+        for (int bone = 0; bone < kBonesAPiece; ++bone) {
+            const float at = 0.01f * static_cast<float>(bone + 1);
+            standin::BoneSetup garment(std::string("gm_U01_") + places[bone % 5] + "_" +
+                                           std::to_string(piece * kBonesAPiece + bone),
+                                       {at, 0.1f, 0.3f - at});
+            garment.sway = 0.002f;
+            setup.bones.push_back(garment);
+        }
+        outfit.pieces.push_back(setup);
+    }
+    outfit.items.push_back({0x1A2B0001, "tshirts"});
+    return outfit;
+}
+
+std::vector<std::uint64_t> pieces_of(const standin::SkeletonView& view) {
+    std::vector<std::uint64_t> pieces;
+    for (std::byte* piece : view.pieces)
+        pieces.push_back(reinterpret_cast<std::uint64_t>(piece));
+    return pieces;
+}
+
+// A record of a move entry for each garment bone, as a rebuild makes it.
+void fill_record(ampleform::FitRecord& record, const standin::SkeletonView& view) {
+    record.pose_object = reinterpret_cast<std::uintptr_t>(view.pose_object);
+    record.bone_count = static_cast<std::int32_t>(view.bones);
+    record.skeleton_hash = ampleform::skeleton_hash(pieces_of(view));
+    record.entry_count = 0;
+    for (std::size_t bone = 0; bone < view.setups.size(); ++bone) {
+        const standin::BoneSetup& setup = view.setups[bone];
+        if (setup.name.starts_with("gm_"))
+            record.add(ampleform::make_move_entry(
+                static_cast<std::int32_t>(bone), 0.05f, 0.1f, false,
+                {setup.translation[0], setup.translation[1], setup.translation[2]},
+                {setup.scale[0], setup.scale[1], setup.scale[2]}));
+    }
+}
+
+struct Scene {
+    standin::Game game;
+    std::vector<standin::PedId> peds;
+    std::vector<standin::SkeletonView> skeletons;
+};
+
+double share(double seconds) {
+    return seconds / (1.0 / 60) * 100;
+}
+
+int run() {
+    Scene scene;
+    if (!ampleform::bind_game_image())
+        fail("the stand-in game does not bind");
+    for (int i = 0; i < kSkeletons; ++i) {
+        const standin::PedId ped =
+            scene.game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, 3});
+        scene.game.dress(ped, big_top());
+        scene.peds.push_back(ped);
+        scene.skeletons.push_back(scene.game.skeleton(ped));
+    }
+    const auto pose_routine =
+        reinterpret_cast<void (*)(std::uintptr_t)>(scene.game.address(standin::kPoseRoutineOffset));
+    const std::uintptr_t refresh = scene.game.address(standin::kPoseRefreshOffset);
+    const auto pose = [](std::byte* pose_object) {
+        return reinterpret_cast<std::uintptr_t>(pose_object);
+    };
+
+    // shape_pose alone, on tables of the bench's own, each time on a pose
+    // the game has just made.
+    auto own_tables = std::make_unique<ampleform::PoseTables>();
+    ampleform::FitCounters own_counters;
+    ampleform::PoseTable& table = own_tables->take_next();
+    table.count = 1;
+    fill_record(table.records[0], scene.skeletons[0]);
+    own_tables->publish(table);
+    std::vector<double> shape_seconds;
+    for (int round = 0; round < kRounds; ++round) {
+        double spent = 0;
+        for (int frame = 0; frame < kFramesARound; ++frame) {
+            pose_routine(pose(scene.skeletons[0].pose_object));
+            ampleform::PoseInHand in_hand;
+            in_hand.pose_object = pose(scene.skeletons[0].pose_object);
+            const double begin = now_seconds();
+            ampleform::shape_pose(*own_tables, own_counters, refresh, in_hand);
+            spent += now_seconds() - begin;
+            if (in_hand.record == nullptr)
+                fail("shape_pose found no record for the skeleton");
+        }
+        shape_seconds.push_back(spent / kFramesARound);
+    }
+    const Rounds shape = rounds_of(shape_seconds);
+
+    // The pose routine on the 8 skeletons, unhooked and hooked in turn.
+    if (ampleform::install_pose_hook()[0] != '\0' || !ampleform::pose_hook_ready())
+        fail("the pose hook is not in place");
+    const auto* stub =
+        reinterpret_cast<const ampleform::HookStub*>(ampleform::find_marker("AMPLEFORM_POSE_HOOK"));
+    const auto unhooked = reinterpret_cast<void (*)(std::uintptr_t)>(stub->trampoline);
+    ampleform::PoseTable& published = ampleform::pose_tables().take_next();
+    published.count = kSkeletons;
+    for (int i = 0; i < kSkeletons; ++i)
+        fill_record(published.records[static_cast<std::size_t>(i)], scene.skeletons[i]);
+    ampleform::pose_tables().publish(published);
+
+    const auto frames_through = [&](void (*routine)(std::uintptr_t)) {
+        for (int frame = 0; frame < kFramesARound; ++frame)
+            for (const standin::SkeletonView& skeleton : scene.skeletons)
+                routine(pose(skeleton.pose_object));
+    };
+    const auto paired = ampleform::bench::side_by_side(
+        kRounds, [&] { frames_through(unhooked); }, [&] { frames_through(pose_routine); });
+    const double unhooked_frame = paired[0].median / kFramesARound;
+    const double hooked_frame = paired[1].median / kFramesARound;
+    const standin::SkeletonView& first = scene.skeletons[0];
+    const int probe = first.bone(first.setups[first.setups.size() - 1].name);
+    if (first.local(probe) == first.posed_at(probe, 0.4f))
+        fail("the hooked pose routine left the garment bones as the game posed them");
+
+    // A rebuild of the 8 records on the tick, the garments recognised anew.
+    ampleform::GarmentStore store;
+    store.set_value(kKey, ampleform::GarmentField::size, 5);
+    ampleform::GameClothes game_side(store);
+    ampleform::ClothesFit fit(ampleform::pose_tables(), ampleform::fit_counters());
+    ampleform::FitSettings settings;
+    settings.played = ampleform::Character::lucia;
+    settings.bodies[ampleform::Character::jason] = std::make_shared<ampleform::MaxBody>();
+    settings.bodies[ampleform::Character::lucia] = std::make_shared<ampleform::MaxBody>();
+    std::vector<ampleform::ClothesEntry> list;
+    for (const standin::PedId ped : scene.peds)
+        list.push_back({reinterpret_cast<std::uintptr_t>(scene.game.ped(ped).address),
+                        ampleform::Character::lucia, 12});
+    double now = 100;
+    std::vector<double> rebuild_seconds;
+    for (int round = 0; round < kRounds; ++round) {
+        ++settings.change_counter; // a size changed: the records are made again
+        now += 0.2;
+        const double begin = now_seconds();
+        fit.fit_clothes(list, settings, now, game_side);
+        rebuild_seconds.push_back(now_seconds() - begin);
+    }
+    const ampleform::PoseTable* rebuilt = ampleform::pose_tables().published();
+    if (rebuilt == nullptr || rebuilt->count != kSkeletons ||
+        rebuilt->records[0].entry_count < kGarmentPieces * kBonesAPiece)
+        fail("the rebuild did not make a record of every garment bone for each skeleton");
+    const Rounds rebuild = rounds_of(rebuild_seconds);
+
+    std::printf("Clothes fit in the stand-in game: %d skeletons of %d garment bones, %d rounds of "
+                "%d frames, medians with the fastest and slowest round\n",
+                kSkeletons, kGarmentPieces * kBonesAPiece, kRounds, kFramesARound);
+    print_rounds("shape_pose, 1 skeleton", shape, 1e6, "us");
+    std::printf("%-32s %9.3f %% of a 16.7 ms frame\n", "  8 skeletons of it",
+                share(8 * shape.median));
+    print_rounds("pose routine x8, unhooked", paired[0], 1e6 / kFramesARound, "us");
+    print_rounds("pose routine x8, hooked", paired[1], 1e6 / kFramesARound, "us");
+    std::printf("%-32s %9.2f\n", "  hooked/unhooked", hooked_frame / unhooked_frame);
+    std::printf("%-32s %9.3f %% of a 16.7 ms frame (goal %.1f %%)\n",
+                "the fit of 8 skeletons a frame", share(hooked_frame - unhooked_frame),
+                kGoalShare * 100);
+    print_rounds("rebuild of 8 records, tick", rebuild, 1e6, "us");
+    std::printf("%-32s %9.3f %% of a 16.7 ms frame (at most ten a second)\n", "",
+                share(rebuild.median));
+    return 0;
+}
+
+} // namespace
+
+int main() {
+    try {
+        return run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pose_fit_bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,102 @@
+#include "clothes/shape_pose.h"
+
+#include "clothes/move_step.h"
+#include "clothes/skeleton_hash.h"
+
+#include <array>
+#include <cstring>
+
+namespace ampleform {
+namespace {
+
+template <typename T>
+T field(std::uintptr_t object, std::size_t offset) {
+    T value;
+    std::memcpy(&value, reinterpret_cast<const void*>(object + offset), sizeof value);
+    return value;
+}
+
+FitRecord* record_for(PoseTable& table, std::uintptr_t pose_object) {
+    for (FitRecord& record : table.in_use())
+        if (record.pose_object == pose_object)
+            return &record;
+    return nullptr;
+}
+
+// The local transform of the entry's bone; null when the bone has none.
+GameTransform* local_of(const PoseInHand& pose, const FitEntry& entry) {
+    if (entry.bone < 0 || entry.bone >= pose.record->bone_count)
+        return nullptr;
+    const int slot = pose.slots[entry.bone];
+    if (slot < 0 || static_cast<std::uint32_t>(slot) >= pose.transforms)
+        return nullptr;
+    return &pose.locals[slot];
+}
+
+bool holds(const float (&part)[4], const Vec3& value) {
+    return part[0] == value.x && part[1] == value.y && part[2] == value.z;
+}
+
+void put(float (&part)[4], const Vec3& value) {
+    part[0] = value.x;
+    part[1] = value.y;
+    part[2] = value.z;
+}
+
+} // namespace
+
+void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t refresh_routine,
+                PoseInHand& pose) {
+    PoseTable* table = tables.published();
+    if (table == nullptr || table->count < 1)
+        return;
+    FitRecord* record = record_for(*table, pose.pose_object);
+    if (record == nullptr)
+        return;
+    const auto buffer = field<std::uintptr_t>(pose.pose_object, kSkeletonTransformsField);
+    const auto pieces = field<std::uint32_t>(pose.pose_object, kSkeletonPieceCountField);
+    const auto bones = field<std::uint32_t>(pose.pose_object, kSkeletonBoneCountField);
+    const auto transforms = field<std::uint32_t>(pose.pose_object, kSkeletonTransformCountField);
+    if (buffer == 0 || transforms < 1 || transforms > kMostSkeletonTransforms ||
+        bones != static_cast<std::uint32_t>(record->bone_count) || pieces > kMostSkeletonPieces)
+        return;
+    std::array<std::uint64_t, kMostSkeletonPieces> piece_addresses;
+    std::memcpy(piece_addresses.data(),
+                reinterpret_cast<const void*>(pose.pose_object + kSkeletonPiecesField),
+                pieces * sizeof(std::uint64_t));
+    if (skeleton_hash({piece_addresses.data(), pieces}) != record->skeleton_hash)
+        return;
+
+    pose.record = record;
+    pose.locals = reinterpret_cast<GameTransform*>(buffer);
+    pose.slots = reinterpret_cast<const std::int16_t*>(buffer + slot_table_offset(transforms));
+    pose.transforms = transforms;
+    PoseMoves moves;
+    bool changed = false;
+    for (FitEntry& entry : record->in_use()) {
+        if (GameTransform* local = local_of(pose, entry))
+            changed = move_step(entry, *local, moves) || changed;
+    }
+    if (changed)
+        reinterpret_cast<void (*)(std::uintptr_t)>(refresh_routine)(pose.pose_object);
+    if (record == &table->records[0]) {
+        counters.moved_off.store(moves.off_body, std::memory_order_relaxed);
+        counters.skin_in.store(moves.skin_in, std::memory_order_relaxed);
+    }
+}
+
+void put_game_pose_back(const PoseInHand& pose) {
+    if (pose.record == nullptr)
+        return;
+    for (const FitEntry& entry : pose.record->in_use()) {
+        GameTransform* local = local_of(pose, entry);
+        if (local == nullptr)
+            continue;
+        if (entry.translation_written && holds(local->translation, entry.written_translation))
+            put(local->translation, entry.source_translation);
+        if (entry.scale_written && holds(local->scale, entry.written_scale))
+            put(local->scale, entry.source_scale);
+    }
+}
+
+} // namespace ampleform
