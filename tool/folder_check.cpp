@@ -5,6 +5,7 @@
 #include "persist/saves_file.h"
 #include "persist/settings_reader.h"
 #include "persist/state_file.h"
+#include "persist/whole_file.h"
 #include "platform/files.h"
 #include "shapes/bodies.h"
 #include "shapes/data_path.h"
@@ -58,10 +59,8 @@ class DataFolder {
 
     std::string path(const std::string& name) const { return data_path(folder_, name); }
     bool has(const std::string& name) const { return !platform::find_files(path(name)).empty(); }
-    bool opens(const std::string& name) const {
-        bool opened = false;
-        read_settings_file(path(name), &opened);
-        return opened;
+    std::optional<std::string> text(const std::string& name) const {
+        return read_whole_file(path(name));
     }
     const std::string& folder() const { return folder_; }
 
@@ -69,32 +68,26 @@ class DataFolder {
     std::string folder_;
 };
 
-// A file the plug-in reads with the settings reader, then takes its lines from.
+// A file the plug-in reads whole and takes from its text.
 void check_settings_file(FolderNotes& notes, const DataFolder& folder, const std::string& name,
-                         void (*take)(const SettingsMap& settings, ReadNotes& notes)) {
-    ReadNotes& file_notes = notes.of(name);
-    bool opened = false;
-    const SettingsMap settings = read_settings_file(folder.path(name), &opened, &file_notes);
-    if (opened)
-        take(settings, file_notes);
+                         void (*read)(std::string_view text, ReadNotes& notes)) {
+    if (const std::optional<std::string> text = folder.text(name))
+        read(*text, notes.of(name));
     else if (folder.has(name))
-        file_notes.about_file("cannot be opened: the plug-in reads it as empty");
+        notes.of(name).about_file("cannot be opened: the plug-in reads it as empty");
 }
 
 void check_settings_files(FolderNotes& notes, const DataFolder& folder) {
-    check_settings_file(notes, folder, "state.ini",
-                        [](const SettingsMap& settings, ReadNotes& notes) {
-                            StoredState state;
-                            state_from_settings(settings, state, &notes);
-                        });
-    check_settings_file(notes, folder, "saves.ini",
-                        [](const SettingsMap& settings, ReadNotes& notes) {
-                            saves_from_settings(settings, &notes);
-                        });
-    check_settings_file(notes, folder, "garments.ini",
-                        [](const SettingsMap& settings, ReadNotes& notes) {
-                            garments_from_settings(settings, &notes);
-                        });
+    check_settings_file(notes, folder, "state.ini", [](std::string_view text, ReadNotes& notes) {
+        StoredState state;
+        read_state_text(text, state, &notes);
+    });
+    check_settings_file(notes, folder, "saves.ini", [](std::string_view text, ReadNotes& notes) {
+        read_saves_text(text, &notes);
+    });
+    check_settings_file(notes, folder, "garments.ini", [](std::string_view text, ReadNotes& notes) {
+        garments_from_settings(parse_settings_text(text, &notes), &notes);
+    });
 }
 
 // Why a file the plug-in tried for a character's body was not taken; empty
@@ -102,7 +95,7 @@ void check_settings_files(FolderNotes& notes, const DataFolder& folder) {
 std::string why_not_taken(const DataFolder& folder, const std::string& name, Character character) {
     if (!folder.has(name))
         return "";
-    if (!folder.opens(name))
+    if (!folder.text(name))
         return "cannot be opened";
     return std::string("no lines for ") + character_name(character);
 }
@@ -162,7 +155,7 @@ void check_ready_made_bodies(FolderNotes& notes, const DataFolder& folder) {
         if (!read.contains(name))
             notes.of(name).about_file("not read: Load a Default offers " +
                                       std::to_string(kMostReadyMadeBodies) + " bodies at most");
-        else if (!folder.opens(name))
+        else if (!folder.text(name))
             notes.of(name).about_file("cannot be opened, so Load a Default does not offer it");
         else
             notes.of(name).about_file("no lines for Jason or Lucia, so Load a Default does not "

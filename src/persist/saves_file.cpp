@@ -2,9 +2,9 @@
 
 #include "persist/settings_reader.h"
 #include "persist/state_file.h"
+#include "persist/whole_file.h"
 
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -125,13 +125,14 @@ void note_slot(ReadNotes& notes, const std::string& key, const SlotKey& slot_key
 } // namespace
 
 SlotStages read_saves_file(const std::string& data_folder) {
-    return saves_from_settings(read_settings_file(data_folder + kFileName));
+    const std::optional<std::string> text = read_whole_file(data_folder + kFileName);
+    return text ? read_saves_text(*text) : SlotStages{};
 }
 
-SlotStages saves_from_settings(const SettingsMap& settings, ReadNotes* notes) {
+SlotStages read_saves_text(std::string_view text, ReadNotes* notes) {
     SlotStages stages;
     SlotKeys slot_keys;
-    for (const auto& [key, value] : settings) {
+    for (const auto& [key, value] : parse_settings_text(text, notes)) {
         const std::optional<SlotKey> slot_key = parse_key(key);
         std::string_view rest = value;
         const std::optional<SlotLevels> levels = parse_levels(rest);
@@ -168,13 +169,7 @@ std::string saves_file_text(const SlotStages& stages) {
 }
 
 bool write_saves_file(const std::string& data_folder, const SlotStages& stages) {
-    const std::string text = saves_file_text(stages);
-    std::FILE* file = std::fopen((data_folder + kFileName).c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return write_whole_file(data_folder + kFileName, saves_file_text(stages));
 }
 
 } // namespace ampleform

@@ -34,8 +34,8 @@ std::shared_ptr<const MaxBody> max_body_of(Character character);
 void update_max_body(Character character);
 
 // Saves the character's shape as its saved body (presets\<word>_14.ini),
-// through a ".new" file moved over the old one; logs the outcome and clears
-// save pending either way.
+// written whole (whole_file.h); logs the outcome and clears save pending
+// either way.
 bool save_body(Character character, const std::string& data_folder, const LogSink& log = log_now);
 
 // The character's older body file in the data folder itself ("jason_fat_max.ini"),

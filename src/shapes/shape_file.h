@@ -8,6 +8,7 @@
 #include "shapes/slider_catalogue.h"
 
 #include <string>
+#include <string_view>
 
 namespace ampleform {
 
@@ -20,6 +21,9 @@ struct LoadedBody {
 // file's name= value (empty when it has none). notes, when given, learn what
 // became of the character's lines.
 LoadedBody load_body_file(const std::string& path, Character character,
+                          std::string* name_out = nullptr, ReadNotes* notes = nullptr);
+// The same for the file's text.
+LoadedBody load_body_text(std::string_view text, Character character,
                           std::string* name_out = nullptr, ReadNotes* notes = nullptr);
 
 // The exact bytes of the character's shape file.

@@ -10,10 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -25,27 +22,6 @@ void require(bool holds) {
     if (!holds)
         std::abort();
 }
-
-// One file per fuzzing process, for the shape file reader, which reads a path.
-class ScratchFile {
-  public:
-    ScratchFile()
-        : path_((std::filesystem::temp_directory_path() /
-                 ("ampleform_read_notes_fuzz_" + std::to_string(std::random_device{}())))
-                    .string()) {}
-    ~ScratchFile() { std::remove(path_.c_str()); }
-
-    const std::string& write(std::string_view bytes) const {
-        std::FILE* file = std::fopen(path_.c_str(), "wb");
-        require(file != nullptr &&
-                std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                std::fclose(file) == 0);
-        return path_;
-    }
-
-  private:
-    std::string path_;
-};
 
 void check_lines(const ReadNotes& notes, std::string_view text) {
     const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -86,22 +62,20 @@ void check_settings_files(std::string_view text) {
     require(noted == plain);
 
     StoredState state, noted_state;
-    state_from_settings(plain, state);
-    state_from_settings(plain, noted_state, &notes);
+    read_state_text(text, state);
+    read_state_text(text, noted_state, &notes);
     require(same_state(state, noted_state));
-    require(same_slots(saves_from_settings(plain), saves_from_settings(plain, &notes)));
+    require(same_slots(read_saves_text(text), read_saves_text(text, &notes)));
     require(garments_from_settings(plain) == garments_from_settings(plain, &notes));
     check_lines(notes, text);
 }
 
 void check_shape_file(std::string_view text) {
-    static const ScratchFile scratch;
-    const std::string& path = scratch.write(text);
     ReadNotes notes;
     for (const Character character : kCharacters) {
         std::string name, noted_name;
-        const LoadedBody plain = load_body_file(path, character, &name);
-        const LoadedBody noted = load_body_file(path, character, &noted_name, &notes);
+        const LoadedBody plain = load_body_text(text, character, &name);
+        const LoadedBody noted = load_body_text(text, character, &noted_name, &notes);
         require(plain.ok == noted.ok && plain.shape == noted.shape && name == noted_name);
     }
     check_lines(notes, text);
