@@ -1,11 +1,12 @@
 #include "preview.h"
 
+#include "persist/whole_file.h"
 #include "preview_chart.h"
 #include "preview_table.h"
 #include "shapes/bodies.h"
 #include "shapes/shape_file.h"
 
-#include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace ampleform::tool {
@@ -16,26 +17,10 @@ std::string file_name_of(const std::string& path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-bool can_open(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
 // The body as the plug-in takes it from the file; an older body file is
 // capped as the plug-in caps it.
-LoadedBody body_from(const std::string& path, Character character) {
-    LoadedBody loaded = load_body_file(path, character);
+LoadedBody body_from(const std::string& path, std::string_view text, Character character) {
+    LoadedBody loaded = load_body_text(text, character);
     if (loaded.ok && file_name_of(path) == older_body_name(character))
         cap_older_body(loaded.shape, character);
     return loaded;
@@ -49,7 +34,8 @@ std::string default_chart_file(const std::string& shape_file) {
 }
 
 int run_preview(const PreviewRequest& request, std::ostream& out, std::ostream& err) {
-    if (!can_open(request.shape_file)) {
+    const std::optional<std::string> text = read_whole_file(request.shape_file);
+    if (!text) {
         err << request.shape_file << ": cannot be opened\n";
         return 2;
     }
@@ -57,7 +43,7 @@ int run_preview(const PreviewRequest& request, std::ostream& out, std::ostream& 
     for (const Character character : kCharacters) {
         if (request.character && *request.character != character)
             continue;
-        const LoadedBody loaded = body_from(request.shape_file, character);
+        const LoadedBody loaded = body_from(request.shape_file, *text, character);
         if (!loaded.ok) {
             if (request.character)
                 err << request.shape_file << ": no lines for " << character_name(character) << '\n';
@@ -80,7 +66,7 @@ int run_preview(const PreviewRequest& request, std::ostream& out, std::ostream& 
     }
     const std::string chart_file =
         request.chart_file.empty() ? default_chart_file(request.shape_file) : request.chart_file;
-    if (!write_file(chart_file, preview_chart(charts))) {
+    if (!write_whole_file(chart_file, preview_chart(charts))) {
         err << chart_file << ": cannot be written\n";
         return 2;
     }
