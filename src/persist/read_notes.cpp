@@ -47,7 +47,7 @@ void ReadNotes::key_line(std::string_view key, std::string_view value, int line)
         return; // the same file read again
     notes_.insert({held->second.line, shown_line(key, held->second.value) +
                                           ": given again on line " + std::to_string(line) +
-                                          ", which is taken"});
+                                          ", which wins"});
     held->second.line = line;
     held->second.value = value;
 }
@@ -96,7 +96,7 @@ void ReadNotes::given_again(std::string_view key, std::string_view taken_key,
     if (taken == keys_.end())
         return;
     about(key, std::string(what) + " is given again on line " + std::to_string(taken->second.line) +
-                   ", which is taken");
+                   ", which wins");
 }
 
 void ReadNotes::about_file(std::string_view what) {

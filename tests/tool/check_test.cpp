@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "state.ini:2: jason.extr=3: not a key the plug-in reads from this file, "
                      "skipped"},
         BrokenFolder{{{"state.ini", "jason.extra=1\njason.extra=2\n"}},
-                     "state.ini:1: jason.extra=1: given again on line 2, which is taken"},
+                     "state.ini:1: jason.extra=1: given again on line 2, which wins"},
         BrokenFolder{{{"state.ini", "jason.extra 2\n"}},
                      "state.ini:1: jason.extra 2: no \"=\", skipped"},
         BrokenFolder{{{"state.ini", CheckedFolder::kFolder}},
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "saves.ini:1: 12.lucia=1,2x: text after the numbers, taken as 1,2"},
         BrokenFolder{{{"saves.ini", "12.lucia=1,2\n012.lucia=2,3\n"}},
                      "saves.ini:2: 012.lucia=2,3: slot 12 of Lucia is given again on line 1, "
-                     "which is taken"},
+                     "which wins"},
         BrokenFolder{{{"garments.ini", "size.p_top=12\n"}},
                      "garments.ini:1: size.p_top=12: out of range, taken as 10"},
         BrokenFolder{{{"garments.ini", "love.p_top=much\n"}},
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "00000000"},
         BrokenFolder{{{"garments.ini", "item.1a=p_top\nitem.0001A=p_dress\n"}},
                      "garments.ini:2: item.0001A=p_dress: item 0000001A is given again on line "
-                     "1, which is taken"},
+                     "1, which wins"},
         BrokenFolder{{{"presets/lucia_14.ini", "lucia.body.belly_fat=250\n"}},
                      "presets\\lucia_14.ini:1: lucia.body.belly_fat=250: out of range, taken as "
                      "200"},

@@ -18,7 +18,7 @@ TEST(ReadNotes, KeyGivenTwiceIsNotedAtTheLineThatLoses) {
     notes.key_line("jason.extra", "1", 2);
     notes.key_line("jason.extra", "4", 7);
     EXPECT_EQ(notes_of(notes),
-              (std::vector<ReadNote>{{2, "jason.extra=1: given again on line 7, which is taken"}}));
+              (std::vector<ReadNote>{{2, "jason.extra=1: given again on line 7, which wins"}}));
 }
 
 TEST(ReadNotes, LinesNoReaderTakesAreSkipped) {
