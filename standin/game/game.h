@@ -59,6 +59,7 @@ class Game {
     void write_body_value(PedId ped, std::uint32_t id, float value) {
         world_.write_body_value(ped, id, value);
     }
+    void renew_body_block(PedId ped) { world_.renew_body_block(ped); }
     void set_own_body_value(PedId ped, std::uint32_t id, float value,
                             std::optional<ApplySite> site = {}) {
         world_.set_own_body_value(ped, id, value, site);
@@ -116,6 +117,7 @@ class Game {
     void empty_component_slots(PedId ped) { world_.empty_component_slots(ped); }
     void empty_block_slot(PedId ped) { world_.empty_block_slot(ped); }
     void mend_chain(PedId ped) { world_.mend_chain(ped); }
+    void set_ped_pool_state(PoolState state) { world_.pool().set_state(state); }
     // Runs inside each routine's C++ part; set while no routine runs.
     void set_routine_probe(std::function<void()> probe) { switches_.set_probe(std::move(probe)); }
 

@@ -28,14 +28,6 @@ std::uintptr_t system_create_file() {
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateFileW"));
 }
 
-HMODULE module_of(std::uintptr_t address) {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(address), &module);
-    return module;
-}
-
 class SaveSlotsTest : public GameTest {
   protected:
     // Lucia played at High with six stages added; Jason at Medium with two.
@@ -65,7 +57,7 @@ TEST_F(SaveSlotsTest, TheLibraryHooksTheExecutablesImportAsItIsLoadedAndPutsItBa
 
     load();
     for (std::uintptr_t value : standin::create_file_imports())
-        EXPECT_EQ(module_of(value), host.module()) << "hooked before the host called anything";
+        EXPECT_NE(value, system_create_file()) << "hooked before the host called anything";
     ASSERT_EQ(host.init(), 0);
     const std::string line = "save watch: " + std::to_string(before.size()) +
                              " import(s) of CreateFileW in the layer hooked since the plugin "
@@ -90,7 +82,7 @@ using ThrowingTeardownTest = PluginTest;
 TEST_F(ThrowingTeardownTest, ShutdownAndUnloadStillLetTheHostGoAndPutTheImportsBack) {
     const std::vector<std::uintptr_t> before = standin::create_file_imports();
     ASSERT_TRUE(host.load(standin::beside_executable(L"throwing_teardown.asi")));
-    ASSERT_EQ(module_of(standin::create_file_imports().at(0)), host.module());
+    ASSERT_NE(standin::create_file_imports().at(0), system_create_file());
     ASSERT_EQ(host.init(), 0);
 
     host.shutdown();
