@@ -1,16 +1,20 @@
 // Figures for the plug-in's frame tick in the stand-in game: Lucia played at
 // "High 1" with her fitness record where the state file's hint says, and the
-// game applying its bodies through the setter between two ticks. The first
-// bound frame (binding, hooks, the first body) is told apart from the frames
-// after it, and each is given as a share of a 16.7 ms frame.
+// game applying its bodies through the setter between two ticks; then the
+// same with two copies of her ped beside her and Jason there at "High 1" too,
+// all four shaped. The first bound frame (binding, hooks, the first body) is
+// told apart from the frames after it, and each is given as a share of a
+// 16.7 ms frame. The two scenes take their rounds in turn.
 #include "bench_timing.h"
 #include "fitness_records.h"
 #include "game.h"
 #include "host.h"
 #include "support/temp_folder.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,8 +50,20 @@ struct Round {
     std::vector<double> steady;
 };
 
-// One load of the plug-in: its first frame timed alone, then the steady ones.
-Round play_round(standin::Game& game, standin::Host& host) {
+// The game's own belly value of each character's ped at High.
+constexpr std::uint32_t kBellyFat = 0xEFC858C0;
+constexpr float kGamesHighBelly[2] = {0.25f, 0.3f}; // Jason, Lucia
+
+// Who is on screen besides Lucia.
+struct Scene {
+    const char* name;
+    int twins;
+    bool jason;
+};
+
+// One load of the plug-in: its first frame timed alone, then the steady ones;
+// the scene is checked before the shut-down gives the bodies back.
+Round play_round(standin::Game& game, standin::Host& host, const std::function<void()>& check) {
     if (!host.load(standin::beside_executable(L"Ampleform.asi")) || host.init() != 0)
         fail("Ampleform.asi did not load and start in the stand-in host");
     Round round;
@@ -61,9 +77,48 @@ Round play_round(standin::Game& game, standin::Host& host) {
         round.steady.push_back(now_seconds() - begin);
         game.run_frame();
     }
+    check();
     host.shutdown();
     host.unload();
     return round;
+}
+
+// The ped's body is not the game's at High: the plug-in shapes it.
+void require_shaped(const standin::Game& game, standin::PedId ped, int character, const char* who) {
+    const auto belly = game.ped_body_value(ped, kBellyFat);
+    if (!belly || std::fabs(*belly - kGamesHighBelly[character]) < 0.05f)
+        fail(std::string(who) + " was not shaped in the scene measured");
+}
+
+// A round of the scene in a game of its own, from the same files each time:
+// both characters at stage 8, "High 1".
+Round play_scene(const Scene& scene, const standin::FitnessRecords& records,
+                 const ampleform::testing::TempFolder& data) {
+    standin::Game game;
+    const standin::PedId lucia =
+        game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, kHigh});
+    game.set_character_ped(standin::kLucia, lucia);
+    game.set_played(lucia);
+    std::vector<standin::PedId> twins;
+    for (int i = 0; i < scene.twins; ++i)
+        twins.push_back(game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, kHigh}));
+    standin::PedId jason = standin::kNoPed;
+    if (scene.jason) {
+        jason = game.add_ped({standin::kJasonModelHash, standin::BodyOf::jason, kHigh});
+        game.set_character_ped(standin::kJason, jason);
+    }
+    data.write("state.ini", "find.hint=" + hex(records.address(standin::kLucia)) +
+                                "\r\njason.vanilla=2\r\njason.extra=6\r\nlucia.vanilla=2\r\n"
+                                "lucia.extra=6\r\n");
+    standin::Host host;
+    host.set_data_folder(data.data_folder());
+    return play_round(game, host, [&] {
+        require_shaped(game, lucia, standin::kLucia, "Lucia");
+        for (const standin::PedId twin : twins)
+            require_shaped(game, twin, standin::kLucia, "a twin of Lucia");
+        if (scene.jason)
+            require_shaped(game, jason, standin::kJason, "Jason");
+    });
 }
 
 // The goal holds for the steady frames; the first bound frame happens once.
@@ -79,36 +134,37 @@ void print_share(const char* what, const Rounds& rounds, bool has_goal) {
 
 int main() {
     try {
-        standin::Game game;
         standin::FitnessRecords records;
         records.place(standin::kLucia, {kHigh, 1, 0, false});
         const ampleform::testing::TempFolder data;
         std::filesystem::create_directory(data.path() / "presets");
         data.write("presets/lucia_14.ini", "lucia.body.belly_fat=80\r\n");
-        const standin::PedId lucia =
-            game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, kHigh});
-        game.set_character_ped(standin::kLucia, lucia);
-        game.set_played(lucia);
+        data.write("presets/jason_14.ini", "jason.body.belly_fat=80\r\n");
 
-        standin::Host host;
-        host.set_data_folder(data.data_folder());
-        std::vector<double> first_frames;
-        std::vector<double> steady_medians;
+        const Scene scenes[] = {{"Lucia at High 1", 0, false},
+                                {"Lucia, two twins and Jason at High 1", 2, true}};
+        std::vector<double> first_frames[std::size(scenes)];
+        std::vector<double> steady_medians[std::size(scenes)];
         for (int round = 0; round < kRounds; ++round) {
-            // Every round starts from the same files: stage 8, "High 1".
-            data.write("state.ini", "find.hint=" + hex(records.address(standin::kLucia)) +
-                                        "\r\nlucia.vanilla=2\r\nlucia.extra=6\r\n");
-            Round played = play_round(game, host);
-            first_frames.push_back(played.first_frame);
-            steady_medians.push_back(rounds_of(std::move(played.steady)).median);
+            for (std::size_t i = 0; i < std::size(scenes); ++i) {
+                Round played = play_scene(scenes[i], records, data);
+                first_frames[i].push_back(played.first_frame);
+                steady_medians[i].push_back(rounds_of(std::move(played.steady)).median);
+            }
         }
-        std::printf("frame tick, Lucia at High 1, %d rounds of %d frames\n", kRounds,
-                    kSteadyFrames);
-        print_share("first bound frame", rounds_of(first_frames), false);
-        const Rounds steady = rounds_of(steady_medians);
-        print_share("steady frame (median of a round)", steady, true);
-        std::printf("ratio steady frame / 16.7 ms frame: %.4f\n",
-                    steady.median / kFrameBudgetSeconds);
+        Rounds steady[std::size(scenes)];
+        for (std::size_t i = 0; i < std::size(scenes); ++i) {
+            std::printf("frame tick, %s, %d rounds of %d frames\n", scenes[i].name, kRounds,
+                        kSteadyFrames);
+            print_share("first bound frame", rounds_of(first_frames[i]), false);
+            steady[i] = rounds_of(steady_medians[i]);
+            print_share("steady frame (median of a round)", steady[i], true);
+        }
+        for (std::size_t i = 0; i < std::size(scenes); ++i)
+            std::printf("ratio steady frame / 16.7 ms frame, %s: %.4f\n", scenes[i].name,
+                        steady[i].median / kFrameBudgetSeconds);
+        std::printf("ratio steady frame with twins and Jason / Lucia alone: %.2f\n",
+                    steady[1].median / steady[0].median);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "frame_tick_bench: %s\n", error.what());

@@ -26,6 +26,11 @@ constexpr std::size_t row_of(Character character) {
 template <typename T>
 using PerCharacter = RowTable<Character, kCharacterCount, T>;
 
+// The character that is not this one: Lucia for Jason, Jason for Lucia.
+constexpr Character other_character(Character character) {
+    return character == Character::jason ? Character::lucia : Character::jason;
+}
+
 // "Jason" or "Lucia".
 const char* character_name(Character character);
 // "jason" or "lucia": the prefix of the character's keys and file names.

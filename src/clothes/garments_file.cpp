@@ -1,5 +1,7 @@
 #include "clothes/garments_file.h"
 
+#include "persist/whole_file.h"
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -98,15 +100,7 @@ void read_garments_file(const std::string& data_folder, GarmentStore& store) {
 }
 
 void write_garments_file(const std::string& data_folder, GarmentStore& store) {
-    const std::string text = garments_file_text(store.take_for_write());
-    std::FILE* file = std::fopen((data_folder + kFileName).c_str(), "wb");
-    bool written = false;
-    if (file != nullptr) {
-        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        // A full disk may only show when the buffer is flushed on closing.
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written)
+    if (!write_whole_file(data_folder + kFileName, garments_file_text(store.take_for_write())))
         store.mark_changed();
 }
 

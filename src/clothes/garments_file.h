@@ -26,7 +26,7 @@ std::string garments_file_text(const GarmentBook& book);
 // GarmentStore::replace_with); a missing file leaves no entries.
 void read_garments_file(const std::string& data_folder, GarmentStore& store);
 
-// Writes the store to data_folder + "garments.ini" in place. A file that
+// Writes the store to data_folder + "garments.ini", whole (whole_file.h). A file that
 // cannot be written leaves the store marked changed, for the next attempt.
 void write_garments_file(const std::string& data_folder, GarmentStore& store);
 

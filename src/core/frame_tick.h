@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/shared_value.h"
+#include "peds/followed_peds.h"
 #include "peds/ped_record.h"
 
 #include <cstdint>
@@ -27,6 +28,10 @@ struct TickState {
     std::deque<PedRecord> past;
     // The played ped seen last: a new one means the world may have reloaded.
     std::uintptr_t last_ped_seen = 0;
+    // The played character's twins and the other character's peds.
+    FollowedPeds followed;
+    // When the game's writes to a ped nobody follows last made a search due.
+    double search_reset = -1;
 
     double body_check_due = -1;
     bool hooks_installed = false;

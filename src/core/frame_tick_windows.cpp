@@ -14,6 +14,8 @@
 #include "peds/adopt_body.h"
 #include "peds/body_controls.h"
 #include "peds/body_writes.h"
+#include "peds/game_peds.h"
+#include "peds/ped_search.h"
 #include "peds/setter_hook.h"
 #include "persist/save_slots.h"
 #include "persist/save_watch.h"
@@ -25,6 +27,7 @@
 #include "stages/record_watcher.h"
 
 #include <cmath>
+#include <vector>
 
 namespace ampleform {
 namespace {
@@ -33,6 +36,8 @@ TickState g_tick;
 
 constexpr double kStateWriteInterval = 2.0;
 constexpr double kBodyCheckDelay = 1.5;
+// The game's writes to peds nobody follows make a search due at most this often.
+constexpr double kSearchResetInterval = 0.25;
 
 void advance_clock(TickState& tick, double seconds) {
     tick.thread_id.store(platform::current_thread_id());
@@ -58,8 +63,8 @@ void install_hooks_once(TickState& tick, Plugin& state) {
     install_pause_hooks(state.stages, state.switches);
 }
 
-// A new ped or a new character is played: the old record goes to the past
-// records, where its body is found again if it comes back.
+// A new ped or a new character is played: the old records go to the past
+// records, where their bodies are found again if they come back.
 void follow_played_ped(TickState& tick, Plugin& state, Character character, std::uintptr_t ped) {
     PedRecord& played = tick.played;
     if (ped == played.ped && character == state.stages.played)
@@ -70,15 +75,39 @@ void follow_played_ped(TickState& tick, Plugin& state, Character character, std:
         note_new_played_ped(platform::tick_count_ms());
         tick.last_ped_seen = ped;
     }
-    if (played.ped != 0 && !played.written.empty()) {
+    move_followed_to_past(tick.followed, tick.past);
+    if (played.ped != 0 && !played.written.empty())
         tick.past.push_back(std::move(played));
-        while (tick.past.size() > kPastRecordLimit)
-            tick.past.pop_front();
-    }
+    while (tick.past.size() > kPastRecordLimit)
+        tick.past.pop_front();
     played = PedRecord{};
     played.ped = ped;
     played.model = ped != 0 ? model_pointer(ped) : 0;
+    if (character != Character::none && played.model != 0)
+        tick.followed.models[character] = played.model;
+    tick.followed.next_search = 0;
     state.stages.played.store(character);
+}
+
+// The played record first, then the twins, then the other character's peds:
+// the order in which the setter's reports and the body table look for a block.
+template <typename RecordPointer>
+std::vector<RecordPointer> records_in_order(TickState& tick) {
+    std::vector<RecordPointer> records{&tick.played};
+    for (PedRecord& twin : tick.followed.twins)
+        records.push_back(&twin);
+    for (PedRecord& other : tick.followed.others)
+        records.push_back(&other);
+    return records;
+}
+
+// The ped's garments may hold its love handles in.
+ControlValues body_values(const Plugin& state, Character character, int stage,
+                          const ControlValues& own, std::uintptr_t ped) {
+    const StageRecord& record = state.stages.records[character];
+    const float hold_in = state.clothes.love_hold_in(ped) / 100.0f;
+    return stage_body_values(stage, own, hold_in, record.vanilla, record.reference,
+                             *max_body_of(character));
 }
 
 void run_body_check_when_due(TickState& tick, Plugin& state, Character character) {
@@ -129,7 +158,46 @@ void fit_clothes_of(Plugin& state, std::span<const ClothesEntry> list, double cl
         show_no_garments();
 }
 
-void shape_played_ped(TickState& tick, Plugin& state, Character character) {
+// The played character's twins at the played stage, and the other
+// character's peds at its own stage.
+void shape_followed_peds(TickState& tick, Plugin& state, Character character, int stage,
+                         PedGame& game) {
+    FollowedPeds& followed = tick.followed;
+    if (take_unfollowed_ped_written() && tick.clock - tick.search_reset > kSearchResetInterval) {
+        followed.next_search = 0;
+        tick.search_reset = tick.clock;
+    }
+    search_peds(followed, {character, tick.played, state.stages, tick.past, tick.clock}, game);
+    shape_twins(
+        followed.twins, tick.clock,
+        [&](const PedRecord& twin) {
+            return body_values(state, character, stage, twin.own, twin.ped);
+        },
+        game);
+    const Character other = other_character(character);
+    const int other_stage = state.stages.shown_stage(other);
+    refresh_other_character_peds(
+        followed, other, tick.clock,
+        [&](const PedRecord& record) {
+            return body_values(state, other, other_stage, record.own, record.ped);
+        },
+        game);
+}
+
+// The played ped, then each twin, at the played stage; then each of the
+// other character's peds at its stage.
+std::vector<ClothesEntry> clothes_list(const TickState& tick, const Plugin& state,
+                                       Character character, int stage) {
+    std::vector<ClothesEntry> list{{tick.played.ped, character, stage}};
+    for (const PedRecord& twin : tick.followed.twins)
+        list.push_back({twin.ped, character, stage});
+    const Character other = other_character(character);
+    for (const PedRecord& record : tick.followed.others)
+        list.push_back({record.ped, other, state.stages.shown_stage(other)});
+    return list;
+}
+
+void shape_peds(TickState& tick, Plugin& state, Character character) {
     PedRecord& played = tick.played;
     played.block = find_body_block(played.ped);
     ControlValues current;
@@ -139,28 +207,29 @@ void shape_played_ped(TickState& tick, Plugin& state, Character character) {
     if (played.own.empty() && adopt_body(played, tick.past, character, state.stages, current))
         log_message("%s: the body was ours already", character_name(character));
 
-    PedRecord* const records[] = {&played};
-    const bool reported = setter_hook_in_place() && take_setter_reports(records);
+    const bool reported =
+        setter_hook_in_place() && take_setter_reports(records_in_order<PedRecord*>(tick));
     if (check_game_writes(played, current, tick.clock) || reported)
         tick.body_check_due = tick.clock + kBodyCheckDelay;
     run_body_check_when_due(tick, state, character);
     run_face_step(false);
 
+    GamePeds game;
     if (!state.switches.enabled) {
         fit_clothes_of(state, {}, tick.clock);
         give_body_back(played, played.block, game_control_setter());
+        give_followed_bodies_back(tick.followed, game);
+        tick.followed.others.clear();
         tick.past.clear();
         return;
     }
 
     const int stage = state.stages.shown_stage(character);
-    const StageRecord& record = state.stages.records[character];
-    const float hold_in = state.clothes.love_hold_in(played.ped) / 100.0f;
-    const ControlValues values = stage_body_values(stage, played.own, hold_in, record.vanilla,
-                                                   record.reference, *max_body_of(character));
-    apply_body_values(played, played.block, current, values, game_control_setter());
-    const ClothesEntry clothes[] = {{played.ped, character, stage}};
-    fit_clothes_of(state, clothes, tick.clock);
+    apply_body_values(played, played.block, current,
+                      body_values(state, character, stage, played.own, played.ped),
+                      game_control_setter());
+    shape_followed_peds(tick, state, character, stage, game);
+    fit_clothes_of(state, clothes_list(tick, state, character, stage), tick.clock);
 
     if (!fault_flag())
         state.stages.log_stage_if_changed(character, stage);
@@ -193,14 +262,14 @@ void frame_tick(double seconds) {
 
     if (ped == 0) {
         fit_clothes_of(state, {}, tick.clock);
-        PedRecord* const records[] = {&tick.played};
         if (setter_hook_in_place())
-            take_setter_reports(records);
+            take_setter_reports(records_in_order<PedRecord*>(tick));
         watch_records(Character::none, tick.clock, state.stages, state.switches.enabled);
     } else {
         follow_game_level(tick, state, character);
-        shape_played_ped(tick, state, character);
+        shape_peds(tick, state, character);
     }
+    state.other_character_here.store(!tick.followed.others.empty());
     clothes_page_follow_up(tick.clock, state.data_folder);
 
     // Whichever game call faulted this frame, the plug-in is off from here on:
@@ -209,10 +278,8 @@ void frame_tick(double seconds) {
         log_message("a game call faulted: Ampleform is off until restart");
         notice_message("Ampleform: a game call failed, switched off (Taproot.log)");
     }
-    if (setter_hook_in_place()) {
-        const PedRecord* const records[] = {&tick.played};
-        publish_body_table(state.switches.enabled, records);
-    }
+    if (setter_hook_in_place())
+        publish_body_table(state.switches.enabled, records_in_order<const PedRecord*>(tick));
 }
 
 } // namespace

@@ -36,11 +36,11 @@ void levels_text(char* buffer, unsigned capacity) {
 
 void other_character_text(char* buffer, unsigned capacity) {
     const StageModel& stages = plugin().stages;
-    const Character other =
-        stages.tools_target() == Character::jason ? Character::lucia : Character::jason;
+    const Character other = other_character(stages.tools_target());
     const bool known = stages.records[other].vanilla != kUnknown;
-    write_row_text(buffer, capacity, "%s: %s", character_name(other),
-                   known ? stage_name(stages.stage_of(other)) : "level not known");
+    write_row_text(buffer, capacity, "%s: %s%s", character_name(other),
+                   known ? stage_name(stages.stage_of(other)) : "level not known",
+                   plugin().other_character_here ? " (here)" : "");
 }
 
 void clothes_fit_now(char* buffer, unsigned capacity) {

@@ -28,6 +28,8 @@ struct Plugin {
     GarmentStore garments;
     // The host's data folder, ending in a path separator; file names are appended.
     std::string data_folder;
+    // Whether a ped of the character not played is shaped, for the main page.
+    Shared<bool> other_character_here{false};
     // Set once start-up has registered everything; the teardown clears it first.
     Shared<bool> started{false};
 };

@@ -13,6 +13,7 @@
 #include "gameui/pause_hooks.h"
 #include "peds/body_controls.h"
 #include "peds/body_writes.h"
+#include "peds/game_peds.h"
 #include "peds/setter_hook.h"
 #include "persist/save_slots.h"
 #include "persist/save_watch.h"
@@ -39,6 +40,8 @@ void give_game_back(TickState& tick) {
     undo_fitness_text();
     if (tick.played.ped != 0)
         give_body_back(tick.played, find_body_block(tick.played.ped), game_control_setter());
+    GamePeds game;
+    give_followed_bodies_back(tick.followed, game);
     run_face_step(true);
 }
 

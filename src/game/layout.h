@@ -23,8 +23,15 @@ inline constexpr std::uintptr_t kLowestPointer = 0x10000;
 inline constexpr PerCharacter<std::uint32_t> kCharacterIdentity{{0x072B3FF4, 0xD058819F}};
 
 // --- A ped ---
+// 64-bit: the ped's kind, the same word for every ped of one kind.
+inline constexpr std::size_t kPedKindField = 0;
 inline constexpr std::size_t kPedModelField = 0x20;     // 64-bit pointer to the ped's model
 inline constexpr std::size_t kPedEntityKeyField = 0x9C; // u32: the entity lookup's argument
+
+// --- The ped pool's header (where the pointer to it lies: offsets.h) ---
+// Slot j of the pool lies at the first slot's address + j · the slot size.
+inline constexpr std::size_t kPedPoolFirstSlotField = 0; // 64-bit: the first slot's address
+inline constexpr std::size_t kPedPoolSlotSizeField = 8;  // u32: bytes per slot
 
 // --- An entity object's component table ---
 // Six slot bytes for each component type t, from +0x18 + 6·t; the first slot

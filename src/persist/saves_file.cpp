@@ -1,9 +1,9 @@
 #include "persist/saves_file.h"
 
 #include "persist/settings_reader.h"
+#include "persist/whole_file.h"
 
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -92,8 +92,13 @@ std::optional<SlotLevels> parse_levels(std::string_view value) {
 } // namespace
 
 SlotStages read_saves_file(const std::string& data_folder) {
+    const std::optional<std::string> text = read_whole_file(data_folder + kFileName);
+    return text ? read_saves_text(*text) : SlotStages{};
+}
+
+SlotStages read_saves_text(std::string_view text) {
     SlotStages stages;
-    for (const auto& [key, value] : read_settings_file(data_folder + kFileName)) {
+    for (const auto& [key, value] : parse_settings_text(text)) {
         const std::optional<SlotKey> slot_key = parse_key(key);
         const std::optional<SlotLevels> levels = parse_levels(value);
         if (slot_key && levels)
@@ -121,13 +126,7 @@ std::string saves_file_text(const SlotStages& stages) {
 }
 
 bool write_saves_file(const std::string& data_folder, const SlotStages& stages) {
-    const std::string text = saves_file_text(stages);
-    std::FILE* file = std::fopen((data_folder + kFileName).c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return write_whole_file(data_folder + kFileName, saves_file_text(stages));
 }
 
 } // namespace ampleform

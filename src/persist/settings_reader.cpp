@@ -1,36 +1,16 @@
 #include "persist/settings_reader.h"
 
+#include "persist/whole_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
 
 namespace ampleform {
 namespace {
-
-// The whole file in binary, so that line ends are seen as they are on disk.
-// False when it cannot be opened or read: a directory opens on some systems
-// and fails on the first read.
-bool read_file_bytes(const std::string& path, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    constexpr std::size_t chunk = 16384;
-    std::size_t got = 0;
-    do {
-        const std::size_t old_size = bytes.size();
-        bytes.resize(old_size + chunk);
-        got = std::fread(bytes.data() + old_size, 1, chunk, file);
-        bytes.resize(old_size + got);
-    } while (got == chunk);
-    const bool read_whole = std::ferror(file) == 0;
-    std::fclose(file);
-    return read_whole;
-}
 
 struct SignedText {
     std::string_view rest;
@@ -158,12 +138,11 @@ SettingsMap parse_settings_text(std::string_view text) {
 }
 
 SettingsMap read_settings_file(const std::string& path, bool* opened) {
-    std::string bytes;
-    const bool read = read_file_bytes(path, bytes);
+    const std::optional<std::string> bytes = read_whole_file(path);
     if (opened != nullptr) {
-        *opened = read;
+        *opened = bytes.has_value();
     }
-    return read ? parse_settings_text(bytes) : SettingsMap{};
+    return bytes ? parse_settings_text(*bytes) : SettingsMap{};
 }
 
 std::int64_t parse_decimal(const std::string& value) {

@@ -1,5 +1,6 @@
 #include "shapes/bodies.h"
 
+#include "persist/whole_file.h"
 #include "platform/files.h"
 #include "shapes/base_body.h"
 #include "shapes/data_path.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace ampleform {
 namespace {
@@ -24,14 +24,6 @@ std::string older_body_name(Character character) {
 
 const char* default_body_name(Character character) {
     return character == Character::jason ? "jason_default.ini" : "lucia_apple.ini";
-}
-
-bool write_whole_file(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
 }
 
 // Older body files could put a first control up to 3; these stay at 1.5.
@@ -95,11 +87,9 @@ void update_max_body(Character character) {
 bool save_body(Character character, const std::string& data_folder, const LogSink& log) {
     // Fails when the folder is there already, as it mostly is.
     platform::make_folder(data_path(data_folder, "presets"));
-    const std::string path = data_path(data_folder, saved_body_name(character));
-    const std::string temporary = path + ".new";
     CharacterBody& body = character_body(character);
-    const bool saved = write_whole_file(temporary, write_body_file(character, body.shape)) &&
-                       platform::replace_file(temporary, path);
+    const bool saved = write_whole_file(data_path(data_folder, saved_body_name(character)),
+                                        write_body_file(character, body.shape));
     body.save_pending.store(false);
     if (saved)
         log_to(log, "%s's body saved", character_name(character));

@@ -33,8 +33,8 @@ std::shared_ptr<const MaxBody> max_body_of(Character character);
 void update_max_body(Character character);
 
 // Saves the character's shape as its saved body (presets\<word>_14.ini),
-// through a ".new" file moved over the old one; logs the outcome and clears
-// save pending either way.
+// written whole (whole_file.h); logs the outcome and clears save pending
+// either way.
 bool save_body(Character character, const std::string& data_folder, const LogSink& log = log_now);
 
 // Each character's body from its saved body, else its older fat_max file,

@@ -1,21 +1,35 @@
 #include "shapes/shape_file.h"
 
 #include "persist/settings_reader.h"
+#include "persist/whole_file.h"
 #include "shapes/base_body.h"
 #include "stages/stage_names.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <string_view>
 
 namespace ampleform {
 namespace {
 
-// The lines of one character in a settings map: its word, a full stop, the key.
+// The lines of one character in a settings map: its word, a full stop, the
+// key. They lie together in the map's order, so they are walked once instead
+// of looked up setting by setting.
 class CharacterLines {
   public:
     CharacterLines(const SettingsMap& settings, Character character)
         : settings_(settings), prefix_(std::string(character_word(character)) + ".") {}
+
+    // Calls take(key, value) for each line, the key without the word.
+    template <typename Take>
+    void for_each(Take take) const {
+        for (auto line = settings_.lower_bound(prefix_);
+             line != settings_.end() && line->first.starts_with(prefix_); ++line)
+            take(std::string_view(line->first).substr(prefix_.size()), line->second);
+    }
 
     const std::string* find(std::string_view key) const {
         const auto found = settings_.find(prefix_ + std::string(key));
@@ -27,18 +41,46 @@ class CharacterLines {
     std::string prefix_;
 };
 
+// A setting of the catalogue: a body slider or a range row.
+struct CatalogueRow {
+    const SliderRow* slider = nullptr;
+    const RangeRow* range = nullptr;
+};
+
+const std::map<std::string_view, CatalogueRow>& catalogue_index() {
+    static const std::map<std::string_view, CatalogueRow> index = [] {
+        std::map<std::string_view, CatalogueRow> rows;
+        for (const SliderRow& row : slider_rows())
+            rows[row.key].slider = &row;
+        for (const RangeRow& row : range_rows())
+            rows[row.key].range = &row;
+        return rows;
+    }();
+    return index;
+}
+
 // A value within [low, high]; NaN and infinite values are not taken at all.
-void store_within(BodyShape& shape, const std::string* text, const char* key, float low,
+void store_within(BodyShape& shape, const std::string& text, const char* key, float low,
                   float high) {
-    if (text == nullptr)
-        return;
-    const float value = parse_real(*text);
+    const float value = parse_real(text);
     if (std::isfinite(value))
         shape[key] = std::clamp(value, low, high);
 }
 
 bool takes_never_pushed_marker(const RangeRow& row) {
     return row.default_value == kNeverPushedMarker;
+}
+
+void store_setting(BodyShape& shape, const CatalogueRow& row, const std::string& text,
+                   Character character) {
+    if (row.slider != nullptr)
+        store_within(shape, text, row.slider->key,
+                     static_cast<float>(lowest_body_value(character, *row.slider)),
+                     kHighestBodyValue);
+    else if (takes_never_pushed_marker(*row.range) && parse_real(text) == kNeverPushedMarker)
+        shape[row.range->key] = kNeverPushedMarker;
+    else
+        store_within(shape, text, row.range->key, row.range->file_min, row.range->file_max);
 }
 
 // Files from before the arm gaps had "fit.hips_gap": -16 and -41 meant off.
@@ -74,27 +116,30 @@ void append_value(std::string& text, const BodyShape& shape, const char* word, c
 } // namespace
 
 LoadedBody load_body_file(const std::string& path, Character character, std::string* name_out) {
-    bool opened = false;
-    const SettingsMap settings = read_settings_file(path, &opened);
+    const std::optional<std::string> text = read_whole_file(path);
+    if (!text) {
+        if (name_out != nullptr)
+            name_out->clear();
+        return {};
+    }
+    return load_body_text(*text, character, name_out);
+}
+
+LoadedBody load_body_text(std::string_view text, Character character, std::string* name_out) {
+    const SettingsMap settings = parse_settings_text(text);
     const CharacterLines lines(settings, character);
     LoadedBody loaded;
-    for (const SliderRow& row : slider_rows())
-        store_within(loaded.shape, lines.find(row.key), row.key,
-                     static_cast<float>(lowest_body_value(character, row)), kHighestBodyValue);
-    for (const RangeRow& row : range_rows()) {
-        const std::string* text = lines.find(row.key);
-        if (text != nullptr && takes_never_pushed_marker(row) &&
-            parse_real(*text) == kNeverPushedMarker)
-            loaded.shape[row.key] = kNeverPushedMarker;
-        else
-            store_within(loaded.shape, text, row.key, row.file_min, row.file_max);
-    }
+    lines.for_each([&](std::string_view key, const std::string& value) {
+        const auto row = catalogue_index().find(key);
+        if (row != catalogue_index().end())
+            store_setting(loaded.shape, row->second, value, character);
+    });
     read_old_gap_keys(loaded.shape, lines);
     if (name_out != nullptr) {
         const auto name = settings.find("name");
         *name_out = name != settings.end() ? name->second : std::string();
     }
-    loaded.ok = opened && !loaded.shape.empty();
+    loaded.ok = !loaded.shape.empty();
     return loaded;
 }
 

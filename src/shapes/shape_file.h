@@ -7,6 +7,7 @@
 #include "shapes/slider_catalogue.h"
 
 #include <string>
+#include <string_view>
 
 namespace ampleform {
 
@@ -18,6 +19,9 @@ struct LoadedBody {
 // Reads the character's lines of the file. name_out, when given, receives the
 // file's name= value (empty when it has none).
 LoadedBody load_body_file(const std::string& path, Character character,
+                          std::string* name_out = nullptr);
+// The same for the file's text.
+LoadedBody load_body_text(std::string_view text, Character character,
                           std::string* name_out = nullptr);
 
 // The exact bytes of the character's shape file.

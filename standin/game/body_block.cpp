@@ -1,5 +1,6 @@
 #include "body_block.h"
 
+#include <cstring>
 #include <limits>
 
 namespace standin {
@@ -30,6 +31,18 @@ std::byte* build_body_block(GameHeap& heap, std::span<const ControlEntry> entrie
     put(block + kControlCountField, count);
     put(block + kValueArrayField, values);
     return block;
+}
+
+std::byte* copy_body_block(GameHeap& heap, const std::byte* block) {
+    const auto count = get<std::uint32_t>(block + kControlCountField);
+    const std::size_t values_size = sizeof(float) * (count + 1);
+    std::byte* copy = heap.allocate(kBlockSize);
+    std::byte* values = heap.allocate(values_size);
+    std::memcpy(values, get<const std::byte*>(block + kValueArrayField), values_size);
+    put(copy + kControlTableField, get<const std::byte*>(block + kControlTableField));
+    put(copy + kControlCountField, count);
+    put(copy + kValueArrayField, values);
+    return copy;
 }
 
 float* float_value_slot(const std::byte* block, std::uint32_t id) {

@@ -32,6 +32,10 @@ struct ControlEntry {
 // index is never its position.
 std::byte* build_body_block(GameHeap& heap, std::span<const ControlEntry> entries);
 
+// A new block over the same control table, with a value array of its own
+// that starts with the values the old one holds.
+std::byte* copy_body_block(GameHeap& heap, const std::byte* block);
+
 // Where the value of the block's float control lives, or null when the block
 // holds no float control of that id: the lookup the game's setter makes.
 float* float_value_slot(const std::byte* block, std::uint32_t id);

@@ -59,6 +59,7 @@ class Game {
     void write_body_value(PedId ped, std::uint32_t id, float value) {
         world_.write_body_value(ped, id, value);
     }
+    void renew_body_block(PedId ped) { world_.renew_body_block(ped); }
     void set_own_body_value(PedId ped, std::uint32_t id, float value,
                             std::optional<ApplySite> site = {}) {
         world_.set_own_body_value(ped, id, value, site);
@@ -71,7 +72,9 @@ class Game {
     void run_frame() { threads_.run_frame(); }
     void start_setter_storm(int threads = 8) { threads_.start_setter_storm(threads); }
     void stop_setter_storm() { threads_.stop_setter_storm(); }
+    // The storm's calls that reached the setter's code, and the calls it made.
     std::uint64_t storm_calls() const { return setter_.storm_calls(); }
+    std::uint64_t storm_calls_made() const { return threads_.storm_calls_made(); }
     // Every call that reached the setter's code, storms' aside.
     std::vector<SetterCall> setter_calls() const { return setter_.calls(); }
     void clear_setter_calls() { setter_.clear_calls(); }
@@ -114,6 +117,7 @@ class Game {
     void empty_component_slots(PedId ped) { world_.empty_component_slots(ped); }
     void empty_block_slot(PedId ped) { world_.empty_block_slot(ped); }
     void mend_chain(PedId ped) { world_.mend_chain(ped); }
+    void set_ped_pool_state(PoolState state) { world_.pool().set_state(state); }
     // Runs inside each routine's C++ part; set while no routine runs.
     void set_routine_probe(std::function<void()> probe) { switches_.set_probe(std::move(probe)); }
 

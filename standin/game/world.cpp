@@ -11,6 +11,7 @@ namespace standin {
 namespace {
 
 constexpr std::size_t kPedSize = 0xA0;
+static_assert(kPedSize <= kPedSlotSize, "a ped fits its pool slot");
 constexpr std::size_t kModelSize = 0x40;
 constexpr std::size_t kEntityRecordSize = 16; // u32 key, u32 0, entity
 constexpr std::size_t kEntityRecordObject = 8;
@@ -50,6 +51,7 @@ void place_virtual_table(GameImage& image) {
     slots.fill(nothing);
     slots[kSkeletonSlot] = code.origin();
     image.write_value(kPedVirtualTableOffset, slots);
+    image.write_value(kAnimalVirtualTableOffset, slots);
 }
 
 // The value a ped's bones grow with.
@@ -64,8 +66,9 @@ ApplySite site_of(std::uint32_t id) {
 } // namespace
 
 World::World(GameImage& image, GameHeap& heap, SkeletonPoses& poses)
-    : heap_(heap), poses_(poses), virtual_table_(image.at(kPedVirtualTableOffset)),
-      clothes_(image, heap) {
+    : heap_(heap), poses_(poses), human_table_(image.at(kPedVirtualTableOffset)),
+      animal_table_(image.at(kAnimalVirtualTableOffset)), clothes_(image, heap),
+      pool_(image, heap) {
     write_chain_types(image);
     place_virtual_table(image);
 }
@@ -77,8 +80,9 @@ PedId World::add_ped(const PedSetup& setup) {
     std::lock_guard lock(mutex_);
     const auto number = static_cast<std::uint64_t>(peds_.size());
     Ped ped{};
-    ped.view.address = heap_.allocate(kPedSize);
-    put(ped.view.address, virtual_table_);
+    ped.view.address = pool_.take_slot();
+    ped.view.pool_slot = pool_.slot_of(ped.view.address);
+    put(ped.view.address, setup.kind == PedKind::human ? human_table_ : animal_table_);
     ped.view.handle = {0x40010 + 0x10 * number, 0x7E00000000000001 + number};
     ped.model_hash = setup.model_hash;
     ped.view.model = model_object(setup.model_hash);
@@ -117,9 +121,12 @@ void World::build_body(Ped& ped, Character character, int level) {
 
 void World::remove_ped(PedId ped) {
     std::lock_guard lock(mutex_);
-    at(ped).gone = true;
-    if (at(ped).view.pose_object != nullptr) {
-        poses_.retire(at(ped).view.pose_object);
+    Ped& record = at(ped);
+    record.gone = true;
+    put(record.view.address, std::uintptr_t{0});
+    put(record.view.address + kModelField, std::uintptr_t{0});
+    if (record.view.pose_object != nullptr) {
+        poses_.retire(record.view.pose_object);
     }
 }
 
@@ -184,6 +191,13 @@ void World::write_body_value(PedId ped, std::uint32_t id, float value) {
     if (float* slot = float_value_slot(record.view.chain.block, id)) {
         std::atomic_ref(*slot).store(value, std::memory_order_relaxed);
     }
+}
+
+void World::renew_body_block(PedId ped) {
+    std::lock_guard lock(mutex_);
+    Ped& record = with_body(ped);
+    record.view.chain.block = copy_body_block(heap_, record.view.chain.block);
+    put(link_field(record.view.chain, ChainLink::block), record.view.chain.block);
 }
 
 void World::set_own_body_value(PedId ped, std::uint32_t id, float value,

@@ -11,6 +11,7 @@
 #include "game_heap.h"
 #include "game_image.h"
 #include "outfit.h"
+#include "ped_pool.h"
 #include "skeleton.h"
 #include "skeleton_poses.h"
 
@@ -30,10 +31,14 @@ struct PedHandle {
     bool operator==(const PedHandle&) const = default;
 };
 
-// A ped's first word points to its table of virtual routines in the game's
-// image; the routine in slot kSkeletonSlot returns the ped's skeleton (its
-// pose object), which the ped holds at World::kSkeletonField.
-inline constexpr std::uint64_t kPedVirtualTableOffset = 0x7C1E480;
+// A ped's first word points to the table of virtual routines of its kind in
+// the game's image, which tells its kind: Jason, Lucia and the people around
+// them are humans. In either table the routine in slot kSkeletonSlot returns
+// the ped's skeleton (its pose object), which the ped holds at
+// World::kSkeletonField.
+enum class PedKind { human, animal };
+inline constexpr std::uint64_t kPedVirtualTableOffset = 0x7C1E480; // the humans'
+inline constexpr std::uint64_t kAnimalVirtualTableOffset = 0x7C1E600;
 inline constexpr std::size_t kPedVirtualSlots = 32;
 inline constexpr std::size_t kSkeletonSlot = 21;
 // The routines of the table: the skeleton's, then one for every other slot
@@ -49,11 +54,13 @@ struct PedSetup {
     std::uint32_t model_hash = kJasonModelHash;
     BodyOf body = BodyOf::jason;
     int level = 0; // the fat level (0 Low .. 3 Max) the game built the body at
+    PedKind kind = PedKind::human;
 };
 
 // Where a ped lives in game memory.
 struct PedView {
-    std::byte* address = nullptr;
+    std::byte* address = nullptr; // in the ped pool
+    int pool_slot = -1;
     PedHandle handle;
     std::uint32_t entity_key = 0; // the u32 at ped+0x9C; 0 for a ped without a body
     std::byte* model = nullptr;   // the pointer at ped+0x20
@@ -88,9 +95,11 @@ class World {
     // The peds' skeletons are posed by poses.
     World(GameImage& image, GameHeap& heap, SkeletonPoses& poses);
 
+    // The ped takes the next slot of the pool.
     PedId add_ped(const PedSetup& setup);
-    // The ped leaves the world: the natives and routines no longer find it
-    // and the game stops applying its body. Its memory stays.
+    // The ped leaves the world: the natives and routines no longer find it,
+    // the game stops applying its body, and its pool slot is freed (its kind
+    // word and model pointer cleared). The rest of its memory stays.
     void remove_ped(PedId ped);
     PedView ped(PedId ped) const;
     // Another model: ped+0x20 points to that model's object.
@@ -100,6 +109,7 @@ class World {
     // the body's, and the registry lists its items. A ped with a body only.
     void dress(PedId ped, const Outfit& outfit);
     ClothesRegistry& clothes() { return clothes_; }
+    PedPool& pool() { return pool_; }
     void set_character_ped(int character, PedId ped);
 
     // The value in the ped's block now; none when the block has no such float
@@ -107,6 +117,9 @@ class World {
     std::optional<float> body_value(PedId ped, std::uint32_t id) const;
     // Writes the block's value directly, as the game's own code might.
     void write_body_value(PedId ped, std::uint32_t id, float value);
+    // The game builds the ped's body control block anew: a copy of the old
+    // one with the values it holds now, which the old one keeps.
+    void renew_body_block(PedId ped);
     // The value the game applies to the control every frame, from the site
     // the control's kind gives (muscle controls from the muscle site) unless
     // a site is named.
@@ -164,8 +177,10 @@ class World {
 
     GameHeap& heap_;
     SkeletonPoses& poses_;
-    std::byte* virtual_table_;
+    std::byte* human_table_;
+    std::byte* animal_table_;
     ClothesRegistry clothes_;
+    PedPool pool_;
     mutable std::mutex mutex_;
     std::vector<Ped> peds_;
     std::map<std::uint32_t, std::byte*> models_;

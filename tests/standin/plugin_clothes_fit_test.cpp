@@ -39,21 +39,28 @@ class ClothesFitTest : public GameTest {
         start();
     }
 
-    standin::SkeletonView skeleton() const { return game.skeleton(lucia); }
-    Float3 local(const char* bone) const { return skeleton().local(skeleton().bone(bone)); }
-    Float3 rest(const char* bone) const {
-        const standin::SkeletonView view = skeleton();
+    // Lucia's skeleton unless another ped's is named.
+    standin::SkeletonView skeleton(standin::PedId ped = standin::kNoPed) const {
+        return game.skeleton(ped == standin::kNoPed ? lucia : ped);
+    }
+    Float3 local(const char* bone, standin::PedId ped = standin::kNoPed) const {
+        const standin::SkeletonView view = skeleton(ped);
+        return view.local(view.bone(bone));
+    }
+    Float3 rest(const char* bone, standin::PedId ped = standin::kNoPed) const {
+        const standin::SkeletonView view = skeleton(ped);
         return view.setups[static_cast<std::size_t>(view.bone(bone))].translation;
     }
-    // Where the game poses the bone with her belly fat as it is now.
-    Float3 game_pose(const char* bone) const {
-        const standin::SkeletonView view = skeleton();
-        return view.posed_at(view.bone(bone), game.ped_body_value(lucia, kBellyFat).value());
+    // Where the game poses the bone with the ped's belly fat as it is now.
+    Float3 game_pose(const char* bone, standin::PedId ped = standin::kNoPed) const {
+        const standin::SkeletonView view = skeleton(ped);
+        const standin::PedId whose = ped == standin::kNoPed ? lucia : ped;
+        return view.posed_at(view.bone(bone), game.ped_body_value(whose, kBellyFat).value());
     }
     // The game's pose with the gain's share of the body's move added.
-    Float3 fitted(const char* bone, float gain) const {
-        const Float3 posed = game_pose(bone);
-        const Float3 at_rest = rest(bone);
+    Float3 fitted(const char* bone, float gain, standin::PedId ped = standin::kNoPed) const {
+        const Float3 posed = game_pose(bone, ped);
+        const Float3 at_rest = rest(bone, ped);
         Float3 moved;
         for (std::size_t i = 0; i < 3; ++i)
             moved[i] = posed[i] + (posed[i] - at_rest[i]) * gain;
@@ -104,6 +111,28 @@ TEST_F(ClothesFitTest, HerTopIsFittedOnTheGamesPoseThreadsRightAfterTheGamePosed
                   off_body * 1000, skin_in * 1000);
     EXPECT_EQ(count_logged(summary), 1)
         << first_logged(starting_with("clothes: moved")).value_or("");
+}
+
+// A copy of her ped the game made, in the same top, is shaped and fitted at
+// her stage on a skeleton of its own.
+TEST_F(ClothesFitTest, HerTwinInTheSameTopIsFittedAsSheIs) {
+    data.write("garments.ini", std::string("size.") + kTshirtKey + "=10\r\n");
+    play_lucia(kHigh, kHigh5);
+    const standin::PedId twin =
+        game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, kHigh});
+    for (const standin::PedId ped : {lucia, twin})
+        game.dress(ped, standin::outfit_of({standin::tshirt()}));
+    start();
+    frames(3);
+    EXPECT_TRUE(logged(starting_with("twin of Lucia found: ")));
+    EXPECT_TRUE(logged(starting_with("clothes: Lucia stage High 5: ")));
+    EXPECT_TRUE(logged(containing("(2 skeletons, 8 bones)"))) << "the top's four on each";
+    EXPECT_NEAR(game.ped_body_value(twin, kBellyFat).value(), kHerStagesBelly, 1e-5);
+    for (const standin::PedId ped : {lucia, twin}) {
+        SCOPED_TRACE(ped);
+        expect_near(local(kFront, ped), fitted(kFront, 0.1f, ped));
+        expect_near(local(kShoulder, ped), fitted(kShoulder, 0.1f, ped));
+    }
 }
 
 TEST_F(ClothesFitTest, ABoneTheGameLeavesAloneKeepsItsFitWithoutMovingFurther) {

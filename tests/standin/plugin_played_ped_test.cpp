@@ -80,9 +80,11 @@ class PastRecordsTest : public GameTest, public ::testing::WithParamInterface<Pa
 
 // The records of the 16 peds followed last are kept, and only those whose
 // bodies were written: the first ped's body is known again while its record
-// is among them.
+// is among them. The peds are copies of one another; with the game's ped pool
+// out of the plug-in's sight, each is followed only while it is played.
 TEST_P(PastRecordsTest, TheSixteenLastShapedAreKept) {
     const PastRecordsCase& c = GetParam();
+    game.set_ped_pool_state(standin::PoolState::not_made);
     start_with_lucia_at_high(6);
     frames(2);
     ASSERT_NEAR(body(kBellyFat), 0.8f, 1e-5);

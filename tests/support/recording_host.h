@@ -1,7 +1,7 @@
 // A host table for the portable tests: records log lines, notices, the
-// values the plug-in moves sliders to and the toggles it adds (so a test can
-// flip them), takes text rows and marks, answers the menu state, and leaves
-// every other operation unset.
+// values the plug-in moves sliders to, the toggles and text rows it adds (so
+// a test can flip and draw them), takes marks, answers the menu state, and
+// leaves every other operation unset.
 #pragma once
 
 #include "base/host.h"
@@ -40,8 +40,11 @@ class RecordingHost {
             toggles.push_back({label, callback, callback_ctx});
             return static_cast<RowId>(toggles.size());
         };
-        table_.add_text_row = [](void*, PageId, const char*, const char*, TextRowCallback, void*) {
-            return RowId{0};
+        table_.add_text_row = [](void* ctx, PageId, const char* label, const char*,
+                                 TextRowCallback callback, void* callback_ctx) {
+            auto& rows = static_cast<RecordingHost*>(ctx)->text_rows;
+            rows.push_back({label, callback, callback_ctx});
+            return static_cast<RowId>(rows.size());
         };
         table_.mark_row = [](void*, RowId, std::int32_t) {};
         host::attach(&table_);
@@ -71,13 +74,31 @@ class RecordingHost {
         return false;
     }
 
+    // The line of the text row of that label as the host draws it; empty when
+    // there is none.
+    std::string draw(std::string_view label, unsigned capacity = 256) const {
+        for (const TextRow& row : text_rows)
+            if (row.label == label) {
+                std::string buffer(capacity, '\0');
+                row.callback(row.callback_ctx, buffer.data(), capacity);
+                return buffer.c_str();
+            }
+        return {};
+    }
+
     struct Toggle {
         std::string label;
         ToggleCallback callback;
         void* callback_ctx;
     };
+    struct TextRow {
+        std::string label;
+        TextRowCallback callback;
+        void* callback_ctx;
+    };
 
     std::vector<Toggle> toggles;
+    std::vector<TextRow> text_rows;
     std::vector<std::string> log;
     std::vector<std::string> notices;
     std::vector<ValueSet> value_sets;

@@ -54,5 +54,41 @@ TEST_F(MainPageSwitches, EachSetsItsSwitchAndTheFollowedOnesRaiseTheCounterOnACh
     }
 }
 
+// The row names the character not played (Jason while nobody is, as the
+// Tools page then acts on Lucia), its stage, and says so while a ped of that
+// character is shaped.
+TEST(MainPageRows, OtherCharacterNamesTheOneNotPlayedItsStageAndWhetherItIsHere) {
+    testing::RecordingHost host;
+    add_main_state_and_switch_rows();
+    Plugin& state = plugin();
+    const struct {
+        Character played;
+        int vanilla; // of the character not played
+        int extra;
+        bool here;
+        const char* text;
+    } cases[] = {
+        {Character::lucia, kHigh, 6, true, "Jason: High 1 (here)"},
+        {Character::lucia, kHigh, 6, false, "Jason: High 1"},
+        {Character::jason, kUnknown, 0, true, "Lucia: level not known (here)"},
+        {Character::jason, kUnknown, 0, false, "Lucia: level not known"},
+        {Character::jason, kMax, 20, true, "Lucia: Max (here)"},
+        {Character::none, kMedium, -1, false, "Jason: Low"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        state.stages.played.store(c.played);
+        StageRecord& other = state.stages.records[other_character(state.stages.tools_target())];
+        other.vanilla.store(c.vanilla);
+        other.extra.store(c.extra);
+        state.other_character_here.store(c.here);
+        EXPECT_EQ(host.draw("Other Character"), c.text);
+        other.vanilla.store(kUnknown);
+        other.extra.store(0);
+    }
+    state.stages.played.store(Character::none);
+    state.other_character_here.store(false);
+}
+
 } // namespace
 } // namespace ampleform
