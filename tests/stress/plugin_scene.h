@@ -11,9 +11,11 @@
 #include "game.h"
 #include "host.h"
 #include "level_report.h"
+#include "pause_menu.h"
 #include "round_times.h"
 #include "stress_run.h"
 #include "support/temp_folder.h"
+#include "text_system.h"
 
 #include <array>
 #include <cstdint>
@@ -70,6 +72,9 @@ class PluginScene {
     testing::TempFolder data_;
     standin::Game game_;
     standin::LevelReport report_;
+    // Its routines in the image, so that the pause menu hooks go in as in the game.
+    standin::TextSystem texts_{game_.image()};
+    standin::PauseMenu menu_{game_.image(), texts_};
     standin::Host host_;
     std::vector<std::uint8_t> setter_bytes_;
     std::vector<std::uint8_t> thunk_bytes_;
