@@ -14,8 +14,9 @@ namespace ampleform {
 // What lines of the file's syntax hold for garments.ini: each size key
 // ("size.", "belly."...) followed by a garment key sets that value, clamped to
 // its limit (text that is no number reads as 0); "item." with a hexadecimal
-// id gives that item's model. Any other key is left out.
-GarmentBook garments_from_settings(const SettingsMap& settings);
+// id gives that item's model. Any other key is left out. notes, when given,
+// learn what became of each line.
+GarmentBook garments_from_settings(const SettingsMap& settings, ReadNotes* notes = nullptr);
 
 // The file's bytes: the two comment lines, every value given (0 or more) as
 // "key.garment=%g" in garment key order, the items' comment line and the

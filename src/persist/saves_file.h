@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/character.h"
+#include "persist/read_notes.h"
 
 #include <cstdint>
 #include <map>
@@ -23,8 +24,8 @@ using SlotStages = PerCharacter<std::map<std::int32_t, SlotLevels>>;
 // that do not parse, slots below 0 and other names are left out; a missing
 // file gives no slots.
 SlotStages read_saves_file(const std::string& data_folder);
-// The same for the file's text.
-SlotStages read_saves_text(std::string_view text);
+// The same for the file's text; notes, when given, learn what became of each line.
+SlotStages read_saves_text(std::string_view text, ReadNotes* notes = nullptr);
 
 // The file's bytes: the header, Jason's slots, then Lucia's, each line ending
 // in "\r\n".

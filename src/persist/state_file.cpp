@@ -63,18 +63,24 @@ void read_state_file(const std::string& data_folder, StoredState& state) {
         read_state_text(*text, state);
 }
 
-void read_state_text(std::string_view text, StoredState& state) {
-    const SettingsMap settings = parse_settings_text(text);
+void read_state_text(std::string_view text, StoredState& state, ReadNotes* notes) {
+    const SettingsMap settings = parse_settings_text(text, notes);
     if (const auto hint = settings.find(kHintKey); hint != settings.end()) {
         state.find_hint = parse_hex(hint->second);
+        if (notes != nullptr)
+            notes->number(kHintKey, hex_fit(hint->second), false, upper_hex(state.find_hint));
     }
     for (Character character : kCharacters) {
         for (const Field& field : kFields) {
-            const auto found = settings.find(character_key(character, field));
-            if (found != settings.end()) {
-                state.characters[character].*field.member =
-                    field.range.clamp(parse_decimal(found->second));
-            }
+            const std::string key = character_key(character, field);
+            const auto found = settings.find(key);
+            if (found == settings.end())
+                continue;
+            const std::int64_t read = parse_decimal(found->second);
+            const std::int32_t kept = field.range.clamp(read);
+            state.characters[character].*field.member = kept;
+            if (notes != nullptr)
+                notes->number(key, decimal_fit(found->second), kept != read, std::to_string(kept));
         }
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/character.h"
+#include "persist/read_notes.h"
 
 #include <algorithm>
 #include <array>
@@ -38,8 +39,8 @@ struct StoredState {
 // Reads data_folder + "state.ini" (data_folder ends in a separator). Fields
 // whose keys are missing keep their values; numbers are clamped to their ranges.
 void read_state_file(const std::string& data_folder, StoredState& state);
-// The same for the file's text.
-void read_state_text(std::string_view text, StoredState& state);
+// The same for the file's text; notes, when given, learn what became of each line.
+void read_state_text(std::string_view text, StoredState& state, ReadNotes* notes = nullptr);
 
 // The file's bytes: eight lines, each ending in "\r\n".
 std::string state_file_text(const StoredState& state);

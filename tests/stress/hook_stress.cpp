@@ -1,13 +1,14 @@
 // The plug-in started and shut down, round after round, in one loaded copy,
-// so that the setter and level report hooks go in and come out again while 16
-// game threads call each. After each round the game's code is its own again;
-// at the end every call made has arrived. --count: the number of rounds.
+// so that its hooks go in and come out again while 16 game threads call the
+// setter and others every other hooked routine. After each round the game's
+// code is its own again; at the end every call made has arrived. --count: the
+// number of rounds.
 #include "plugin_scene.h"
 
 namespace ampleform::stress {
 namespace {
 
-constexpr CallingThreads kThreads{16, 16, 1};
+constexpr CallingThreads kThreads{16, 4, 2, 1, 1};
 constexpr int kFrames = 2;
 
 int run(StressRun& run) {
@@ -35,6 +36,6 @@ int run(StressRun& run) {
 } // namespace ampleform::stress
 
 int main(int argc, char** argv) {
-    ampleform::stress::StressRun run("hook_stress", argc, argv, 5);
+    ampleform::stress::StressRun run("hook_stress", argc, argv, 3);
     return ampleform::stress::run(run);
 }

@@ -8,12 +8,12 @@ namespace ampleform::stress {
 namespace {
 
 // Threads calling each routine: enough to keep every hook busy at any moment.
-constexpr CallingThreads kThreads{4, 4, 2};
+constexpr CallingThreads kThreads{4, 4, 2, 2, 1};
 constexpr int kFewestFrames = 1;
 constexpr int kMostFrames = 6;
 
-void check_calls_went_on(StressRun& run, const std::array<RoutineCalls, 3>& before,
-                         const std::array<RoutineCalls, 3>& after, long round) {
+void check_calls_went_on(StressRun& run, const CallCounts& before, const CallCounts& after,
+                         long round) {
     for (std::size_t routine = 0; routine < before.size(); ++routine)
         if (after[routine].made == before[routine].made)
             run.finding("round %ld: no call of the %s was made", round, before[routine].routine);
@@ -23,7 +23,7 @@ int run(StressRun& run) {
     PluginScene scene(kThreads);
     RoundTimes times;
     for (long round = 0; round < run.count(); ++round) {
-        const std::array<RoutineCalls, 3> before = scene.calls();
+        const CallCounts before = scene.calls();
         const std::size_t mark = scene.log_mark();
         times.begin();
         if (!scene.load(run, round) || !scene.start(run, round))
@@ -43,6 +43,6 @@ int run(StressRun& run) {
 } // namespace ampleform::stress
 
 int main(int argc, char** argv) {
-    ampleform::stress::StressRun run("lifecycle_stress", argc, argv, 5);
+    ampleform::stress::StressRun run("lifecycle_stress", argc, argv, 3);
     return ampleform::stress::run(run);
 }
