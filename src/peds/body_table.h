@@ -122,12 +122,13 @@ class BodyTable {
     // the block's first entry decides; false when none is held. Lock-free;
     // safe on any thread while the tick publishes.
     bool find(std::uintptr_t block, const SliderControl& control, float& value) const {
-        float found = 0;
-        const bool held = read(
-            [&](const Buffer& buffer) { return find_in(buffer, block, control, found); }, false);
-        if (held)
-            value = found;
-        return held;
+        const std::uint64_t held =
+            read([&](const Buffer& buffer) { return held_word(buffer, block, control.index); },
+                 std::uint64_t{0});
+        if ((held & kHeld) == 0)
+            return false;
+        value = std::bit_cast<float>(static_cast<std::uint32_t>(held));
+        return true;
     }
     std::optional<float> find(std::uintptr_t block, ControlId id) const {
         const SliderControl* control = slider_control(id);
@@ -185,21 +186,14 @@ class BodyTable {
         return none;
     }
 
-    static bool find_in(const Buffer& buffer, std::uintptr_t block, const SliderControl& control,
-                        float& value) {
-        const std::uint32_t used =
-            std::min<std::uint32_t>(buffer.used.load(std::memory_order_relaxed), kBodyTableEntries);
-        for (std::uint32_t i = 0; i < used; ++i) {
-            if (buffer.blocks[i].load(std::memory_order_relaxed) != block)
-                continue;
-            const std::uint64_t held =
-                buffer.entries[i].values[control.index].load(std::memory_order_relaxed);
-            if ((held & kHeld) == 0)
-                return false;
-            value = std::bit_cast<float>(static_cast<std::uint32_t>(held));
-            return true;
-        }
-        return false;
+    // The word the block's first entry holds for the control; 0 for none.
+    // The tick never publishes more entries than a buffer has.
+    static std::uint64_t held_word(const Buffer& buffer, std::uintptr_t block, std::uint8_t index) {
+        const std::uint32_t used = buffer.used.load(std::memory_order_relaxed);
+        for (std::uint32_t i = 0; i < used; ++i)
+            if (buffer.blocks[i].load(std::memory_order_relaxed) == block)
+                return buffer.entries[i].values[index].load(std::memory_order_relaxed);
+        return 0;
     }
 
     std::array<Buffer, 2> buffers_;
