@@ -10,12 +10,17 @@
 #include "platform/thread_flag.h"
 #include "shapes/slider_catalogue.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace ampleform {
 namespace {
 
 constexpr std::uint32_t kMaxControlEntries = 50000;
+// Each slider row drives a first control and at most a second.
+constexpr std::size_t kMostSliderControls = 2 * kSliderCount;
 
 platform::ThreadFlag g_own_call;
 
@@ -79,13 +84,18 @@ std::uintptr_t find_body_block(std::uintptr_t ped) {
 }
 
 bool read_controls(std::uintptr_t block, ControlValues& values) {
-    values.clear();
     std::uintptr_t table = 0, array = 0;
     std::uint32_t count = 0;
     if (!read_pointer(block + kBlockControlTableField, table) ||
         !read_value(block + kBlockControlCountField, count) || count < 1 ||
-        count > kMaxControlEntries || !read_pointer(block + kBlockValueArrayField, array))
+        count > kMaxControlEntries || !read_pointer(block + kBlockValueArrayField, array)) {
+        values.clear();
         return false;
+    }
+    // The last value read of each control, gathered first so that the map
+    // is filled again in id order with the entries it has.
+    std::array<std::pair<ControlId, float>, kMostSliderControls> read;
+    std::size_t held = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         ControlEntry entry;
         if (!safe_read(table + sizeof entry * i, &entry, sizeof entry))
@@ -93,10 +103,21 @@ bool read_controls(std::uintptr_t block, ControlValues& values) {
         if (entry.tag != kFloatControlTag || slider_of_control(entry.id) == nullptr)
             continue;
         float value = 0;
-        if (read_value(array + sizeof value * entry.value_index, value) && std::isfinite(value))
-            values[entry.id] = value;
+        if (!read_value(array + sizeof value * entry.value_index, value) || !std::isfinite(value))
+            continue;
+        const auto end = read.begin() + static_cast<std::ptrdiff_t>(held);
+        if (const auto same = std::find_if(
+                read.begin(), end, [&](const auto& pair) { return pair.first == entry.id; });
+            same != end)
+            same->second = value;
+        else if (held < read.size())
+            read[held++] = {entry.id, value};
     }
-    return !values.empty();
+    std::sort(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(held));
+    ControlRefill refill(values);
+    for (std::size_t i = 0; i < held; ++i)
+        refill.put(read[i].first, read[i].second);
+    return held > 0;
 }
 
 bool set_control(std::uintptr_t block, ControlId id, float value) {
