@@ -1,5 +1,5 @@
-# The shipping package, installed with `--component package`: Ampleform.asi at
-# the top, the data folder's shipped files under Ampleform/ (the folder the
+# The shipping package, installed with `--component package`: Ampleform.asi and
+# ampleform-tool.exe at the top, the data folder's shipped files under Ampleform/ (the folder the
 # player puts next to the DLL) and README.txt for players.
 #
 # Text for players ends its lines in CR LF, since players open it in Notepad:
@@ -8,7 +8,7 @@
 # other data file ships byte for byte as committed, since the plug-in's file
 # formats fix those bytes.
 
-install(TARGETS ampleform RUNTIME DESTINATION . COMPONENT package)
+install(TARGETS ampleform ampleform_tool RUNTIME DESTINATION . COMPONENT package)
 
 # Makes a CR LF copy of a text file in the build tree and installs it at the
 # given path in the package.

@@ -1,8 +1,12 @@
 #include "clothes/garments_file.h"
 
+#include "persist/whole_file.h"
+
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <string_view>
 
 namespace ampleform {
@@ -34,15 +38,6 @@ void append_line(std::string& text, std::string_view line) {
     text += "\r\n";
 }
 
-// printf "%g" of the value, in the "C" locale whatever the process's.
-std::string general_text(float value) {
-    std::array<char, 32> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                   static_cast<double>(value), std::chars_format::general, 6)
-                         .ptr;
-    return std::string(digits.data(), end);
-}
-
 // printf "%08X".
 std::string item_text(std::uint32_t item) {
     char digits[9];
@@ -50,20 +45,54 @@ std::string item_text(std::uint32_t item) {
     return digits;
 }
 
+void note_value(ReadNotes& notes, const std::string& key, const std::string& value, float read,
+                float kept) {
+    const NumberFit fit = real_fit(value);
+    if (fit == NumberFit::whole && !std::isfinite(read))
+        notes.about(key, "not a finite number, taken as " + general_text(kept));
+    else
+        notes.number(key, fit, kept != read, general_text(kept));
+}
+
+// The key of each item id read so far, to tell two spellings of one id apart.
+using ItemKeys = std::map<std::uint32_t, std::string>;
+
+void note_item(ReadNotes& notes, const std::string& key, std::uint32_t item, ItemKeys& keys) {
+    const NumberFit fit = hex_fit(key.substr(kItemPrefix.size()));
+    if (fit == NumberFit::none)
+        notes.about(key, "not a hexadecimal item id, taken as item " + item_text(item));
+    else if (fit == NumberFit::text_after)
+        notes.about(key, "text after the item id, taken as item " + item_text(item));
+    else
+        notes.taken(key);
+    // The map's order is the keys' order: the later key gives the model.
+    if (const auto earlier = keys.find(item); earlier != keys.end())
+        notes.given_again(earlier->second, key, "item " + item_text(item));
+    keys[item] = key;
+}
+
 } // namespace
 
-GarmentBook garments_from_settings(const SettingsMap& settings) {
+GarmentBook garments_from_settings(const SettingsMap& settings, ReadNotes* notes) {
     GarmentBook book;
+    ItemKeys item_keys;
     for (const auto& [key, value] : settings) {
         if (key.starts_with(kItemPrefix)) {
-            book.seen_items[parse_hex32(key.substr(kItemPrefix.size()))] = value;
+            const std::uint32_t item = parse_hex32(key.substr(kItemPrefix.size()));
+            book.seen_items[item] = value;
+            if (notes != nullptr)
+                note_item(*notes, key, item, item_keys);
             continue;
         }
         const std::optional<GarmentField> field = field_of_key(key);
         if (!field)
             continue;
         const std::string garment_key = key.substr(std::string_view(field_key(*field)).size() + 1);
-        book.garments[garment_key][*field] = clamp_to_field(*field, parse_real(value));
+        const float read = parse_real(value);
+        const float kept = clamp_to_field(*field, read);
+        book.garments[garment_key][*field] = kept;
+        if (notes != nullptr)
+            note_value(*notes, key, value, read, kept);
     }
     return book;
 }
@@ -98,15 +127,7 @@ void read_garments_file(const std::string& data_folder, GarmentStore& store) {
 }
 
 void write_garments_file(const std::string& data_folder, GarmentStore& store) {
-    const std::string text = garments_file_text(store.take_for_write());
-    std::FILE* file = std::fopen((data_folder + kFileName).c_str(), "wb");
-    bool written = false;
-    if (file != nullptr) {
-        written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-        // A full disk may only show when the buffer is flushed on closing.
-        written = std::fclose(file) == 0 && written;
-    }
-    if (!written)
+    if (!write_whole_file(data_folder + kFileName, garments_file_text(store.take_for_write())))
         store.mark_changed();
 }
 

@@ -101,9 +101,9 @@ bool install_face_detour() {
         g_stub = make_stub();
     if (g_stub == nullptr)
         return false;
-    const bool in_place = g_routine.install(game_address(kFaceRoutineSite.offset),
-                                            reinterpret_cast<std::uintptr_t>(g_stub),
-                                            kInstallAttempts) == HookResult::done;
+    const bool in_place = g_routine.install_jump(game_address(kFaceRoutineSite.offset),
+                                                 reinterpret_cast<std::uintptr_t>(g_stub),
+                                                 kInstallAttempts) == HookResult::done;
     log_message("face: the way to send a buffer again %s",
                 in_place ? "is in" : "couldn't be put in");
     return in_place;

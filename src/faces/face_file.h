@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/character.h"
+#include "persist/read_notes.h"
 
 #include <array>
 #include <cstddef>
@@ -88,9 +89,12 @@ class FileFaceSource final : public FaceFileSource {
 };
 
 // The magic and the eight records; nothing after them is read. records may
-// hold some of them filled when the read is damaged.
-FaceFileRead read_face_file(FaceFileSource& source, FaceRecords& records);
+// hold some of them filled when the read is damaged. notes, when given, say
+// why the file is not loaded, and whether bytes follow the eighth record.
+FaceFileRead read_face_file(FaceFileSource& source, FaceRecords& records,
+                            ReadNotes* notes = nullptr);
 // The same from the file at path.
-FaceFileRead read_face_file(const std::string& path, FaceRecords& records);
+FaceFileRead read_face_file(const std::string& path, FaceRecords& records,
+                            ReadNotes* notes = nullptr);
 
 } // namespace ampleform

@@ -4,7 +4,7 @@
 // hook may still lead into it.
 #pragma once
 
-#include "base/in_use.h"
+#include "game/code_hook_gate.h"
 #include "game/code_patcher.h"
 #include "game/offsets.h"
 
@@ -49,25 +49,42 @@ struct HookRemoval {
 // one stays.
 HookRemoval wait_until_unused(const std::atomic<int>& count, const char* in_use_reason);
 
-// The threads inside one hook body.
+// The way into one hook body and the threads inside it. Callers reach the
+// body through a gate (made on the first opening, never freed) that counts
+// them in before they enter the library and out after they have left it, and
+// that sends them straight on while the hook is closed.
 class HookUse {
   public:
     // in_use_reason: what the pin line says while threads stay inside.
-    explicit constexpr HookUse(const char* in_use_reason) : reason_(in_use_reason) {}
+    // stack_arguments: how many of the routine's arguments lie on the stack.
+    explicit constexpr HookUse(const char* in_use_reason, int stack_arguments = 0)
+        : reason_(in_use_reason), stack_arguments_(stack_arguments) {}
     HookUse(const HookUse&) = delete;
     HookUse& operator=(const HookUse&) = delete;
 
-    // Counts the calling thread in until the guard goes, on every way out.
-    [[nodiscard]] InUse enter() { return InUse(count_); }
-    // Once the hook is out of the game's path: waits up to about two seconds
+    // The address that leads into body, which is called with the routine's
+    // arguments and then the return address of the call into the routine;
+    // while closed, calls go on to pass_to. 0 when there is no memory.
+    std::uintptr_t open(std::uintptr_t body, std::uintptr_t pass_to);
+    // New calls go straight on to pass_to from here on.
+    void close();
+    // Once closed and out of the game's path: waits up to about two seconds
     // for the threads inside to leave.
     HookRemoval drain() const;
     // A removal that stopped at cause.
     HookRemoval failed(HookResult cause) const;
+    int threads_inside() const;
 
   private:
-    std::atomic<int> count_{0};
+    std::atomic<HookGate*> gate_{nullptr};
     const char* reason_;
+    int stack_arguments_;
+};
+
+// What runs a hooked routine while its gate is closed, for a hook without a
+// stub of its own.
+struct PassTo {
+    std::uintptr_t routine = 0;
 };
 
 // A game routine whose first bytes are patched with a jump to a hook body,
@@ -94,25 +111,30 @@ class CodeHook {
 
     static constexpr int kInstallAttempts = 5;
 
-    // Hooks the site at address (where the game has it) to body: the site
-    // must hold its required bytes, the patched ones of which are kept for
-    // the removal; up to attempts of the patcher. done at once while in place.
-    HookResult install(std::uintptr_t address, std::uintptr_t body,
-                       int attempts = kInstallAttempts);
-    // Sends the hook body's callers straight on from here, then writes the
-    // kept bytes back, up to 200 attempts, unless the site no longer holds
-    // our patch (another mod hooked it after us: left as it is, and logged),
-    // then waits for the threads inside.
+    // Hooks the site at address (where the game has it) to body, code of
+    // this library, through the hook's gate: the site must hold its required
+    // bytes, the patched ones of which are kept for the removal; up to 5
+    // attempts of the patcher. done at once while in place. pass_to: what
+    // runs the routine while the gate is closed, for a hook without a stub
+    // (the stub does with one).
+    HookResult install(std::uintptr_t address, std::uintptr_t body, PassTo pass_to = {});
+    // The same with a jump straight to target, code that outlives this copy
+    // and counts no thread in; up to attempts of the patcher.
+    HookResult install_jump(std::uintptr_t address, std::uintptr_t target, int attempts);
+    // Closes the gate, so that callers go straight on from here, then writes
+    // the kept bytes back, up to 200 attempts, unless the site no longer
+    // holds our patch (another mod hooked it after us: left as it is, and
+    // logged), then waits for the threads inside.
     HookRemoval remove();
-    // The same without the wait, for a hook whose jump leads to code that
-    // outlives this copy and counts no thread in.
+    // The same without the wait, for a hook installed with a jump straight
+    // to code that counts no thread in.
     HookRemoval remove_without_wait();
 
     // While false a hook body passes every call on unchanged.
     bool in_place() const { return in_place_.load(std::memory_order_acquire); }
     // What runs the routine unpatched; 0 without a stub.
     std::uintptr_t stub() const { return stub_.load(std::memory_order_acquire); }
-    [[nodiscard]] InUse enter() { return use_.enter(); }
+    const HookUse& use() const { return use_; }
     const GameSite& site() const { return site_; }
 
   private:
@@ -120,6 +142,10 @@ class CodeHook {
     constexpr std::size_t length() const {
         return site_.resume != 0 ? site_.resume - site_.offset : site_.required.size();
     }
+    // Patches the site with a jump to what jump_to names once the site is
+    // found as required.
+    template <typename JumpTo>
+    HookResult hook_site(std::uintptr_t address, int attempts, JumpTo&& jump_to);
 
     GameSite site_;
     std::uint8_t filler_;

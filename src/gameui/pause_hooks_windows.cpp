@@ -109,8 +109,8 @@ ShownWeight show_stage_weight(std::uintptr_t argument) {
     return {pounds_at, pounds};
 }
 
+// Reached through the hook's gate.
 std::uint64_t weight_hook_body(std::uintptr_t argument) {
-    const InUse inside = g_weight_hook.enter();
     ShownWeight shown;
     if (g_weight_hook.in_place()) {
         const platform::LastErrorKept last_error;
@@ -150,8 +150,8 @@ void name_body_fat_row(std::uintptr_t argument) {
     g_menu.rows.note_row_named(character);
 }
 
+// Reached through the hook's gate.
 std::uint64_t row_hook_body(std::uintptr_t argument) {
-    const InUse inside = g_row_hook.enter();
     if (g_row_hook.in_place() &&
         g_menu.page_character.load(std::memory_order_acquire) != Character::none) {
         const platform::LastErrorKept last_error;

@@ -19,7 +19,5 @@ bool read_controls(std::uintptr_t block, ControlValues& values);
 bool set_control(std::uintptr_t block, ControlId id, float value);
 // set_control as the body bookkeeping takes it.
 const ControlSetter& game_control_setter();
-// Whether the current thread is inside one of the plug-in's own setter calls.
-bool in_own_setter_call();
 
 } // namespace ampleform

@@ -7,7 +7,6 @@
 #include "game/natives.h"
 #include "game/offsets.h"
 #include "peds/setter_hook.h"
-#include "platform/thread_flag.h"
 #include "shapes/slider_catalogue.h"
 
 #include <algorithm>
@@ -21,8 +20,6 @@ namespace {
 constexpr std::uint32_t kMaxControlEntries = 50000;
 // Each slider row drives a first control and at most a second.
 constexpr std::size_t kMostSliderControls = 2 * kSliderCount;
-
-platform::ThreadFlag g_own_call;
 
 // The object's component of type t, or 0.
 std::uintptr_t component(std::uintptr_t object, std::uint8_t type) {
@@ -122,19 +119,13 @@ bool read_controls(std::uintptr_t block, ControlValues& values) {
 
 bool set_control(std::uintptr_t block, ControlId id, float value) {
     SetterCall call{setter_routine(), block, id, value};
-    g_own_call.set(true);
-    const bool called = run_guarded(call_setter, &call, true);
-    g_own_call.set(false);
-    return called;
+    const OwnSetterCall own;
+    return run_guarded(call_setter, &call, true);
 }
 
 const ControlSetter& game_control_setter() {
     static const ControlSetter setter = set_control;
     return setter;
-}
-
-bool in_own_setter_call() {
-    return g_own_call.is_set();
 }
 
 } // namespace ampleform

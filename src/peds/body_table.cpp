@@ -1,12 +1,29 @@
 #include "peds/body_table.h"
 
-#include <algorithm>
+#include <bit>
 
 namespace ampleform {
 
+SliderControls::SliderControls() {
+    std::uint8_t index = 0;
+    for (const SliderRow& row : slider_rows()) {
+        const bool muscle = row.kind == SliderKind::muscle;
+        for (const ControlId id : {row.first, row.second}) {
+            if (id == 0 || find(id))
+                continue;
+            std::size_t slot = first_slot(id);
+            while (slots_[slot].id != 0)
+                slot = (slot + 1) % kSlots;
+            slots_[slot] = {id, index++, muscle};
+        }
+    }
+}
+
+const SliderControls g_slider_controls;
+
 BodyTable::Writer::Writer(BodyTable& table)
     : table_(table),
-      buffer_(static_cast<int>(table.index_.load(std::memory_order_relaxed) & 1) ^ 1) {
+      buffer_(table.in_force_.load(std::memory_order_relaxed) == &table.buffers_[0] ? 1 : 0) {
     Buffer& buffer = table_.buffers_[buffer_];
     buffer.sequence.fetch_add(1, std::memory_order_relaxed); // odd: being written
     std::atomic_thread_fence(std::memory_order_release);
@@ -14,64 +31,46 @@ BodyTable::Writer::Writer(BodyTable& table)
 
 BodyTable::Writer::~Writer() {
     Buffer& buffer = table_.buffers_[buffer_];
-    for (int i = used_; i < kBodyTableEntries; ++i) {
-        buffer.entries[i].block.store(0, std::memory_order_relaxed);
-        buffer.entries[i].count.store(0, std::memory_order_relaxed);
-    }
+    buffer.used.store(static_cast<std::uint32_t>(used_), std::memory_order_relaxed);
+    buffer.followed_count.store(followed_, std::memory_order_relaxed);
+    buffer.followed_all.store(followed_all_, std::memory_order_relaxed);
     buffer.sequence.fetch_add(1, std::memory_order_release); // even: whole again
-    table_.index_.exchange(static_cast<std::uint32_t>(buffer_), std::memory_order_acq_rel);
+    table_.in_force_.exchange(&buffer, std::memory_order_acq_rel);
 }
 
 void BodyTable::Writer::add(const PedRecord& record) {
     if (full() || record.block == 0 || record.written.empty())
         return;
-    Entry& entry = table_.buffers_[buffer_].entries[used_++];
-    std::uint32_t count = 0;
+    Buffer& buffer = table_.buffers_[buffer_];
+    Entry& entry = buffer.entries[used_];
+    for (std::atomic<std::uint64_t>& held : entry.values)
+        held.store(0, std::memory_order_relaxed);
+    int pairs = 0;
     for (const auto& [id, value] : record.written) {
-        if (count == kBodyTablePairs)
+        if (pairs == kBodyTablePairs)
             break;
         if (record.left_to_game.contains(id))
             continue;
-        entry.ids[count].store(id, std::memory_order_relaxed);
-        entry.values[count].store(value, std::memory_order_relaxed);
-        ++count;
+        ++pairs;
+        // Another id takes a pair but is never looked up: the hook lets
+        // controls no slider drives through.
+        if (const SliderControl* control = slider_control(id)) {
+            entry.values[control->index].store(kHeld | std::bit_cast<std::uint32_t>(value),
+                                               std::memory_order_relaxed);
+        }
     }
-    entry.count.store(count, std::memory_order_relaxed);
-    entry.block.store(record.block, std::memory_order_relaxed);
+    buffer.blocks[used_].store(record.block, std::memory_order_relaxed);
+    ++used_;
 }
 
-std::optional<float> BodyTable::find(std::uintptr_t block, ControlId id) const {
-    // A buffer the tick began to refill after this thread picked it reads as
-    // changed: then the buffer in force now is read, which the tick leaves alone.
-    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        const Buffer& buffer = buffers_[index_.load(std::memory_order_acquire) & 1];
-        const std::uint32_t sequence = buffer.sequence.load(std::memory_order_acquire);
-        if (sequence & 1)
-            continue;
-        const std::optional<float> found = find_in(buffer, block, id);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (buffer.sequence.load(std::memory_order_relaxed) == sequence)
-            return found;
+void BodyTable::Writer::follow(std::uintptr_t block) {
+    if (block == 0)
+        return;
+    if (followed_ == kFollowedBlocks) {
+        followed_all_ = false;
+        return;
     }
-    return std::nullopt;
-}
-
-std::optional<float> BodyTable::find_in(const Buffer& buffer, std::uintptr_t block, ControlId id) {
-    for (const Entry& entry : buffer.entries) {
-        const std::uintptr_t entry_block = entry.block.load(std::memory_order_relaxed);
-        if (entry_block == 0)
-            return std::nullopt;
-        if (entry_block != block)
-            continue;
-        // The first entry of the block decides.
-        const std::uint32_t count =
-            std::min<std::uint32_t>(entry.count.load(std::memory_order_relaxed), kBodyTablePairs);
-        for (std::uint32_t i = 0; i < count; ++i)
-            if (entry.ids[i].load(std::memory_order_relaxed) == id)
-                return entry.values[i].load(std::memory_order_relaxed);
-        return std::nullopt;
-    }
-    return std::nullopt;
+    table_.buffers_[buffer_].followed[followed_++].store(block, std::memory_order_relaxed);
 }
 
 } // namespace ampleform

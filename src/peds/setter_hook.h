@@ -21,6 +21,16 @@ bool setter_hook_in_place();
 // What the plug-in's own setter calls go through: the stub while hooked.
 SetterRoutine setter_routine();
 
+// Marks the calling thread's setter calls as the plug-in's own while it
+// lives: should one reach the hook, it goes through as it is.
+class OwnSetterCall {
+  public:
+    OwnSetterCall();
+    ~OwnSetterCall();
+    OwnSetterCall(const OwnSetterCall&) = delete;
+    OwnSetterCall& operator=(const OwnSetterCall&) = delete;
+};
+
 // Publishes the values held per block for the hook: the played record first,
 // then the other followed peds. Nothing while Enabled is off.
 void publish_body_table(bool enabled, std::span<const PedRecord* const> records);

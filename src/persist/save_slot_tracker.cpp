@@ -14,6 +14,9 @@ constexpr std::uint64_t kSaveAfterReadMs = 5000;
 constexpr std::uint64_t kLoadWindowMs = 120000;
 // One "written" line per slot in this time on the clock.
 constexpr double kWriteLogInterval = 5.0;
+// A saves.ini that could not be written is tried again this often on the
+// clock, as state.ini is.
+constexpr double kRetryInterval = 2.0;
 
 } // namespace
 
@@ -25,6 +28,7 @@ void SaveSlotTracker::read_file() {
 }
 
 void SaveSlotTracker::step(std::span<const SaveEvent> events, std::uint64_t now_ms, double clock) {
+    clock_ = clock;
     for (const SaveEvent& event : events) {
         if (!pending_reads_.empty() && event.time_ms > latest_read_ms_ + kQuietMs)
             settle_pending_reads(now_ms);
@@ -37,6 +41,8 @@ void SaveSlotTracker::step(std::span<const SaveEvent> events, std::uint64_t now_
         settle_pending_reads(now_ms);
     if (load_pending() && ped_seen_ && now_ms >= candidate_ms_ + kLoadWindowMs)
         end_load();
+    if (unsaved_ && clock >= next_retry_)
+        write_file();
 }
 
 void SaveSlotTracker::note_new_played_ped(std::uint64_t now_ms) {
@@ -51,6 +57,11 @@ void SaveSlotTracker::end_load() {
     for (std::int32_t slot : written_during_load_)
         store(slot);
     written_during_load_.clear();
+}
+
+void SaveSlotTracker::write_if_unsaved() {
+    if (unsaved_)
+        write_file();
 }
 
 bool SaveSlotTracker::take_slot_loaded() {
@@ -141,7 +152,13 @@ void SaveSlotTracker::store(std::int32_t slot) {
         const StageRecord& record = stages_.records[character];
         slots_[character].insert_or_assign(slot, SlotLevels{record.vanilla, record.extra});
     }
-    write_saves_file(data_folder_, slots_);
+    write_file();
+}
+
+void SaveSlotTracker::write_file() {
+    unsaved_ = !write_saves_file(data_folder_, slots_);
+    if (unsaved_)
+        next_retry_ = clock_ + kRetryInterval;
 }
 
 } // namespace ampleform

@@ -36,6 +36,10 @@ class SaveSlotTracker {
     // Drops a pending load and stores the slots written while it waited.
     void end_load();
 
+    // A saves.ini that could not be written is tried again by the steps, and
+    // by this at the teardown.
+    void write_if_unsaved();
+
     // The slot whose stages were applied last; -1 while none was.
     int shown_slot() const { return shown_slot_; }
 
@@ -50,6 +54,7 @@ class SaveSlotTracker {
     void apply(bool first_ped, std::uint64_t now_ms);
     void take_slot_stages(std::int32_t slot);
     void store(std::int32_t slot);
+    void write_file();
     bool load_pending() const { return candidate_ != kNone; }
 
     static constexpr std::int32_t kNone = -1;
@@ -66,6 +71,11 @@ class SaveSlotTracker {
     Shared<int> shown_slot_{kNone};
     std::int32_t last_written_ = kNone;
     double last_written_clock_ = 0;
+
+    // The clock of the latest step, and when an unwritten saves.ini is tried again.
+    double clock_ = 0;
+    bool unsaved_ = false;
+    double next_retry_ = 0;
 
     bool ped_seen_ = false;
     std::uint64_t ped_change_ms_ = 0;

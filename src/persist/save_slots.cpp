@@ -33,6 +33,7 @@ bool take_slot_loaded() {
 
 void end_pending_load() {
     save_slot_tracker().end_load();
+    save_slot_tracker().write_if_unsaved();
 }
 
 void save_row_text(char* buffer, unsigned capacity) {

@@ -21,7 +21,7 @@ void note_new_played_ped(std::uint64_t now_ms);
 // for the world before it are forgotten.
 bool take_slot_loaded();
 // The teardown, after the save watch is removed: slots written while a load
-// was pending are stored.
+// was pending are stored, and a saves.ini not yet written is tried once more.
 void end_pending_load();
 // The Save row: "none loaded yet" or "slot %d".
 void save_row_text(char* buffer, unsigned capacity);

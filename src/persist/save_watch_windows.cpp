@@ -25,7 +25,8 @@ struct SaveWatch {
     std::vector<platform::ImportSlot> hooked;
     // What the hooked entries held; kept after removal for threads still on their way.
     std::atomic<CreateFileRoutine> previous{nullptr};
-    HookUse use{"a file call is still inside the save hook"};
+    // CreateFileW takes three of its seven arguments on the stack.
+    HookUse use{"a file call is still inside the save hook", 3};
 };
 
 constinit SaveWatch g_watch;
@@ -38,10 +39,10 @@ void note_file_open(LPCWSTR path, DWORD access, DWORD disposition) {
     g_watch.events.add({open->read, open->slot, platform::tick_count_ms()});
 }
 
+// Reached through the watch's gate.
 HANDLE WINAPI save_watch_hook(LPCWSTR path, DWORD access, DWORD share,
                               LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
                               HANDLE template_file) {
-    const InUse inside = g_watch.use.enter();
     const HANDLE file = g_watch.previous.load(std::memory_order_acquire)(
         path, access, share, security, disposition, flags, template_file);
     if (path != nullptr && file != INVALID_HANDLE_VALUE) {
@@ -63,15 +64,21 @@ bool install_save_watch() {
     if (kernel32 == 0)
         return false;
     const std::uintptr_t kernelbase = platform::system_function(L"kernelbase.dll", "CreateFileW");
-    const auto hook = reinterpret_cast<std::uintptr_t>(&save_watch_hook);
-    for (platform::ImportSlot slot :
-         platform::main_module_imports_holding({kernel32, kernelbase})) {
-        if (watch.previous.load() == nullptr)
-            watch.previous.store(reinterpret_cast<CreateFileRoutine>(*slot),
-                                 std::memory_order_release);
-        if (platform::write_import_slot(slot, hook))
+    const std::vector<platform::ImportSlot> slots =
+        platform::main_module_imports_holding({kernel32, kernelbase});
+    if (slots.empty())
+        return false;
+    if (watch.previous.load() == nullptr)
+        watch.previous.store(reinterpret_cast<CreateFileRoutine>(*slots.front()),
+                             std::memory_order_release);
+    const std::uintptr_t gate =
+        watch.use.open(reinterpret_cast<std::uintptr_t>(&save_watch_hook),
+                       reinterpret_cast<std::uintptr_t>(watch.previous.load()));
+    if (gate == 0)
+        return false;
+    for (platform::ImportSlot slot : slots)
+        if (platform::write_import_slot(slot, gate))
             watch.hooked.push_back(slot);
-    }
     return !watch.hooked.empty();
 }
 
@@ -81,6 +88,7 @@ HookRemoval remove_save_watch() {
     // been waited for already.
     if (watch.hooked.empty())
         return {};
+    watch.use.close();
     const auto previous = reinterpret_cast<std::uintptr_t>(watch.previous.load());
     for (platform::ImportSlot slot : watch.hooked)
         platform::write_import_slot(slot, previous);

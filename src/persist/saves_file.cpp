@@ -1,10 +1,12 @@
 #include "persist/saves_file.h"
 
 #include "persist/settings_reader.h"
+#include "persist/state_file.h"
+#include "persist/whole_file.h"
 
 #include <charconv>
-#include <cstdio>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -79,7 +81,8 @@ std::optional<SlotKey> parse_key(std::string_view key) {
     return std::nullopt;
 }
 
-std::optional<SlotLevels> parse_levels(std::string_view value) {
+// The level and the extra stages at the start of value; value is moved past them.
+std::optional<SlotLevels> parse_levels(std::string_view& value) {
     const std::optional<std::int32_t> vanilla = take_number(value);
     if (!vanilla || !take_char(value, ','))
         return std::nullopt;
@@ -89,15 +92,60 @@ std::optional<SlotLevels> parse_levels(std::string_view value) {
     return SlotLevels{*vanilla, *extra};
 }
 
+std::string levels_text(const SlotLevels& levels) {
+    return std::to_string(levels.vanilla) + "," + std::to_string(levels.extra);
+}
+
+// The key of each character's slot read so far, to tell two spellings of one slot apart.
+using SlotKeys = std::map<std::pair<Character, std::int32_t>, std::string>;
+
+void note_slot(ReadNotes& notes, const std::string& key, const SlotKey& slot_key,
+               const SlotLevels& levels, std::string_view rest, SlotKeys& keys) {
+    // A slot's numbers are kept as read; they come into range as the slot is loaded.
+    const SlotLevels loaded{kVanillaRange.clamp(levels.vanilla), kExtraRange.clamp(levels.extra)};
+    std::string what;
+    if (rest.find_first_not_of(" \t\n\v\f\r") != std::string_view::npos)
+        what = "text after the numbers, taken as " + levels_text(levels);
+    if (loaded.vanilla != levels.vanilla || loaded.extra != levels.extra)
+        what += (what.empty() ? "out of range, taken as " : "; out of range, taken as ") +
+                levels_text(loaded) + " when the slot is loaded";
+    if (what.empty())
+        notes.taken(key);
+    else
+        notes.about(key, what);
+    // The map's order is the keys' order: the later key gives the slot.
+    const auto slot = std::pair(slot_key.character, slot_key.slot);
+    if (const auto earlier = keys.find(slot); earlier != keys.end())
+        notes.given_again(earlier->second, key,
+                          "slot " + std::to_string(slot_key.slot) + " of " +
+                              character_name(slot_key.character));
+    keys[slot] = key;
+}
+
 } // namespace
 
 SlotStages read_saves_file(const std::string& data_folder) {
+    const std::optional<std::string> text = read_whole_file(data_folder + kFileName);
+    return text ? read_saves_text(*text) : SlotStages{};
+}
+
+SlotStages read_saves_text(std::string_view text, ReadNotes* notes) {
     SlotStages stages;
-    for (const auto& [key, value] : read_settings_file(data_folder + kFileName)) {
+    SlotKeys slot_keys;
+    for (const auto& [key, value] : parse_settings_text(text, notes)) {
         const std::optional<SlotKey> slot_key = parse_key(key);
-        const std::optional<SlotLevels> levels = parse_levels(value);
+        std::string_view rest = value;
+        const std::optional<SlotLevels> levels = parse_levels(rest);
         if (slot_key && levels)
             stages[slot_key->character].insert_or_assign(slot_key->slot, *levels);
+        if (notes == nullptr)
+            continue;
+        if (!slot_key)
+            notes->about(key, "not a save slot of Jason or Lucia, skipped");
+        else if (!levels)
+            notes->about(key, "not a level and a number of stages (as 2,3), skipped");
+        else
+            note_slot(*notes, key, *slot_key, *levels, rest, slot_keys);
     }
     return stages;
 }
@@ -121,13 +169,7 @@ std::string saves_file_text(const SlotStages& stages) {
 }
 
 bool write_saves_file(const std::string& data_folder, const SlotStages& stages) {
-    const std::string text = saves_file_text(stages);
-    std::FILE* file = std::fopen((data_folder + kFileName).c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return write_whole_file(data_folder + kFileName, saves_file_text(stages));
 }
 
 } // namespace ampleform

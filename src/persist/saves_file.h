@@ -3,10 +3,12 @@
 #pragma once
 
 #include "base/character.h"
+#include "persist/read_notes.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace ampleform {
 
@@ -22,12 +24,15 @@ using SlotStages = PerCharacter<std::map<std::int32_t, SlotLevels>>;
 // that do not parse, slots below 0 and other names are left out; a missing
 // file gives no slots.
 SlotStages read_saves_file(const std::string& data_folder);
+// The same for the file's text; notes, when given, learn what became of each line.
+SlotStages read_saves_text(std::string_view text, ReadNotes* notes = nullptr);
 
 // The file's bytes: the header, Jason's slots, then Lucia's, each line ending
 // in "\r\n".
 std::string saves_file_text(const SlotStages& stages);
 
-// Replaces the file in place; false when it could not be written whole.
+// Writes the file whole (whole_file.h); false, with the old file kept, when
+// any of it could not be written.
 bool write_saves_file(const std::string& data_folder, const SlotStages& stages);
 
 } // namespace ampleform

@@ -1,36 +1,17 @@
 #include "persist/settings_reader.h"
 
+#include "persist/whole_file.h"
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
 
 namespace ampleform {
 namespace {
-
-// The whole file in binary, so that line ends are seen as they are on disk.
-// False when it cannot be opened or read: a directory opens on some systems
-// and fails on the first read.
-bool read_file_bytes(const std::string& path, std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    constexpr std::size_t chunk = 16384;
-    std::size_t got = 0;
-    do {
-        const std::size_t old_size = bytes.size();
-        bytes.resize(old_size + chunk);
-        got = std::fread(bytes.data() + old_size, 1, chunk, file);
-        bytes.resize(old_size + got);
-    } while (got == chunk);
-    const bool read_whole = std::ferror(file) == 0;
-    std::fclose(file);
-    return read_whole;
-}
 
 struct SignedText {
     std::string_view rest;
@@ -57,28 +38,36 @@ bool starts_hex_significand(std::string_view text) {
            (std::isxdigit(static_cast<unsigned char>(text.front())) != 0 || text.front() == '.');
 }
 
-// The digits at the start of text (0 when there are none); nothing when they
-// do not fit in 64 bits.
-std::optional<std::uint64_t> leading_digits(std::string_view text, int base) {
-    std::uint64_t value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (result.ec == std::errc::result_out_of_range) {
-        return std::nullopt;
-    }
-    return value;
+// A number read from the start of a value, and the text after it.
+template <typename T>
+struct Scanned {
+    T value{};
+    bool found = false; // false: no number at all, and the value is 0
+    std::string_view rest;
+};
+
+NumberFit fit_of(bool found, std::string_view rest) {
+    if (!found)
+        return NumberFit::none;
+    return rest.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos ? NumberFit::whole
+                                                                           : NumberFit::text_after;
 }
 
-std::int64_t decimal_value(std::string_view text) {
+Scanned<std::int64_t> scan_decimal(std::string_view text) {
     const auto [digits, negative] = split_sign(text);
+    std::uint64_t magnitude = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, 10);
+    if (error == std::errc::invalid_argument)
+        return {0, false, text};
+    const std::string_view rest = digits.substr(static_cast<std::size_t>(end - digits.data()));
     constexpr auto top = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    const std::uint64_t magnitude =
-        leading_digits(digits, 10).value_or(std::numeric_limits<std::uint64_t>::max());
-    if (magnitude > top) {
-        return negative ? std::numeric_limits<std::int64_t>::min()
-                        : std::numeric_limits<std::int64_t>::max();
-    }
+    if (error == std::errc::result_out_of_range || magnitude > top)
+        return {negative ? std::numeric_limits<std::int64_t>::min()
+                         : std::numeric_limits<std::int64_t>::max(),
+                true, rest};
     const auto value = static_cast<std::int64_t>(magnitude);
-    return negative ? -value : value;
+    return {negative ? -value : value, true, rest};
 }
 
 // For a number out of the range of f64: whether it is too large rather than too
@@ -111,20 +100,20 @@ bool too_large(std::string_view number, bool hex) {
     constexpr std::int64_t exponent_limit = std::int64_t{1} << 48;
     const std::int64_t exponent =
         at < number.size()
-            ? std::clamp(decimal_value(number.substr(at + 1)), -exponent_limit, exponent_limit)
+            ? std::clamp(scan_decimal(number.substr(at + 1)).value, -exponent_limit, exponent_limit)
             : 0;
     return order + exponent > 0;
 }
 
 // A real number at the start of text, as strtod reads it after the sign;
-// false when there is none.
-bool leading_real(std::string_view text, std::chars_format format, double& value) {
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, format);
-    if (error == std::errc::invalid_argument) {
+// false when there is none. end: where the number stops.
+bool leading_real(std::string_view text, std::chars_format format, double& value,
+                  const char*& end) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, format);
+    if (result.ec == std::errc::invalid_argument)
         return false;
-    }
-    if (error == std::errc::result_out_of_range) {
+    end = result.ptr;
+    if (result.ec == std::errc::result_out_of_range) {
         const std::string_view number = text.substr(0, static_cast<std::size_t>(end - text.data()));
         value = too_large(number, format == std::chars_format::hex)
                     ? std::numeric_limits<double>::infinity()
@@ -133,11 +122,54 @@ bool leading_real(std::string_view text, std::chars_format format, double& value
     return true;
 }
 
+// strtoul or strtoull in base 16, before their limits: the digits' magnitude
+// (nothing when it is beyond 64 bits), the sign, and where the number ends.
+struct HexText {
+    std::optional<std::uint64_t> magnitude;
+    bool negative = false;
+    bool found = false;
+    std::string_view rest;
+};
+
+HexText scan_hex(std::string_view text) {
+    auto [digits, negative] = split_sign(text);
+    const bool prefixed = has_hex_prefix(digits);
+    if (prefixed)
+        digits.remove_prefix(2);
+    std::uint64_t magnitude = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, 16);
+    if (error == std::errc::invalid_argument) {
+        // A "0x" without digits reads as the 0 before its x.
+        const std::string_view after_zero(digits.data() - 1, digits.size() + 1);
+        return {0, negative, prefixed, prefixed ? after_zero : text};
+    }
+    const std::string_view rest = digits.substr(static_cast<std::size_t>(end - digits.data()));
+    if (error == std::errc::result_out_of_range)
+        return {std::nullopt, negative, true, rest};
+    return {magnitude, negative, true, rest};
+}
+
+Scanned<double> scan_real(std::string_view text) {
+    const auto [number, negative] = split_sign(text);
+    double magnitude = 0.0;
+    const char* end = nullptr;
+    // from_chars takes a minus sign of its own; strtod takes one sign only.
+    const bool read = (number.empty() || number.front() != '-') &&
+                      ((has_hex_prefix(number) && starts_hex_significand(number.substr(2)) &&
+                        leading_real(number.substr(2), std::chars_format::hex, magnitude, end)) ||
+                       leading_real(number, std::chars_format::general, magnitude, end));
+    if (!read)
+        return {0.0, false, text}; // no number: no sign either
+    const std::string_view rest(end, static_cast<std::size_t>(number.data() + number.size() - end));
+    return {negative ? -magnitude : magnitude, true, rest};
+}
+
 } // namespace
 
-SettingsMap parse_settings_text(std::string_view text) {
+SettingsMap parse_settings_text(std::string_view text, ReadNotes* notes) {
     SettingsMap settings;
-    while (!text.empty()) {
+    for (int number = 1; !text.empty(); ++number) {
         const std::size_t line_end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, line_end);
         text.remove_prefix(std::min(line_end + 1, text.size()));
@@ -149,65 +181,72 @@ SettingsMap parse_settings_text(std::string_view text) {
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
+            if (notes != nullptr)
+                notes->line_without_equals(line, number);
             continue;
         }
-        settings.insert_or_assign(std::string(line.substr(0, equals)),
-                                  std::string(line.substr(equals + 1)));
+        const std::string_view key = line.substr(0, equals);
+        const std::string_view value = line.substr(equals + 1);
+        if (notes != nullptr)
+            notes->key_line(key, value, number);
+        settings.insert_or_assign(std::string(key), std::string(value));
     }
     return settings;
 }
 
-SettingsMap read_settings_file(const std::string& path, bool* opened) {
-    std::string bytes;
-    const bool read = read_file_bytes(path, bytes);
+SettingsMap read_settings_file(const std::string& path, bool* opened, ReadNotes* notes) {
+    const std::optional<std::string> bytes = read_whole_file(path);
     if (opened != nullptr) {
-        *opened = read;
+        *opened = bytes.has_value();
     }
-    return read ? parse_settings_text(bytes) : SettingsMap{};
+    return bytes ? parse_settings_text(*bytes, notes) : SettingsMap{};
 }
 
 std::int64_t parse_decimal(const std::string& value) {
-    return decimal_value(value);
+    return scan_decimal(value).value;
 }
 
 std::uint64_t parse_hex(const std::string& value) {
-    auto [digits, negative] = split_sign(value);
-    if (has_hex_prefix(digits)) {
-        digits.remove_prefix(2);
-    }
-    const std::optional<std::uint64_t> magnitude = leading_digits(digits, 16);
-    if (!magnitude) {
+    const HexText hex = scan_hex(value);
+    if (!hex.magnitude)
         return std::numeric_limits<std::uint64_t>::max(); // whatever the sign, as strtoull
-    }
-    return negative ? 0 - *magnitude : *magnitude;
+    return hex.negative ? 0 - *hex.magnitude : *hex.magnitude;
 }
 
 std::uint32_t parse_hex32(const std::string& value) {
-    auto [digits, negative] = split_sign(value);
-    if (has_hex_prefix(digits)) {
-        digits.remove_prefix(2);
-    }
-    const std::optional<std::uint64_t> magnitude = leading_digits(digits, 16);
+    const HexText hex = scan_hex(value);
     constexpr std::uint64_t top = std::numeric_limits<std::uint32_t>::max();
-    if (!magnitude || *magnitude > top) {
+    if (!hex.magnitude || *hex.magnitude > top)
         return static_cast<std::uint32_t>(top); // whatever the sign, as strtoul
-    }
-    const auto low = static_cast<std::uint32_t>(*magnitude);
-    return negative ? 0u - low : low;
+    const auto low = static_cast<std::uint32_t>(*hex.magnitude);
+    return hex.negative ? 0u - low : low;
 }
 
 float parse_real(const std::string& value) {
-    const auto [number, negative] = split_sign(value);
-    double magnitude = 0.0;
-    // from_chars takes a minus sign of its own; strtod takes one sign only.
-    const bool read = (number.empty() || number.front() != '-') &&
-                      ((has_hex_prefix(number) && starts_hex_significand(number.substr(2)) &&
-                        leading_real(number.substr(2), std::chars_format::hex, magnitude)) ||
-                       leading_real(number, std::chars_format::general, magnitude));
-    if (!read) {
-        return 0.0f; // no number: no sign either
-    }
-    return static_cast<float>(negative ? -magnitude : magnitude);
+    return static_cast<float>(scan_real(value).value);
+}
+
+std::string general_text(float value) {
+    std::array<char, 32> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                   static_cast<double>(value), std::chars_format::general, 6)
+                         .ptr;
+    return std::string(digits.data(), end);
+}
+
+NumberFit decimal_fit(const std::string& value) {
+    const Scanned<std::int64_t> decimal = scan_decimal(value);
+    return fit_of(decimal.found, decimal.rest);
+}
+
+NumberFit hex_fit(const std::string& value) {
+    const HexText hex = scan_hex(value);
+    return fit_of(hex.found, hex.rest);
+}
+
+NumberFit real_fit(const std::string& value) {
+    const Scanned<double> real = scan_real(value);
+    return fit_of(real.found, real.rest);
 }
 
 } // namespace ampleform

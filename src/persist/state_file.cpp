@@ -1,12 +1,12 @@
 #include "persist/state_file.h"
 
 #include "persist/settings_reader.h"
+#include "persist/whole_file.h"
 #include "stages/stage_names.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <string_view>
+#include <optional>
 
 namespace ampleform {
 namespace {
@@ -59,17 +59,28 @@ void append_setting(std::string& text, std::string_view key, std::string_view va
 } // namespace
 
 void read_state_file(const std::string& data_folder, StoredState& state) {
-    const SettingsMap settings = read_settings_file(data_folder + kFileName);
+    if (const std::optional<std::string> text = read_whole_file(data_folder + kFileName))
+        read_state_text(*text, state);
+}
+
+void read_state_text(std::string_view text, StoredState& state, ReadNotes* notes) {
+    const SettingsMap settings = parse_settings_text(text, notes);
     if (const auto hint = settings.find(kHintKey); hint != settings.end()) {
         state.find_hint = parse_hex(hint->second);
+        if (notes != nullptr)
+            notes->number(kHintKey, hex_fit(hint->second), false, upper_hex(state.find_hint));
     }
     for (Character character : kCharacters) {
         for (const Field& field : kFields) {
-            const auto found = settings.find(character_key(character, field));
-            if (found != settings.end()) {
-                state.characters[character].*field.member =
-                    field.range.clamp(parse_decimal(found->second));
-            }
+            const std::string key = character_key(character, field);
+            const auto found = settings.find(key);
+            if (found == settings.end())
+                continue;
+            const std::int64_t read = parse_decimal(found->second);
+            const std::int32_t kept = field.range.clamp(read);
+            state.characters[character].*field.member = kept;
+            if (notes != nullptr)
+                notes->number(key, decimal_fit(found->second), kept != read, std::to_string(kept));
         }
     }
 }
@@ -88,15 +99,7 @@ std::string state_file_text(const StoredState& state) {
 }
 
 bool write_state_file(const std::string& data_folder, const StoredState& state) {
-    const std::string text = state_file_text(state);
-    std::FILE* file = std::fopen((data_folder + kFileName).c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    // A full disk may only show when the buffer is flushed on closing.
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return write_whole_file(data_folder + kFileName, state_file_text(state));
 }
 
 } // namespace ampleform

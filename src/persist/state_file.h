@@ -3,11 +3,13 @@
 #pragma once
 
 #include "base/character.h"
+#include "persist/read_notes.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ampleform {
 
@@ -37,11 +39,14 @@ struct StoredState {
 // Reads data_folder + "state.ini" (data_folder ends in a separator). Fields
 // whose keys are missing keep their values; numbers are clamped to their ranges.
 void read_state_file(const std::string& data_folder, StoredState& state);
+// The same for the file's text; notes, when given, learn what became of each line.
+void read_state_text(std::string_view text, StoredState& state, ReadNotes* notes = nullptr);
 
 // The file's bytes: eight lines, each ending in "\r\n".
 std::string state_file_text(const StoredState& state);
 
-// Replaces the file in place; true only when all of it was written and closed.
+// Writes the file whole (whole_file.h); false, with the old file kept, when
+// any of it could not be written.
 bool write_state_file(const std::string& data_folder, const StoredState& state);
 
 } // namespace ampleform

@@ -3,6 +3,7 @@
 // name with letters beyond ASCII means the same file to every one of them.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,14 @@ namespace ampleform::platform {
 // False when the folder could not be made, as when it exists already.
 bool make_folder(const std::string& path);
 
-// Moves a file over another, replacing it when it exists; false when the
-// move failed (the source then stays where it was).
+// Moves a file over another in one step, replacing it when it exists, and
+// returns once the move is on the disk; false when the move failed (both
+// files then stay as they were).
 bool replace_file(const std::string& from, const std::string& to);
+
+// Sends what the stream holds on to the disk and waits until it is there;
+// false when the disk did not take all of it (as when it is full).
+bool flush_to_disk(std::FILE* file);
 
 struct FoundFile {
     std::string name; // within its folder

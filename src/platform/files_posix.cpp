@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ampleform::platform {
 namespace {
@@ -44,8 +46,23 @@ bool make_folder(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0;
 }
 
+// A rename is on the disk once its folder is synced. The rename itself has
+// happened by then, so a folder that cannot be synced does not make it fail.
 bool replace_file(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return false;
+    const std::size_t separator = to.rfind('/');
+    const std::string folder = separator == std::string::npos ? "." : to.substr(0, separator + 1);
+    const int listing = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (listing >= 0) {
+        fsync(listing);
+        close(listing);
+    }
+    return true;
+}
+
+bool flush_to_disk(std::FILE* file) {
+    return std::fflush(file) == 0 && fsync(fileno(file)) == 0;
 }
 
 std::vector<FoundFile> find_files(const std::string& pattern) {

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <io.h>
 #include <windows.h>
 
 namespace ampleform::platform {
@@ -9,7 +10,13 @@ bool make_folder(const std::string& path) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool flush_to_disk(std::FILE* file) {
+    // _commit is the C runtime's FlushFileBuffers on the stream's handle.
+    return std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
 }
 
 std::vector<FoundFile> find_files(const std::string& pattern) {

@@ -1,5 +1,7 @@
 #include "shapes/bodies.h"
 
+#include "persist/settings_reader.h"
+#include "persist/whole_file.h"
 #include "platform/files.h"
 #include "shapes/base_body.h"
 #include "shapes/data_path.h"
@@ -9,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace ampleform {
 namespace {
@@ -18,53 +19,8 @@ std::string saved_body_name(Character character) {
     return std::string("presets\\") + character_word(character) + "_14.ini";
 }
 
-std::string older_body_name(Character character) {
-    return std::string(character_word(character)) + "_fat_max.ini";
-}
-
 const char* default_body_name(Character character) {
     return character == Character::jason ? "jason_default.ini" : "lucia_apple.ini";
-}
-
-bool write_whole_file(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
-// Older body files could put a first control up to 3; these stay at 1.5.
-void cap_older_body(BodyShape& shape, Character character) {
-    for (const SliderRow& row : slider_rows()) {
-        const auto held = shape.find(row.key);
-        if (held != shape.end())
-            held->second = std::min(held->second,
-                                    std::round((1.5f - base_value(character, row.first)) * 100.0f));
-    }
-}
-
-struct FoundBody {
-    BodyShape shape;
-    const char* origin = "default";
-};
-
-FoundBody find_body(Character character, const std::string& data_folder, const LogSink& log) {
-    LoadedBody saved =
-        load_body_file(data_path(data_folder, saved_body_name(character)), character);
-    if (saved.ok)
-        return {std::move(saved.shape), "own"};
-    LoadedBody older =
-        load_body_file(data_path(data_folder, older_body_name(character)), character);
-    if (older.ok) {
-        cap_older_body(older.shape, character);
-        return {std::move(older.shape)};
-    }
-    const std::string default_name = std::string("defaults\\") + default_body_name(character);
-    LoadedBody fallback = load_body_file(data_path(data_folder, default_name), character);
-    if (!fallback.ok)
-        log_to(log, "shape file missing: defaults\\%s", default_body_name(character));
-    return {std::move(fallback.shape)};
 }
 
 void log_loaded_body(Character character, const char* origin, const LogSink& log) {
@@ -77,6 +33,47 @@ void log_loaded_body(Character character, const char* origin, const LogSink& log
 }
 
 } // namespace
+
+std::string older_body_name(Character character) {
+    return std::string(character_word(character)) + "_fat_max.ini";
+}
+
+// Older body files could put a first control up to 3; these stay at 1.5.
+void cap_older_body(BodyShape& shape, Character character, ReadNotes* notes) {
+    for (const SliderRow& row : slider_rows()) {
+        const auto held = shape.find(row.key);
+        if (held == shape.end())
+            continue;
+        const float cap = std::round((1.5f - base_value(character, row.first)) * 100.0f);
+        if (held->second > cap && notes != nullptr)
+            notes->about(std::string(character_word(character)) + "." + row.key,
+                         "capped in an older body file, taken as " + general_text(cap));
+        held->second = std::min(held->second, cap);
+    }
+}
+
+FoundBody find_body(Character character, const std::string& data_folder, const LogSink& log,
+                    const NotesOfFile& notes_of) {
+    const std::string saved_name = saved_body_name(character);
+    LoadedBody saved = load_body_file(data_path(data_folder, saved_name), character, nullptr,
+                                      notes_for(notes_of, saved_name));
+    if (saved.ok)
+        return {std::move(saved.shape), "own"};
+    const std::string older_name = older_body_name(character);
+    ReadNotes* older_notes = notes_for(notes_of, older_name);
+    LoadedBody older =
+        load_body_file(data_path(data_folder, older_name), character, nullptr, older_notes);
+    if (older.ok) {
+        cap_older_body(older.shape, character, older_notes);
+        return {std::move(older.shape)};
+    }
+    const std::string default_name = std::string("defaults\\") + default_body_name(character);
+    LoadedBody fallback = load_body_file(data_path(data_folder, default_name), character, nullptr,
+                                         notes_for(notes_of, default_name));
+    if (!fallback.ok)
+        log_to(log, "shape file missing: defaults\\%s", default_body_name(character));
+    return {std::move(fallback.shape)};
+}
 
 CharacterBody& character_body(Character character) {
     static PerCharacter<CharacterBody> bodies;
@@ -95,11 +92,9 @@ void update_max_body(Character character) {
 bool save_body(Character character, const std::string& data_folder, const LogSink& log) {
     // Fails when the folder is there already, as it mostly is.
     platform::make_folder(data_path(data_folder, "presets"));
-    const std::string path = data_path(data_folder, saved_body_name(character));
-    const std::string temporary = path + ".new";
     CharacterBody& body = character_body(character);
-    const bool saved = write_whole_file(temporary, write_body_file(character, body.shape)) &&
-                       platform::replace_file(temporary, path);
+    const bool saved = write_whole_file(data_path(data_folder, saved_body_name(character)),
+                                        write_body_file(character, body.shape));
     body.save_pending.store(false);
     if (saved)
         log_to(log, "%s's body saved", character_name(character));

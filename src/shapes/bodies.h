@@ -6,6 +6,7 @@
 #include "base/character.h"
 #include "base/shared_value.h"
 #include "base/switches.h"
+#include "persist/read_notes.h"
 #include "shapes/deferred_host_calls.h"
 #include "shapes/max_body.h"
 #include "shapes/slider_catalogue.h"
@@ -33,9 +34,27 @@ std::shared_ptr<const MaxBody> max_body_of(Character character);
 void update_max_body(Character character);
 
 // Saves the character's shape as its saved body (presets\<word>_14.ini),
-// through a ".new" file moved over the old one; logs the outcome and clears
-// save pending either way.
+// written whole (whole_file.h); logs the outcome and clears save pending
+// either way.
 bool save_body(Character character, const std::string& data_folder, const LogSink& log = log_now);
+
+// The character's older body file in the data folder itself ("jason_fat_max.ini"),
+// read when it has no saved body, and what is done to a body read from it:
+// each slider is capped where its first control would go above 1.5.
+std::string older_body_name(Character character);
+void cap_older_body(BodyShape& shape, Character character, ReadNotes* notes = nullptr);
+
+struct FoundBody {
+    BodyShape shape;
+    const char* origin = "default"; // "own" for the saved body
+};
+
+// The first of the character's saved body, older body file and default body
+// that loads, with "shape file missing: defaults\..." logged when none does
+// (the shape is then empty). notes_of, when given, has the notes of each file
+// read, by its name in the data folder.
+FoundBody find_body(Character character, const std::string& data_folder,
+                    const LogSink& log = log_now, const NotesOfFile& notes_of = {});
 
 // Each character's body from its saved body, else its older fat_max file,
 // else its default in defaults\; then the MaxBodies and weight factors.

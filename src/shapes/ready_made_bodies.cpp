@@ -40,21 +40,29 @@ std::string ready_made_name(Character character, const std::string& file_name) {
 }
 
 std::vector<ReadyMadeBody> list_ready_made_bodies(Character character,
-                                                  const std::string& data_folder) {
+                                                  const std::string& data_folder,
+                                                  const NotesOfFile& notes_of) {
     std::vector<ReadyMadeBody> bodies;
     for (const std::string& file_name : files_matching(data_path(data_folder, "defaults\\*.ini"))) {
         if (bodies.size() == kMostReadyMadeBodies)
             break;
+        const std::string relative = "defaults\\" + file_name;
+        ReadNotes* notes = notes_for(notes_of, relative);
         std::string name;
         LoadedBody loaded =
-            load_body_file(data_path(data_folder, "defaults\\" + file_name), character, &name);
+            load_body_file(data_path(data_folder, relative), character, &name, notes);
         if (!loaded.ok)
             continue;
         if (name.empty())
             name = ready_made_name(character, file_name);
-        if (name.size() > kLongestReadyMadeName)
+        if (name.size() > kLongestReadyMadeName) {
             name.resize(kLongestReadyMadeName);
-        bodies.push_back({std::move(name), std::move(loaded.shape)});
+            if (notes != nullptr)
+                notes->about("name", "longer than " + std::to_string(kLongestReadyMadeName) +
+                                         " characters: Load a Default shows the first " +
+                                         std::to_string(kLongestReadyMadeName));
+        }
+        bodies.push_back({std::move(name), std::move(loaded.shape), file_name});
     }
     return bodies;
 }

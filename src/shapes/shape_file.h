@@ -4,9 +4,11 @@
 #pragma once
 
 #include "base/character.h"
+#include "persist/read_notes.h"
 #include "shapes/slider_catalogue.h"
 
 #include <string>
+#include <string_view>
 
 namespace ampleform {
 
@@ -16,9 +18,13 @@ struct LoadedBody {
 };
 
 // Reads the character's lines of the file. name_out, when given, receives the
-// file's name= value (empty when it has none).
+// file's name= value (empty when it has none). notes, when given, learn what
+// became of the character's lines.
 LoadedBody load_body_file(const std::string& path, Character character,
-                          std::string* name_out = nullptr);
+                          std::string* name_out = nullptr, ReadNotes* notes = nullptr);
+// The same for the file's text.
+LoadedBody load_body_text(std::string_view text, Character character,
+                          std::string* name_out = nullptr, ReadNotes* notes = nullptr);
 
 // The exact bytes of the character's shape file.
 std::string write_body_file(Character character, const BodyShape& shape);

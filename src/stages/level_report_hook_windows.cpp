@@ -28,10 +28,10 @@ LevelReportHook g_hook;
 constinit CodeHook g_site{kLevelReportThunkSite, kBreakpoint, false,
                           "the level report hook is still in use"};
 
+// Reached through the hook's gate.
 std::uint64_t level_report_hook_body(std::uint32_t owner, std::uint32_t stat, std::uint32_t value,
                                      std::uint64_t fourth) {
     LevelReportHook& hook = g_hook;
-    const InUse inside = g_site.enter();
     // Its work, a faulting record read included, leaves the last error alone.
     if (stat == kFatLevelStat && g_site.in_place()) {
         value = night_level(owner, value, *hook.stages.load(std::memory_order_acquire),
@@ -55,9 +55,10 @@ bool install_level_report_hook(StageModel& stages, const Shared<bool>& enabled) 
         record_watch().use_memory(game_record_memory());
         // The thunk's jump is relative, and both its site and its target are
         // fixed offsets of the image: the bytes are the same wherever it lies.
-        const HookResult result =
-            g_site.install(game_address(kLevelReportThunkSite.offset),
-                           reinterpret_cast<std::uintptr_t>(&level_report_hook_body));
+        const HookResult result = g_site.install(
+            game_address(kLevelReportThunkSite.offset),
+            reinterpret_cast<std::uintptr_t>(&level_report_hook_body),
+            PassTo{reinterpret_cast<std::uintptr_t>(hook.routine.load(std::memory_order_relaxed))});
         if (result != HookResult::done) {
             log_message("fat level report: game+%X isn't what 1.0.2.1 has: the game's level "
                         "can't be held at High",

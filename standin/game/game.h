@@ -72,7 +72,9 @@ class Game {
     void run_frame() { threads_.run_frame(); }
     void start_setter_storm(int threads = 8) { threads_.start_setter_storm(threads); }
     void stop_setter_storm() { threads_.stop_setter_storm(); }
+    // The storm's calls that reached the setter's code, and the calls it made.
     std::uint64_t storm_calls() const { return setter_.storm_calls(); }
+    std::uint64_t storm_calls_made() const { return threads_.storm_calls_made(); }
     // Every call that reached the setter's code, storms' aside.
     std::vector<SetterCall> setter_calls() const { return setter_.calls(); }
     void clear_setter_calls() { setter_.clear_calls(); }

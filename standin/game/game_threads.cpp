@@ -81,13 +81,15 @@ void GameThreads::frame_loop() {
     }
 }
 
-void GameThreads::apply_own_values() const {
+std::size_t GameThreads::apply_own_values() const {
     if (!setter_runs_.load()) {
-        return;
+        return 0;
     }
-    for (const BodyWrite& write : world_.own_value_writes()) {
+    const std::vector<BodyWrite> writes = world_.own_value_writes();
+    for (const BodyWrite& write : writes) {
         setter_.apply(write);
     }
+    return writes.size();
 }
 
 // Every skeleton once, each by whichever worker takes it first.
@@ -145,7 +147,7 @@ void GameThreads::stop_setter_storm() {
 void GameThreads::storm_loop() {
     mark_setter_thread(SetterThread::storm);
     while (storm_running_.load()) {
-        apply_own_values();
+        storm_calls_made_.fetch_add(apply_own_values());
         std::this_thread::yield();
     }
 }

@@ -37,6 +37,8 @@ class GameThreads {
 
     void start_setter_storm(int threads);
     void stop_setter_storm();
+    // The setter calls the storm's threads made, whatever reached the setter.
+    std::uint64_t storm_calls_made() const { return storm_calls_made_.load(); }
 
     // Parks a thread inside the setter or the pose routine at offset bytes
     // past its start (an instruction start within the prologue): the thread
@@ -58,7 +60,8 @@ class GameThreads {
     void frame_loop();
     void storm_loop();
     void pose_loop();
-    void apply_own_values() const;
+    // The number of calls made.
+    std::size_t apply_own_values() const;
     void pose_skeletons();
     void hold_thread(std::uint64_t routine, std::size_t offset);
     static DWORD WINAPI held_thread_main(void* self);
@@ -91,6 +94,7 @@ class GameThreads {
     std::thread frame_thread_;
 
     std::atomic<bool> storm_running_{false};
+    std::atomic<std::uint64_t> storm_calls_made_{0};
     std::vector<std::thread> storm_;
 
     HANDLE held_ = nullptr;

@@ -56,4 +56,12 @@ void write_import(ImportEntry entry, std::uintptr_t value) {
     VirtualProtect(entry, sizeof *entry, protection, &protection);
 }
 
+std::vector<std::uintptr_t> create_file_imports() {
+    std::vector<std::uintptr_t> values;
+    for (const ImportEntry entry :
+         imports_of(GetModuleHandleW(nullptr), "kernel32.dll", "CreateFileW"))
+        values.push_back(*entry);
+    return values;
+}
+
 } // namespace standin

@@ -18,4 +18,8 @@ std::vector<ImportEntry> imports_of(HMODULE module, std::string_view library,
                                     std::string_view function);
 void write_import(ImportEntry entry, std::uintptr_t value);
 
+// What the executable's entries for kernel32's CreateFileW hold now: the
+// imports the game opens its saves through.
+std::vector<std::uintptr_t> create_file_imports();
+
 } // namespace standin

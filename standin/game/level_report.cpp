@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::size_t kJumpSize = 5; // E9 and its displacement
 
+thread_local bool t_storm_thread = false;
+
 // push rbx / sub rsp, 30h, then self as the fifth argument of the C++ part,
 // whose result the routine returns.
 void place_routine(GameImage& image, const void* handler, const void* self) {
@@ -44,6 +46,10 @@ StatRoutine place_thunk(GameImage& image) {
 
 } // namespace
 
+void mark_stat_storm_thread() {
+    t_storm_thread = true;
+}
+
 LevelReport::LevelReport(GameImage& image) {
     place_routine(image, reinterpret_cast<const void*>(&store), this);
     thunk_ = place_thunk(image);
@@ -75,6 +81,10 @@ void LevelReport::clear_calls() {
 
 std::uint64_t LevelReport::store(std::uint32_t owner, std::uint32_t stat, std::uint32_t value,
                                  std::uint64_t fourth, LevelReport* self) {
+    if (t_storm_thread) {
+        self->storm_calls_.fetch_add(1);
+        return kStored;
+    }
     std::lock_guard lock(self->mutex_);
     self->stats_[{owner, stat}] = value;
     self->calls_.push_back({owner, stat, value, fourth});

@@ -7,6 +7,7 @@
 #include "characters.h"
 #include "game_image.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -37,6 +38,10 @@ struct StatCall {
     std::uint64_t fourth;
 };
 
+// The stats a thread marked so sets are counted, not kept: a storm of calls
+// sets more than a test looks at.
+void mark_stat_storm_thread();
+
 class LevelReport {
   public:
     // The routine returns this when it stored the value.
@@ -52,6 +57,8 @@ class LevelReport {
     std::optional<std::uint32_t> stat(std::uint32_t owner, std::uint32_t stat) const;
     std::vector<StatCall> calls() const;
     void clear_calls();
+    // The calls from marked threads that reached the routine.
+    std::uint64_t storm_calls() const { return storm_calls_.load(); }
 
   private:
     static std::uint64_t store(std::uint32_t owner, std::uint32_t stat, std::uint32_t value,
@@ -61,6 +68,7 @@ class LevelReport {
     mutable std::mutex mutex_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> stats_;
     std::vector<StatCall> calls_;
+    std::atomic<std::uint64_t> storm_calls_{0};
 };
 
 } // namespace standin

@@ -58,6 +58,8 @@ class PauseMenu {
 
     // The page built and drawn on a game thread of its own.
     PauseScreen draw(const PauseScene& scene) const;
+    // The same on the calling thread, a game thread that draws pages.
+    PauseScreen draw_here(const PauseScene& scene) const { return build_and_draw(scene); }
     // Game threads drawing the page over and over until stopped, each its own
     // page, as the game draws a page on one thread at a time.
     void start_drawing(int threads, const PauseScene& scene);

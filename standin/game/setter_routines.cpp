@@ -7,7 +7,12 @@
 namespace standin {
 namespace {
 
-thread_local SetterThread current_role = SetterThread::outside;
+struct ThreadRole {
+    SetterThread role = SetterThread::outside;
+    std::size_t storm_line = 0;
+};
+thread_local ThreadRole current;
+std::atomic<std::size_t> g_storm_threads{0};
 
 constexpr Reg kSaved[] = {Reg::r15, Reg::r14, Reg::r13, Reg::r12,
                           Reg::rsi, Reg::rdi, Reg::rbp, Reg::rbx};
@@ -68,7 +73,10 @@ BodySetter place_call_site(GameImage& image, std::uint64_t return_offset) {
 } // namespace
 
 void mark_setter_thread(SetterThread role) {
-    current_role = role;
+    current.role = role;
+    if (role == SetterThread::storm) {
+        current.storm_line = g_storm_threads.fetch_add(1) % kStormLines;
+    }
 }
 
 SetterRoutines::SetterRoutines(GameImage& image, const GameHeap& heap,
@@ -83,6 +91,14 @@ std::uint64_t SetterRoutines::apply(const BodyWrite& write) const {
     const BodySetter site =
         write.site == ApplySite::muscle ? muscle_values_site_ : own_values_site_;
     return site(write.block, write.id, write.value, write.fourth);
+}
+
+std::uint64_t SetterRoutines::storm_calls() const {
+    std::uint64_t calls = 0;
+    for (const StormCount& line : storm_calls_) {
+        calls += line.calls.load();
+    }
+    return calls;
 }
 
 std::vector<SetterCall> SetterRoutines::calls() const {
@@ -102,14 +118,15 @@ float* SetterRoutines::value_slot(std::byte* block, std::uint32_t id, float valu
                                   SetterRoutines* self) {
     float* slot = float_value_slot(block, id);
     self->switches_.run_probe();
-    if (current_role == SetterThread::storm) {
-        self->storm_calls_.fetch_add(1);
+    const ThreadRole& thread = current;
+    if (thread.role == SetterThread::storm) {
+        self->storm_calls_[thread.storm_line].calls.fetch_add(1, std::memory_order_relaxed);
     } else {
         std::lock_guard lock(self->calls_mutex_);
         self->calls_.push_back(
-            {block, id, value, fourth, caller, current_role == SetterThread::game});
+            {block, id, value, fourth, caller, thread.role == SetterThread::game});
     }
-    if (current_role == SetterThread::outside && self->switches_.faults(Routine::body_setter)) {
+    if (thread.role == SetterThread::outside && self->switches_.faults(Routine::body_setter)) {
         return reinterpret_cast<float*>(self->heap_.unmapped_page());
     }
     return slot;

@@ -12,6 +12,7 @@
 #include "routine_switches.h"
 #include "world.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -47,9 +48,11 @@ struct SetterCall {
 };
 
 // Who the current thread is to the setter: the game's own threads never see
-// it fault, and calls from the storm threads are counted, not noted.
+// it fault, and calls from the storm threads are counted, not noted, each
+// storm thread on a line of its own so that they never wait for each other.
 enum class SetterThread { outside, game, storm };
 void mark_setter_thread(SetterThread role);
+inline constexpr std::size_t kStormLines = 64;
 
 class SetterRoutines {
   public:
@@ -60,7 +63,7 @@ class SetterRoutines {
 
     std::vector<SetterCall> calls() const;
     void clear_calls();
-    std::uint64_t storm_calls() const { return storm_calls_.load(); }
+    std::uint64_t storm_calls() const;
 
   private:
     static float* value_slot(std::byte* block, std::uint32_t id, float value, std::uint64_t fourth,
@@ -72,7 +75,10 @@ class SetterRoutines {
     BodySetter muscle_values_site_;
     mutable std::mutex calls_mutex_;
     std::vector<SetterCall> calls_;
-    std::atomic<std::uint64_t> storm_calls_{0};
+    struct alignas(64) StormCount {
+        std::atomic<std::uint64_t> calls{0};
+    };
+    std::array<StormCount, kStormLines> storm_calls_;
 };
 
 } // namespace standin

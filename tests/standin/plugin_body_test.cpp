@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <windows.h>
 
@@ -156,6 +157,29 @@ TEST_F(BodyTest, TheSetterHookKeepsTheGameThreadsLastError) {
     game.set_routine_probe({});
     EXPECT_EQ(seen, kGamesError);
     EXPECT_NEAR(body(kBellyFat), 0.8f, 1e-5) << "the hook did its work";
+}
+
+// The game catches an exception thrown inside its setter, above the hook:
+// the thread leaves the hook by the unwind, and is counted out all the same.
+TEST_F(BodyTest, AThreadUnwoundThroughTheSetterHookIsCountedOut) {
+    play_lucia(kHigh, 6);
+    start();
+    frames(3);
+    const auto setter =
+        reinterpret_cast<standin::BodySetter>(game.address(standin::kBodySetterOffset));
+    game.set_routine_probe([] { throw std::runtime_error("thrown inside the game's setter"); });
+    bool caught = false;
+    try {
+        setter(game.ped(lucia).chain.block, kBellyFat, 0.5f, 0);
+    } catch (const std::runtime_error&) {
+        caught = true;
+    }
+    game.set_routine_probe({});
+    ASSERT_TRUE(caught);
+    host.shutdown();
+    EXPECT_FALSE(logged("unload: the body setter hook is still in use: this copy stays in memory"));
+    host.unload();
+    EXPECT_EQ(GetModuleHandleW(L"Ampleform.asi"), nullptr);
 }
 
 std::uintptr_t g_mod_trampoline = 0;

@@ -23,26 +23,9 @@ std::string written(int slot) {
     return "save slot " + std::to_string(slot) + " written: stages kept with it";
 }
 
-// What the executable's CreateFileW import entries hold now.
-std::vector<std::uintptr_t> create_file_imports() {
-    std::vector<std::uintptr_t> values;
-    for (standin::ImportEntry entry :
-         standin::imports_of(GetModuleHandleW(nullptr), "kernel32.dll", "CreateFileW"))
-        values.push_back(*entry);
-    return values;
-}
-
 std::uintptr_t system_create_file() {
     return reinterpret_cast<std::uintptr_t>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateFileW"));
-}
-
-HMODULE module_of(std::uintptr_t address) {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(address), &module);
-    return module;
 }
 
 class SaveSlotsTest : public GameTest {
@@ -67,14 +50,14 @@ class SaveSlotsTest : public GameTest {
 };
 
 TEST_F(SaveSlotsTest, TheLibraryHooksTheExecutablesImportAsItIsLoadedAndPutsItBackAtUnload) {
-    const std::vector<std::uintptr_t> before = create_file_imports();
+    const std::vector<std::uintptr_t> before = standin::create_file_imports();
     ASSERT_FALSE(before.empty()) << "the stand-in game opens its saves through the import";
     for (std::uintptr_t value : before)
         EXPECT_EQ(value, system_create_file());
 
     load();
-    for (std::uintptr_t value : create_file_imports())
-        EXPECT_EQ(module_of(value), host.module()) << "hooked before the host called anything";
+    for (std::uintptr_t value : standin::create_file_imports())
+        EXPECT_NE(value, system_create_file()) << "hooked before the host called anything";
     ASSERT_EQ(host.init(), 0);
     const std::string line = "save watch: " + std::to_string(before.size()) +
                              " import(s) of CreateFileW in the layer hooked since the plugin "
@@ -87,7 +70,7 @@ TEST_F(SaveSlotsTest, TheLibraryHooksTheExecutablesImportAsItIsLoadedAndPutsItBa
 
     host.shutdown();
     host.unload();
-    EXPECT_EQ(create_file_imports(), before);
+    EXPECT_EQ(standin::create_file_imports(), before);
     EXPECT_TRUE(saves.write_file(L"options")) << "the game's opens still work";
 }
 
@@ -97,9 +80,9 @@ TEST_F(SaveSlotsTest, TheLibraryHooksTheExecutablesImportAsItIsLoadedAndPutsItBa
 using ThrowingTeardownTest = PluginTest;
 
 TEST_F(ThrowingTeardownTest, ShutdownAndUnloadStillLetTheHostGoAndPutTheImportsBack) {
-    const std::vector<std::uintptr_t> before = create_file_imports();
+    const std::vector<std::uintptr_t> before = standin::create_file_imports();
     ASSERT_TRUE(host.load(standin::beside_executable(L"throwing_teardown.asi")));
-    ASSERT_EQ(module_of(create_file_imports().at(0)), host.module());
+    ASSERT_NE(standin::create_file_imports().at(0), system_create_file());
     ASSERT_EQ(host.init(), 0);
 
     host.shutdown();
@@ -109,7 +92,7 @@ TEST_F(ThrowingTeardownTest, ShutdownAndUnloadStillLetTheHostGoAndPutTheImportsB
     EXPECT_EQ(host.log_texts().size(), lines) << "nothing is logged once the host table is gone";
 
     host.unload();
-    EXPECT_EQ(create_file_imports(), before);
+    EXPECT_EQ(standin::create_file_imports(), before);
 }
 
 TEST_F(SaveSlotsTest, ASaveWrittenIntoASlotKeepsBothCharactersStagesInSavesIni) {
@@ -318,7 +301,7 @@ TEST_F(SaveSlotsTest, UnloadWithAFileCallInsideTheSaveHookNeitherPinsNorLogs) {
     host.unload();
     EXPECT_EQ(GetModuleHandleW(L"Ampleform.asi"), nullptr) << "this copy was not pinned";
     EXPECT_EQ(count_logged(starting_with("unload: ")), 0);
-    for (std::uintptr_t value : create_file_imports())
+    for (std::uintptr_t value : standin::create_file_imports())
         EXPECT_EQ(value, system_create_file());
     held.abandon(); // the hook it would return to is gone
 }
@@ -334,7 +317,7 @@ TEST_F(SaveSlotsTest, ShutdownWithAFileCallInsideTheSaveHookKeepsThisCopyInMemor
             count_logged("unload: a file call is still inside the save hook: this copy stays in "
                          "memory"),
             1);
-        for (std::uintptr_t value : create_file_imports())
+        for (std::uintptr_t value : standin::create_file_imports())
             EXPECT_EQ(value, system_create_file());
     } // the held call returns through the hook, still mapped
     host.unload();

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 #include <windows.h>
 
@@ -34,13 +36,15 @@ using Routine = std::uint64_t (*)(std::uint64_t);
 CodeHook* g_hook = nullptr;
 HANDLE g_hold = nullptr; // while set, a call waits inside the hook body on it
 std::atomic<bool> g_held_inside{false};
+bool g_throw = false; // while set, the hook body throws
 std::uintptr_t g_mod_trampoline = 0;
 
 std::uint64_t hook_body(std::uint64_t x) {
-    const InUse inside = g_hook->enter();
     const auto stub = reinterpret_cast<Routine>(g_hook->stub());
     if (!g_hook->in_place())
         return stub(x);
+    if (g_throw)
+        throw std::runtime_error("thrown inside the hook body");
     if (g_hold != nullptr) {
         g_held_inside = true;
         WaitForSingleObject(g_hold, INFINITE);
@@ -62,6 +66,7 @@ class CodeHookTest : public ::testing::Test {
         g_hook = nullptr;
         g_hold = nullptr;
         g_held_inside = false;
+        g_throw = false;
     }
 
     HookResult install() { return hook.install(code.address(), body()); }
@@ -94,6 +99,30 @@ TEST_F(CodeHookTest, LeadsToTheBodyUntilRemovedAndTheStubRunsTheRoutine) {
     EXPECT_EQ(hook.remove().result, HookResult::done) << "nothing left to remove";
     keep_this_copy_if_reached(removal);
     EXPECT_TRUE(host.log.empty());
+}
+
+// The count is the gate's: in before the body, out after it, by a return or
+// by an unwind that a caller above the hook catches.
+TEST_F(CodeHookTest, TheGateCountsACallInWhileInsideAndOutByReturnOrUnwind) {
+    ASSERT_EQ(install(), HookResult::done);
+    EXPECT_EQ(hook.use().threads_inside(), 0);
+    g_hold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread caller([this] { call(5); });
+    while (!g_held_inside.load())
+        Sleep(1);
+    EXPECT_EQ(hook.use().threads_inside(), 1);
+    SetEvent(g_hold);
+    caller.join();
+    CloseHandle(g_hold);
+    g_hold = nullptr;
+    EXPECT_EQ(hook.use().threads_inside(), 0);
+
+    g_throw = true;
+    EXPECT_THROW(call(5), std::runtime_error);
+    EXPECT_EQ(hook.use().threads_inside(), 0) << "counted out by the unwind";
+    g_throw = false;
+    EXPECT_EQ(call(5), 1016u) << "and the hook works on";
+    EXPECT_EQ(hook.remove().result, HookResult::done);
 }
 
 TEST_F(CodeHookTest, ASiteOfAnotherBuildIsLeftAlone) {

@@ -1,4 +1,5 @@
 #include "clothes/garments_file.h"
+#include "support/full_disk.h"
 #include "support/temp_folder.h"
 
 #include <cmath>
@@ -141,6 +142,18 @@ TEST(GarmentsFile, AFileThatCannotBeWrittenIsTriedAgain) {
     store.set_value("k", GarmentField::size, 1);
     write_garments_file(folder.file("missing folder") + "/", store);
     EXPECT_TRUE(store.changed());
+}
+
+TEST(GarmentsFile, AWriteThatFailsOnItsLastByteLeavesTheOldFile) {
+    const testing::TempFolder folder;
+    GarmentStore store;
+    write_garments_file(folder.data_folder(), store);
+    const std::string old_file = folder.read("garments.ini");
+    store.set_value("k", GarmentField::size, 1);
+    const testing::FullDisk disk(garments_file_text(store.copy()).size() - 1);
+    write_garments_file(folder.data_folder(), store);
+    EXPECT_TRUE(store.changed());
+    EXPECT_EQ(folder.read("garments.ini"), old_file);
 }
 
 TEST(GarmentsFile, AMissingFileGivesNoGarments) {

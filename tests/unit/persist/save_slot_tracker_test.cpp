@@ -1,6 +1,7 @@
 #include "core/state_store.h"
 #include "persist/save_slot_tracker.h"
 #include "persist/state_file.h"
+#include "support/full_disk.h"
 #include "support/recording_host.h"
 #include "support/temp_folder.h"
 
@@ -384,6 +385,35 @@ TEST_F(SaveSlotTrackerTest, AWriteThatCannotReachTheFileIsLoggedAndKept) {
     step({write_at(3, 2000)}, 2000);
     EXPECT_EQ(saves_file(), std::string(kHeaderLine) + "2.jason=1,0\r\n3.jason=1,0\r\n" +
                                 "5.jason=0,2\r\n2.lucia=2,4\r\n3.lucia=2,4\r\n5.lucia=3,1\r\n");
+}
+
+// The slots stay unsaved until a write gets through: the steps try again
+// every 2 seconds on the clock, and the teardown once more.
+TEST_F(SaveSlotTrackerTest, AFileNotWrittenIsTriedAgainEveryTwoSecondsAndAtTheEnd) {
+    const std::string kept = saves_file();
+    const std::string with_slot_2 = std::string(kHeaderLine) + "2.jason=1,0\r\n5.jason=0,2\r\n" +
+                                    "2.lucia=2,4\r\n5.lucia=3,1\r\n";
+    {
+        const testing::FullDisk disk(with_slot_2.size() - 1);
+        step({write_at(2, 1000)}, 1000, 10.0);
+        EXPECT_EQ(saves_file(), kept);
+        step({}, 2000, 11.9);
+    }
+    step({}, 3000, 11.9);
+    EXPECT_EQ(saves_file(), kept) << "not before 2 seconds";
+    step({}, 4000, 12.0);
+    EXPECT_EQ(saves_file(), with_slot_2);
+
+    std::filesystem::remove(folder.path() / "saves.ini");
+    std::filesystem::create_directory(folder.path() / "saves.ini");
+    step({write_at(3, 5000)}, 5000, 13.0);
+    std::filesystem::remove(folder.path() / "saves.ini");
+    tracker.write_if_unsaved();
+    EXPECT_NE(saves_file().find("3.lucia=2,4\r\n"), std::string::npos);
+    std::filesystem::remove(folder.path() / "saves.ini");
+    tracker.write_if_unsaved();
+    step({}, 9000, 20.0);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "saves.ini")) << "written, so left alone";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "persist/saves_file.h"
+#include "support/full_disk.h"
 #include "support/temp_folder.h"
 
 #include <filesystem>
@@ -62,6 +63,14 @@ TEST(SavesFile, WriteFailsWhereNoFileCanBeMade) {
     EXPECT_FALSE(write_saves_file((folder.path() / "absent" / "").string(), sample_stages()));
     std::filesystem::create_directory(folder.path() / "saves.ini");
     EXPECT_FALSE(write_saves_file(folder.data_folder(), sample_stages()));
+}
+
+TEST(SavesFile, AWriteThatFailsOnItsLastByteLeavesTheOldFile) {
+    const testing::TempFolder folder;
+    ASSERT_TRUE(write_saves_file(folder.data_folder(), SlotStages{}));
+    const testing::FullDisk disk(saves_file_text(sample_stages()).size() - 1);
+    EXPECT_FALSE(write_saves_file(folder.data_folder(), sample_stages()));
+    EXPECT_EQ(folder.read("saves.ini"), kHeaderLine);
 }
 
 TEST(SavesFile, MissingOrUnreadableFileGivesNoSlots) {

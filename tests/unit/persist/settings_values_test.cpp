@@ -135,5 +135,44 @@ TEST(RealValueReading, DecimalPointDoesNotFollowTheLocale) {
     EXPECT_EQ(with_comma, 1.0f);
 }
 
+// How much of a value each conversion takes, as the check tells players.
+TEST(NumberFits, SayWhetherTheWholeValueIsTheNumber) {
+    struct Case {
+        NumberFit (*fit)(const std::string&);
+        const char* text;
+        NumberFit expected;
+    };
+    constexpr NumberFit whole = NumberFit::whole, after = NumberFit::text_after,
+                        none = NumberFit::none;
+    const Case cases[] = {
+        {decimal_fit, "13", whole},
+        {decimal_fit, " -3 \t", whole},
+        {decimal_fit, "99999999999999999999", whole},
+        {decimal_fit, "2x", after},
+        {decimal_fit, "3.9", after},
+        {decimal_fit, "abc", none},
+        {decimal_fit, "", none},
+        {decimal_fit, "--3", none},
+        {hex_fit, "7FF6A0B01000", whole},
+        {hex_fit, "0x1f ", whole},
+        {hex_fit, "1g", after},
+        {hex_fit, "0x", after},
+        {hex_fit, "0xg", after},
+        {hex_fit, "zz", none},
+        {real_fit, "12.5", whole},
+        {real_fit, "-1e3", whole},
+        {real_fit, "0x1p3", whole},
+        {real_fit, "inf", whole},
+        {real_fit, "nan", whole},
+        {real_fit, "1e999", whole},
+        {real_fit, "80 %", after},
+        {real_fit, "0x", after},
+        {real_fit, "big", none},
+        {real_fit, "--1", none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.fit(c.text), c.expected) << c.text;
+}
+
 } // namespace
 } // namespace ampleform

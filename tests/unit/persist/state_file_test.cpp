@@ -1,4 +1,5 @@
 #include "persist/state_file.h"
+#include "support/full_disk.h"
 #include "support/temp_folder.h"
 
 #include <cstdint>
@@ -165,19 +166,16 @@ TEST(StateFile, WriteFailsWhereNoFileCanBeMade) {
     EXPECT_FALSE(write_state_file(folder.data_folder(), sample_state()));
 }
 
-// The bytes only reach a full device when the stream is flushed on closing.
+// A full disk takes the first bytes, or none: the old file stays as it was.
 TEST(StateFile, WriteFailsWhenTheDeviceIsFull) {
-    const std::filesystem::path full_device = "/dev/full";
-    std::error_code error;
-    if (!std::filesystem::exists(full_device, error)) {
-        GTEST_SKIP() << "no full device here";
-    }
     const testing::TempFolder folder;
-    std::filesystem::create_symlink(full_device, folder.path() / "state.ini", error);
-    if (error) {
-        GTEST_SKIP() << "no symbolic links here";
+    ASSERT_TRUE(write_state_file(folder.data_folder(), StoredState{}));
+    const std::string text = state_file_text(sample_state());
+    for (const std::size_t room : {std::size_t{0}, text.size() - 1}) {
+        const testing::FullDisk disk(room);
+        EXPECT_FALSE(write_state_file(folder.data_folder(), sample_state())) << room;
+        EXPECT_EQ(folder.read("state.ini"), state_file_text(StoredState{})) << room;
     }
-    EXPECT_FALSE(write_state_file(folder.data_folder(), sample_state()));
 }
 
 } // namespace
