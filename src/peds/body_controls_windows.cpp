@@ -6,12 +6,16 @@
 #include "game/layout.h"
 #include "game/natives.h"
 #include "game/offsets.h"
+#include "peds/body_table.h"
 #include "peds/setter_hook.h"
 #include "shapes/slider_catalogue.h"
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
+#include <initializer_list>
+#include <span>
 #include <utility>
 
 namespace ampleform {
@@ -20,6 +24,26 @@ namespace {
 constexpr std::uint32_t kMaxControlEntries = 50000;
 // Each slider row drives a first control and at most a second.
 constexpr std::size_t kMostSliderControls = 2 * kSliderCount;
+
+// The slider table's controls in ascending id order.
+std::span<const SliderControl* const> slider_controls_by_id() {
+    static const auto order = [] {
+        std::array<const SliderControl*, kMostSliderControls> controls{};
+        std::bitset<kMostSliderControls> taken;
+        std::size_t count = 0;
+        for (const SliderRow& row : slider_rows())
+            for (const ControlId id : {row.first, row.second})
+                if (const SliderControl* control = slider_control(id);
+                    control != nullptr && !taken.test(control->index)) {
+                    taken.set(control->index);
+                    controls[count++] = control;
+                }
+        std::sort(controls.begin(), controls.begin() + static_cast<std::ptrdiff_t>(count),
+                  [](const SliderControl* a, const SliderControl* b) { return a->id < b->id; });
+        return std::pair{controls, count};
+    }();
+    return {order.first.data(), order.second};
+}
 
 // The object's component of type t, or 0.
 std::uintptr_t component(std::uintptr_t object, std::uint8_t type) {
@@ -89,32 +113,28 @@ bool read_controls(std::uintptr_t block, ControlValues& values) {
         values.clear();
         return false;
     }
-    // The last value read of each control, gathered first so that the map
-    // is filled again in id order with the entries it has.
-    std::array<std::pair<ControlId, float>, kMostSliderControls> read;
-    std::size_t held = 0;
+    // The last value read of each control, by its number, so that the map is
+    // filled again in id order with the entries it has.
+    std::array<float, kMostSliderControls> by_number;
+    std::bitset<kMostSliderControls> read;
     for (std::uint32_t i = 0; i < count; ++i) {
         ControlEntry entry;
         if (!safe_read(table + sizeof entry * i, &entry, sizeof entry))
             break;
-        if (entry.tag != kFloatControlTag || slider_of_control(entry.id) == nullptr)
+        const SliderControl* control = slider_control(entry.id);
+        if (entry.tag != kFloatControlTag || control == nullptr)
             continue;
         float value = 0;
-        if (!read_value(array + sizeof value * entry.value_index, value) || !std::isfinite(value))
-            continue;
-        const auto end = read.begin() + static_cast<std::ptrdiff_t>(held);
-        if (const auto same = std::find_if(
-                read.begin(), end, [&](const auto& pair) { return pair.first == entry.id; });
-            same != end)
-            same->second = value;
-        else if (held < read.size())
-            read[held++] = {entry.id, value};
+        if (read_value(array + sizeof value * entry.value_index, value) && std::isfinite(value)) {
+            by_number[control->index] = value;
+            read.set(control->index);
+        }
     }
-    std::sort(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(held));
     ControlRefill refill(values);
-    for (std::size_t i = 0; i < held; ++i)
-        refill.put(read[i].first, read[i].second);
-    return held > 0;
+    for (const SliderControl* control : slider_controls_by_id())
+        if (read.test(control->index))
+            refill.put(control->id, by_number[control->index]);
+    return read.any();
 }
 
 bool set_control(std::uintptr_t block, ControlId id, float value) {
