@@ -30,6 +30,8 @@ struct TickState {
     std::uintptr_t last_ped_seen = 0;
     // The played character's twins and the other character's peds.
     FollowedPeds followed;
+    // What the frame reads each body into and works its values out in.
+    BodyMaps maps;
     // When the game's writes to a ped nobody follows last made a search due.
     double search_reset = -1;
 

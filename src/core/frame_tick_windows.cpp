@@ -102,12 +102,12 @@ std::vector<RecordPointer> records_in_order(TickState& tick) {
 }
 
 // The ped's garments may hold its love handles in.
-ControlValues body_values(const Plugin& state, Character character, int stage,
-                          const ControlValues& own, std::uintptr_t ped) {
-    const StageRecord& record = state.stages.records[character];
-    const float hold_in = state.clothes.love_hold_in(ped) / 100.0f;
-    return stage_body_values(stage, own, hold_in, record.vanilla, record.reference,
-                             *max_body_of(character));
+void body_values(const Plugin& state, Character character, int stage, const PedRecord& record,
+                 ControlValues& values) {
+    const StageRecord& stages = state.stages.records[character];
+    const float hold_in = state.clothes.love_hold_in(record.ped) / 100.0f;
+    stage_body_values(stage, record.own, hold_in, stages.vanilla, stages.reference,
+                      *max_body_of(character), values);
 }
 
 void run_body_check_when_due(TickState& tick, Plugin& state, Character character) {
@@ -168,20 +168,18 @@ void shape_followed_peds(TickState& tick, Plugin& state, Character character, in
         tick.search_reset = tick.clock;
     }
     search_peds(followed, {character, tick.played, state.stages, tick.past, tick.clock}, game);
-    shape_twins(
-        followed.twins, tick.clock,
-        [&](const PedRecord& twin) {
-            return body_values(state, character, stage, twin.own, twin.ped);
-        },
-        game);
+    const BodyValuesOf twin_values = [&](const PedRecord& twin, ControlValues& values) {
+        body_values(state, character, stage, twin, values);
+    };
+    Shaping for_twins{tick.clock, twin_values, game, tick.maps};
+    shape_twins(followed.twins, for_twins);
     const Character other = other_character(character);
     const int other_stage = state.stages.shown_stage(other);
-    refresh_other_character_peds(
-        followed, other, tick.clock,
-        [&](const PedRecord& record) {
-            return body_values(state, other, other_stage, record.own, record.ped);
-        },
-        game);
+    const BodyValuesOf other_values = [&](const PedRecord& record, ControlValues& values) {
+        body_values(state, other, other_stage, record, values);
+    };
+    Shaping for_others{tick.clock, other_values, game, tick.maps};
+    refresh_other_character_peds(followed, other, for_others);
 }
 
 // The played ped, then each twin, at the played stage; then each of the
@@ -200,7 +198,7 @@ std::vector<ClothesEntry> clothes_list(const TickState& tick, const Plugin& stat
 void shape_peds(TickState& tick, Plugin& state, Character character) {
     PedRecord& played = tick.played;
     played.block = find_body_block(played.ped);
-    ControlValues current;
+    ControlValues& current = tick.maps.current;
     if (played.block == 0 || !read_controls(played.block, current))
         return;
 
@@ -225,9 +223,8 @@ void shape_peds(TickState& tick, Plugin& state, Character character) {
     }
 
     const int stage = state.stages.shown_stage(character);
-    apply_body_values(played, played.block, current,
-                      body_values(state, character, stage, played.own, played.ped),
-                      game_control_setter());
+    body_values(state, character, stage, played, tick.maps.values);
+    apply_body_values(played, played.block, current, tick.maps.values, game_control_setter());
     shape_followed_peds(tick, state, character, stage, game);
     fit_clothes_of(state, clothes_list(tick, state, character, stage), tick.clock);
 

@@ -6,15 +6,44 @@
 #include "game/layout.h"
 #include "game/natives.h"
 #include "game/offsets.h"
+#include "peds/body_table.h"
 #include "peds/setter_hook.h"
 #include "shapes/slider_catalogue.h"
 
+#include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
+#include <initializer_list>
+#include <span>
+#include <utility>
 
 namespace ampleform {
 namespace {
 
 constexpr std::uint32_t kMaxControlEntries = 50000;
+// Each slider row drives a first control and at most a second.
+constexpr std::size_t kMostSliderControls = 2 * kSliderCount;
+
+// The slider table's controls in ascending id order.
+std::span<const SliderControl* const> slider_controls_by_id() {
+    static const auto order = [] {
+        std::array<const SliderControl*, kMostSliderControls> controls{};
+        std::bitset<kMostSliderControls> taken;
+        std::size_t count = 0;
+        for (const SliderRow& row : slider_rows())
+            for (const ControlId id : {row.first, row.second})
+                if (const SliderControl* control = slider_control(id);
+                    control != nullptr && !taken.test(control->index)) {
+                    taken.set(control->index);
+                    controls[count++] = control;
+                }
+        std::sort(controls.begin(), controls.begin() + static_cast<std::ptrdiff_t>(count),
+                  [](const SliderControl* a, const SliderControl* b) { return a->id < b->id; });
+        return std::pair{controls, count};
+    }();
+    return {order.first.data(), order.second};
+}
 
 // The object's component of type t, or 0.
 std::uintptr_t component(std::uintptr_t object, std::uint8_t type) {
@@ -76,24 +105,36 @@ std::uintptr_t find_body_block(std::uintptr_t ped) {
 }
 
 bool read_controls(std::uintptr_t block, ControlValues& values) {
-    values.clear();
     std::uintptr_t table = 0, array = 0;
     std::uint32_t count = 0;
     if (!read_pointer(block + kBlockControlTableField, table) ||
         !read_value(block + kBlockControlCountField, count) || count < 1 ||
-        count > kMaxControlEntries || !read_pointer(block + kBlockValueArrayField, array))
+        count > kMaxControlEntries || !read_pointer(block + kBlockValueArrayField, array)) {
+        values.clear();
         return false;
+    }
+    // The last value read of each control, by its number, so that the map is
+    // filled again in id order with the entries it has.
+    std::array<float, kMostSliderControls> by_number;
+    std::bitset<kMostSliderControls> read;
     for (std::uint32_t i = 0; i < count; ++i) {
         ControlEntry entry;
         if (!safe_read(table + sizeof entry * i, &entry, sizeof entry))
             break;
-        if (entry.tag != kFloatControlTag || slider_of_control(entry.id) == nullptr)
+        const SliderControl* control = slider_control(entry.id);
+        if (entry.tag != kFloatControlTag || control == nullptr)
             continue;
         float value = 0;
-        if (read_value(array + sizeof value * entry.value_index, value) && std::isfinite(value))
-            values[entry.id] = value;
+        if (read_value(array + sizeof value * entry.value_index, value) && std::isfinite(value)) {
+            by_number[control->index] = value;
+            read.set(control->index);
+        }
     }
-    return !values.empty();
+    ControlRefill refill(values);
+    for (const SliderControl* control : slider_controls_by_id())
+        if (read.test(control->index))
+            refill.put(control->id, by_number[control->index]);
+    return read.any();
 }
 
 bool set_control(std::uintptr_t block, ControlId id, float value) {

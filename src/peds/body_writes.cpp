@@ -23,13 +23,20 @@ bool is_fat_row_control(ControlId id) {
 
 bool check_game_writes(PedRecord& record, const ControlValues& current, double clock) {
     bool changed = false;
+    // All three maps are in id order: each is walked once beside the current values.
+    auto written = record.written.begin();
+    auto own = record.own.begin();
     for (const auto& [id, value] : current) {
-        const auto written = record.written.find(id);
-        if (written == record.written.end()) {
-            const auto own = record.own.find(id);
-            if (own == record.own.end() || std::fabs(own->second - value) > kSameOwnValue)
+        while (written != record.written.end() && written->first < id)
+            ++written;
+        while (own != record.own.end() && own->first < id)
+            ++own;
+        const bool own_held = own != record.own.end() && own->first == id;
+        if (written == record.written.end() || written->first != id) {
+            if (!own_held || std::fabs(own->second - value) > kSameOwnValue)
                 changed = true;
-            record.own[id] = value;
+            own = own_held ? own : record.own.emplace_hint(own, id, value);
+            own->second = value;
             continue;
         }
         if (std::fabs(written->second - value) <= kSameWrittenValue)
@@ -39,7 +46,8 @@ bool check_game_writes(PedRecord& record, const ControlValues& current, double c
             std::fabs(before->second - value) <= kSameWrittenValue)
             continue;
         // The game overwrote the plug-in's value: it is the game's own value now.
-        record.own[id] = value;
+        own = own_held ? own : record.own.emplace_hint(own, id, value);
+        own->second = value;
         Strike& strike = record.strikes[id];
         if (clock - strike.window_start > kStrikeWindow) {
             strike.count = 0;

@@ -12,39 +12,37 @@ constexpr double kOthersRefreshInterval = 0.25;
 
 // The record follows the block; a body that can't be read is left for the
 // next frame.
-void shape_followed(PedRecord& record, std::uintptr_t block, double clock,
-                    const BodyValuesOf& values_of, PedGame& game) {
+void shape_followed(PedRecord& record, std::uintptr_t block, Shaping& shaping) {
     record.block = block;
-    ControlValues current;
-    if (block == 0 || !game.read_controls(block, current))
+    ControlValues& current = shaping.maps.current;
+    if (block == 0 || !shaping.game.read_controls(block, current))
         return;
-    check_game_writes(record, current, clock);
-    apply_body_values(record, block, current, values_of(record), game.control_setter());
+    check_game_writes(record, current, shaping.clock);
+    shaping.values_of(record, shaping.maps.values);
+    apply_body_values(record, block, current, shaping.maps.values, shaping.game.control_setter());
 }
 
 } // namespace
 
-void shape_twins(std::vector<PedRecord>& twins, double clock, const BodyValuesOf& values_of,
-                 PedGame& game) {
+void shape_twins(std::vector<PedRecord>& twins, Shaping& shaping) {
     for (PedRecord& twin : twins)
-        shape_followed(twin, game.find_body_block(twin.ped), clock, values_of, game);
+        shape_followed(twin, shaping.game.find_body_block(twin.ped), shaping);
 }
 
-void refresh_other_character_peds(FollowedPeds& peds, Character other, double clock,
-                                  const BodyValuesOf& values_of, PedGame& game) {
-    const bool all_due = clock >= peds.others_refresh;
+void refresh_other_character_peds(FollowedPeds& peds, Character other, Shaping& shaping) {
+    const bool all_due = shaping.clock >= peds.others_refresh;
     if (all_due)
-        peds.others_refresh = clock + kOthersRefreshInterval;
+        peds.others_refresh = shaping.clock + kOthersRefreshInterval;
     for (auto record = peds.others.begin(); record != peds.others.end();) {
-        if (game.model_pointer(record->ped) != record->model) {
+        if (shaping.game.model_pointer(record->ped) != record->model) {
             log_message("%s's ped %llX gone", character_name(other),
                         static_cast<unsigned long long>(record->ped));
             record = peds.others.erase(record);
             continue;
         }
-        const std::uintptr_t block = game.find_body_block(record->ped);
+        const std::uintptr_t block = shaping.game.find_body_block(record->ped);
         if (all_due || block != record->block)
-            shape_followed(*record, block, clock, values_of, game);
+            shape_followed(*record, block, shaping);
         ++record;
     }
 }

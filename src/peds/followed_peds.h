@@ -29,19 +29,33 @@ struct FollowedPeds {
     double others_refresh = 0;
 };
 
-// The body values a followed ped is brought to now, from its record.
-using BodyValuesOf = std::function<ControlValues(const PedRecord& record)>;
+// Fills values with the body values a followed ped is brought to now, from
+// its record.
+using BodyValuesOf = std::function<void(const PedRecord& record, ControlValues& values)>;
+
+// The maps a frame reads a body into and works its values out in, kept from
+// frame to frame so that their entries are used again.
+struct BodyMaps {
+    ControlValues current;
+    ControlValues values;
+};
+
+// What shaping the followed peds takes in a frame.
+struct Shaping {
+    double clock;
+    const BodyValuesOf& values_of;
+    PedGame& game;
+    BodyMaps& maps;
+};
 
 // Every frame: each twin whose block and controls read is brought to its
 // values.
-void shape_twins(std::vector<PedRecord>& twins, double clock, const BodyValuesOf& values_of,
-                 PedGame& game);
+void shape_twins(std::vector<PedRecord>& twins, Shaping& shaping);
 
 // Every frame: a ped of the other character whose model changed is dropped
 // ("%s's ped %llX gone"); the others are refreshed, every one each quarter
 // of a second and in between those whose body block moved.
-void refresh_other_character_peds(FollowedPeds& peds, Character other, double clock,
-                                  const BodyValuesOf& values_of, PedGame& game);
+void refresh_other_character_peds(FollowedPeds& peds, Character other, Shaping& shaping);
 
 // Puts the game's own values back: a twin's on its block now, one of the
 // other character's on its block now unless its model changed.

@@ -18,28 +18,37 @@ float value_or(const ControlValues& values, ControlId id, float fallback) {
 }
 
 // The game's own body of a level, on the controls the ped has.
-ControlValues level_body(const ControlValues& own, const ControlValues& level) {
-    ControlValues values;
+void level_body(const ControlValues& own, const ControlValues& level, ControlRefill& refill) {
     for (const auto& [control, value] : level)
         if (own.contains(control))
-            values[control] = clamp_body_value(value);
-    return values;
+            refill.put(control, clamp_body_value(value));
 }
 
 } // namespace
 
 ControlValues stage_body_values(int stage, const ControlValues& own, float hold_in, int vanilla,
                                 const ReferenceBodies& reference, const MaxBody& max_body) {
+    ControlValues values;
+    stage_body_values(stage, own, hold_in, vanilla, reference, max_body, values);
+    return values;
+}
+
+void stage_body_values(int stage, const ControlValues& own, float hold_in, int vanilla,
+                       const ReferenceBodies& reference, const MaxBody& max_body,
+                       ControlValues& values) {
+    ControlRefill refill(values);
     if (stage < 0)
-        return {};
-    if (stage <= kMax)
-        return stage == vanilla ? ControlValues{} : level_body(own, reference[stage]);
+        return;
+    if (stage <= kMax) {
+        if (stage != vanilla)
+            level_body(own, reference[stage], refill);
+        return;
+    }
     if (!max_body.loaded)
-        return {};
+        return;
 
     const ControlValues& game_max = reference[kMax];
     const float fraction = stage_fraction(stage);
-    ControlValues values;
     for (const auto& [control, own_value] : own) {
         const SliderRow* row = slider_of_control(control);
         float value = 0;
@@ -59,9 +68,8 @@ ControlValues stage_body_values(int stage, const ControlValues& own, float hold_
         }
         value = clamp_body_value(value);
         if (std::fabs(value - own_value) > kSameValue)
-            values[control] = value;
+            refill.put(control, value);
     }
-    return values;
 }
 
 } // namespace ampleform

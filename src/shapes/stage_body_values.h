@@ -18,5 +18,10 @@ inline constexpr ControlId kLoveHandlesControl = 0xB0C81E7F;
 // vanilla, reference and max_body are those of the ped's character.
 ControlValues stage_body_values(int stage, const ControlValues& own, float hold_in, int vanilla,
                                 const ReferenceBodies& reference, const MaxBody& max_body);
+// The same into values (another map than own), filled again: the tick's
+// form, which keeps one map from frame to frame.
+void stage_body_values(int stage, const ControlValues& own, float hold_in, int vanilla,
+                       const ReferenceBodies& reference, const MaxBody& max_body,
+                       ControlValues& values);
 
 } // namespace ampleform

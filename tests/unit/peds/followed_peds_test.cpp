@@ -20,9 +20,9 @@ constexpr std::uintptr_t kLuciaModel = 0x30001000;
 
 // Every followed ped is brought to the same values here.
 const ControlValues kStageValues = {{kBellyFat, 0.8f}};
-ControlValues stage_values(const PedRecord&) {
-    return kStageValues;
-}
+const BodyValuesOf kValuesOf = [](const PedRecord&, ControlValues& values) {
+    values = kStageValues;
+};
 
 std::string hex(std::uintptr_t value) {
     char text[24];
@@ -44,10 +44,19 @@ class FollowedPedsTest : public ::testing::Test {
         return game.put_ped(slot, model, {{kBellyFat, 0.3f}, {kNeckFat, 0.2f}});
     }
     float belly(std::uintptr_t ped) { return game.body(ped).at(kBellyFat); }
+    void shape_twins_at(double clock) {
+        Shaping shaping{clock, kValuesOf, game, maps};
+        shape_twins(peds.twins, shaping);
+    }
+    void refresh_others_at(double clock) {
+        Shaping shaping{clock, kValuesOf, game, maps};
+        refresh_other_character_peds(peds, Character::jason, shaping);
+    }
 
     testing::RecordingHost host;
     FakePedGame game;
     FollowedPeds peds;
+    BodyMaps maps;
 };
 
 // The other character's peds are refreshed every quarter of a second; in
@@ -72,7 +81,7 @@ TEST_F(FollowedPedsTest, TheOtherCharactersPedsAreRefreshedEachQuarterSecondOrWh
             game.body(jason)[kBellyFat] = 0.3f;
         if (step.game_then == Game::moves_the_block)
             game.move_block(jason);
-        refresh_other_character_peds(peds, Character::jason, step.clock, stage_values, game);
+        refresh_others_at(step.clock);
         EXPECT_FLOAT_EQ(belly(jason), step.refreshed ? 0.8f : 0.3f);
         ASSERT_EQ(peds.others.size(), 1u);
         EXPECT_EQ(peds.others.front().block, game.find_body_block(jason));
@@ -85,7 +94,7 @@ TEST_F(FollowedPedsTest, AnOtherCharactersPedWhoseModelChangedIsGone) {
     const std::uintptr_t going = add_ped(3, kJasonModel);
     peds.others = {record_of(game, staying), record_of(game, going)};
     game.peds.at(going).model = kLuciaModel;
-    refresh_other_character_peds(peds, Character::jason, 0, stage_values, game);
+    refresh_others_at(0);
     ASSERT_EQ(peds.others.size(), 1u);
     EXPECT_EQ(peds.others.front().ped, staying);
     EXPECT_EQ(host.log, std::vector<std::string>{"Jason's ped " + hex(going) + " gone"});
@@ -100,7 +109,7 @@ TEST_F(FollowedPedsTest, EachTwinWithABodyIsShapedEveryFrameAndOneWithoutIsLeftF
     game.peds.at(blockless).block = 0;
     for (double clock : {0.0, 0.02, 0.04}) {
         game.body(twin)[kBellyFat] = 0.35f; // the game's own body, each frame
-        shape_twins(peds.twins, clock, stage_values, game);
+        shape_twins_at(clock);
         EXPECT_FLOAT_EQ(belly(twin), 0.8f);
     }
     EXPECT_FLOAT_EQ(peds.twins[0].own.at(kBellyFat), 0.35f);
@@ -108,7 +117,7 @@ TEST_F(FollowedPedsTest, EachTwinWithABodyIsShapedEveryFrameAndOneWithoutIsLeftF
     EXPECT_FLOAT_EQ(game.blocks.at(block).at(kBellyFat), 0.3f);
 
     game.peds.at(blockless).block = block;
-    shape_twins(peds.twins, 0.06, stage_values, game);
+    shape_twins_at(0.06);
     EXPECT_FLOAT_EQ(belly(blockless), 0.8f);
     EXPECT_EQ(peds.twins[1].block, block);
 }
@@ -121,8 +130,8 @@ TEST_F(FollowedPedsTest, BodiesGoBackOnTheBlocksThePedsHaveNow) {
     const std::uintptr_t changed = add_ped(3, kJasonModel);
     peds.twins = {record_of(game, twin)};
     peds.others = {record_of(game, jason), record_of(game, changed)};
-    shape_twins(peds.twins, 0, stage_values, game);
-    refresh_other_character_peds(peds, Character::jason, 0, stage_values, game);
+    shape_twins_at(0);
+    refresh_others_at(0);
     const std::uintptr_t moved = game.move_block(twin);
     game.peds.at(changed).model = kLuciaModel;
     game.calls.clear();
