@@ -71,10 +71,8 @@ std::vector<std::uint64_t> pieces_of(const standin::SkeletonView& view) {
 
 // A record of a move entry for each garment bone, as a rebuild makes it.
 void fill_record(ampleform::FitRecord& record, const standin::SkeletonView& view) {
-    record.pose_object = reinterpret_cast<std::uintptr_t>(view.pose_object);
-    record.bone_count = static_cast<std::int32_t>(view.bones);
-    record.skeleton_hash = ampleform::skeleton_hash(pieces_of(view));
-    record.entry_count = 0;
+    record.begin(reinterpret_cast<std::uintptr_t>(view.pose_object),
+                 ampleform::skeleton_hash(pieces_of(view)), static_cast<std::int32_t>(view.bones));
     for (std::size_t bone = 0; bone < view.setups.size(); ++bone) {
         const standin::BoneSetup& setup = view.setups[bone];
         if (setup.name.starts_with("gm_"))
@@ -168,7 +166,8 @@ int run() {
     ampleform::GarmentStore store;
     store.set_value(kKey, ampleform::GarmentField::size, 5);
     ampleform::GameClothes game_side(store);
-    ampleform::ClothesFit fit(ampleform::pose_tables(), ampleform::fit_counters());
+    ampleform::ClothesFit fit(ampleform::pose_tables(), ampleform::fit_counters(),
+                              ampleform::fit_states());
     ampleform::FitSettings settings;
     settings.played = ampleform::Character::lucia;
     settings.bodies[ampleform::Character::jason] = std::make_shared<ampleform::MaxBody>();

@@ -46,6 +46,31 @@ std::optional<float> arm_gap_cm(const FitSettings& settings, Character character
     return gap;
 }
 
+// The skeletons a rebuild must not take a state from: those it fits now and
+// those the poses may still be working on.
+std::vector<std::uintptr_t> skeletons_in_use(const std::vector<FitCandidate>& candidates,
+                                             const PoseTable* published) {
+    std::vector<std::uintptr_t> in_use;
+    for (const FitCandidate& candidate : candidates)
+        in_use.push_back(candidate.pose_object);
+    if (published != nullptr)
+        for (const FitRecord& record : published->in_use())
+            in_use.push_back(record.pose_object);
+    return in_use;
+}
+
+// The arms' amounts of the character's body at the candidate's stage.
+void set_arm_amounts(FitRecord& record, const MaxBody& body, int stage) {
+    constexpr float kRadiansPerDegree = 0.017453292f;
+    const float fraction = stage_fraction(stage);
+    record.shoulder_width = fraction * body.shoulder_width * 0.01f;
+    record.arms_out = fraction * body.arms_out * kRadiansPerDegree;
+}
+
+bool moves_arms(const FitRecord& record) {
+    return record.shoulder_width != 0 || record.arms_out > 0 || record.arm_gap > kArmGapOff;
+}
+
 float belly_percent(const FitSettings& settings, Character character, int stage) {
     const MaxBody& body = *settings.bodies[character];
     if (!settings.belly_physics || stage < kFirstFittedStage || !body.loaded)
@@ -155,19 +180,20 @@ void ClothesFit::rebuild(const std::vector<FitCandidate>& candidates, const FitS
                          ClothesGame& game) {
     PoseTable& table = tables_.take_next();
     const PoseTable* before = tables_.published();
+    const std::vector<std::uintptr_t> in_use = skeletons_in_use(candidates, before);
     love_.clear();
     page_garments_.reset();
     worn_ = {};
     bones_ = 0;
     for (const FitCandidate& candidate : candidates) {
         FitRecord& record = table.records[static_cast<std::size_t>(table.count++)];
-        record.pose_object = candidate.pose_object;
-        record.skeleton_hash = candidate.skeleton_hash;
-        record.bone_count = static_cast<std::int32_t>(candidate.bone_count);
-        record.entry_count = 0;
+        record.begin(candidate.pose_object, candidate.skeleton_hash,
+                     static_cast<std::int32_t>(candidate.bone_count));
         const std::unique_ptr<FitSkeleton> skeleton = game.skeleton(candidate);
         if (skeleton == nullptr)
             continue;
+        set_arm_amounts(record, *settings.bodies[candidate.character], candidate.stage);
+        table.active = table.active || moves_arms(record);
         const WornGarments worn = game.worn_garments(candidate, *skeleton);
         worn_[candidate.character] = worn;
         stage_[candidate.character] = candidate.stage;
@@ -177,6 +203,7 @@ void ClothesFit::rebuild(const std::vector<FitCandidate>& candidates, const FitS
             love_[candidate.ped] = worn.love;
         add_garment_entries(*skeleton, worn, record);
         add_skin_entries(*skeleton, worn, record);
+        record.state = assign_fit_state(states_, candidate.pose_object, in_use);
         if (const FitRecord* previous = record_in(before, record))
             carry_over(*previous, record);
         bones_ += record.entry_count;

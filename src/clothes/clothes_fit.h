@@ -81,7 +81,8 @@ struct FitSettings {
 
 class ClothesFit {
   public:
-    ClothesFit(PoseTables& tables, FitCounters& counters) : tables_(tables), counters_(counters) {}
+    ClothesFit(PoseTables& tables, FitCounters& counters, std::span<FitState> states)
+        : tables_(tables), counters_(counters), states_(states) {}
     ClothesFit(const ClothesFit&) = delete;
     ClothesFit& operator=(const ClothesFit&) = delete;
 
@@ -122,6 +123,7 @@ class ClothesFit {
 
     PoseTables& tables_;
     FitCounters& counters_;
+    std::span<FitState> states_;
     double last_rebuild_ = -1e30;
     double next_check_ = 0;
     double next_full_rebuild_ = 0;

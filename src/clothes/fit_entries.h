@@ -23,6 +23,7 @@ inline constexpr std::size_t kLongestFitBoneName = 32;
 // A bone record of a piece, as the rebuild reads it.
 struct FitBone {
     std::uint32_t name_hash = 0;
+    Quat rest_rotation{};
     Vec3 rest_translation{};
     Vec3 rest_scale{};
     // False when the name's address or one of its bytes could not be read.
@@ -40,6 +41,8 @@ class FitSkeleton : public SkeletonPieces {
     virtual std::optional<FitBone> bone(std::size_t piece, std::uint32_t bone) = 0;
     // The bone's index by the game's own lookup; -1 when the skeleton has none.
     virtual std::int32_t bone_index(std::string_view name) = 0;
+    // The bone's parent by the game's tables; -1 for none or when they can't be read.
+    virtual std::int32_t parent_of(std::int32_t bone) = 0;
 };
 
 // The gain of a bone named as a garment's: its slot's size, the belly size as

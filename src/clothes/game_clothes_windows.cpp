@@ -70,6 +70,8 @@ class GameFitSkeleton final : public FitSkeleton {
             !safe_read(bone_record_address(array, index), record.data(), record.size()))
             return std::nullopt;
         FitBone bone;
+        std::memcpy(&bone.rest_rotation, record.data() + kBoneRestRotationField,
+                    sizeof bone.rest_rotation);
         std::memcpy(&bone.rest_translation, record.data() + kBoneRestTranslationField,
                     sizeof bone.rest_translation);
         std::memcpy(&bone.name_hash, record.data() + kBoneNameHashField, sizeof bone.name_hash);
@@ -90,6 +92,27 @@ class GameFitSkeleton final : public FitSkeleton {
         if (!run_guarded(look_bone_up, &lookup, false) || lookup.found == 0)
             return -1;
         return lookup.index;
+    }
+
+    // The first piece's table gives the parents of its bones, the pose
+    // object's table those of the extra bones after them.
+    std::int32_t parent_of(std::int32_t bone) override {
+        std::uint32_t first_piece_bones = 0;
+        if (bone < 0 ||
+            !read_value(pose_object_ + kSkeletonFirstPieceBonesField, first_piece_bones))
+            return -1;
+        auto entry = static_cast<std::uint32_t>(bone);
+        std::uintptr_t table = 0;
+        const bool table_read =
+            entry < first_piece_bones
+                ? read_pointer(piece_address(pose_object_, 0) + kPieceParentsField, table)
+                : read_pointer(pose_object_ + kSkeletonExtraParentsField, table);
+        if (entry >= first_piece_bones)
+            entry -= first_piece_bones;
+        std::int16_t parent = -1;
+        if (!table_read || table == 0 || !read_value(table + sizeof parent * entry, parent))
+            return -1;
+        return parent;
     }
 
   private:

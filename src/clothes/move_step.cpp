@@ -1,24 +1,12 @@
 #include "clothes/move_step.h"
 
+#include "clothes/pose_view.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace ampleform {
 namespace {
-
-Vec3 translation_of(const GameTransform& transform) {
-    return {transform.translation[0], transform.translation[1], transform.translation[2]};
-}
-
-Vec3 scale_of(const GameTransform& transform) {
-    return {transform.scale[0], transform.scale[1], transform.scale[2]};
-}
-
-void put(float (&into)[4], const Vec3& value) {
-    into[0] = value.x;
-    into[1] = value.y;
-    into[2] = value.z;
-}
 
 // What the game gave, unless the bone still holds exactly what the step wrote
 // last: then the game left it alone and its earlier value stands.
@@ -37,21 +25,18 @@ bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves) {
                                          entry.written_translation, entry.source_translation);
     const Vec3& source = entry.source_translation;
     const Vec3& rest = entry.rest_translation;
-    Vec3 move{(source.x - rest.x) * entry.gain, (source.y - rest.y) * entry.gain,
-              (source.z - rest.z) * entry.gain};
-    const float length = std::sqrt(move.x * move.x + move.y * move.y + move.z * move.z);
-    if (!std::isfinite(length))
+    Vec3 move = (source - rest) * entry.gain;
+    const float moved_by = length(move);
+    if (!std::isfinite(moved_by))
         return false;
     const float limit = entry.gain < 0 ? kLongestMoveBack : kLongestMoveOff;
-    if (length > limit) {
-        const float shortened = limit / length;
-        move = {move.x * shortened, move.y * shortened, move.z * shortened};
-    }
-    entry.written_translation = {source.x + move.x, source.y + move.y, source.z + move.z};
+    if (moved_by > limit)
+        move = move * (limit / moved_by);
+    entry.written_translation = source + move;
     entry.translation_written = true;
-    put(local.translation, entry.written_translation);
+    set_translation(local, entry.written_translation);
 
-    const float moved = std::min(length, limit);
+    const float moved = std::min(moved_by, limit);
     if (entry.skin)
         moves.skin_in = std::max(moves.skin_in, moved);
     else if (entry.gain > 0)
@@ -61,13 +46,14 @@ bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves) {
         source_of(scale_of(local), entry.scale_written, entry.written_scale, entry.source_scale);
     const Vec3& scale = entry.source_scale;
     const Vec3& rest_scale = entry.rest_scale;
-    const Vec3 scaled{scale.x + clamped((scale.x - rest_scale.x) * entry.gain, entry.scale_limit),
-                      scale.y + clamped((scale.y - rest_scale.y) * entry.gain, entry.scale_limit),
-                      scale.z + clamped((scale.z - rest_scale.z) * entry.gain, entry.scale_limit)};
-    if (std::isfinite(scaled.x) && std::isfinite(scaled.y) && std::isfinite(scaled.z)) {
-        entry.written_scale = scaled;
+    const Vec3 new_scale{
+        scale.x + clamped((scale.x - rest_scale.x) * entry.gain, entry.scale_limit),
+        scale.y + clamped((scale.y - rest_scale.y) * entry.gain, entry.scale_limit),
+        scale.z + clamped((scale.z - rest_scale.z) * entry.gain, entry.scale_limit)};
+    if (is_finite(new_scale)) {
+        entry.written_scale = new_scale;
         entry.scale_written = true;
-        put(local.scale, scaled);
+        set_scale(local, new_scale);
     }
     return true;
 }

@@ -3,6 +3,9 @@
 // pose of that skeleton on the game's threads, right after the game posed it.
 #pragma once
 
+#include "clothes/fit_math.h"
+#include "clothes/fit_state.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -13,16 +16,15 @@ namespace ampleform {
 
 inline constexpr std::size_t kMaxFitRecords = 8;
 inline constexpr std::size_t kMaxFitEntries = 1024;
-
-// Metres for translations.
-struct Vec3 {
-    float x, y, z;
-    bool operator==(const Vec3&) const = default;
-};
+inline constexpr std::size_t kMaxBellyFollowEntries = 160;
+// An arm gap that keeps the arms where the game has them.
+inline constexpr float kArmGapOff = -1000.0f;
 
 // One bone of a record. No member initialisers: three tables of them live
 // for the process as zeroed storage; make_move_entry makes an entry.
 struct FitEntry {
+    // An upper arm, turned and widened, rather than a bone moved.
+    bool arm;
     // The entry's move counts as skin going in.
     bool skin;
     bool translation_written;
@@ -31,7 +33,15 @@ struct FitEntry {
     float gain;
     // The largest change of each scale component.
     float scale_limit;
+    // The share of the shoulder width the bone follows (0: none), with the
+    // parent and the clavicle the follow is worked out from.
+    float follow;
+    std::int32_t follow_parent;
+    std::int32_t follow_clavicle;
     std::int32_t bone;
+    // Arm entries: +1 left, -1 right, and the forearm's bone (-1: none).
+    float side;
+    std::int32_t forearm;
     // The bone in the skeleton's bind data.
     Vec3 rest_translation;
     Vec3 rest_scale;
@@ -46,14 +56,94 @@ struct FitEntry {
 FitEntry make_move_entry(std::int32_t bone, float gain, float scale_limit, bool skin,
                          const Vec3& rest_translation, const Vec3& rest_scale);
 
+// A skin or garment bone over the belly that the belly's swing moves.
+struct BellyFollowEntry {
+    std::int32_t bone;
+    std::int32_t parent;
+    // The share of the swing it takes, and where between the upper (0) and
+    // the lower (1) belly point it follows.
+    float weight;
+    float blend;
+    // The bone's translation before the last write, and what was written;
+    // valid while the flag is set.
+    Vec3 saved_translation;
+    Vec3 written_translation;
+    bool written;
+};
+
+// A point of a character's hip surface, in millimetres of its rest model
+// frame for the left side (x out, y front to back, z up), carried by up to
+// five hip bones; the weights are percent and add up to 100.
+struct HipPoint {
+    std::int16_t x, y, z;
+    struct Weight {
+        std::uint8_t hip_bone;
+        std::uint8_t percent;
+    };
+    std::array<Weight, 5> weights;
+};
+static_assert(sizeof(HipPoint) == 16);
+
+inline constexpr std::size_t kHipPoints = 72;
+inline constexpr std::size_t kHipBones = 22;
+inline constexpr std::size_t kHipPointWeights = 5;
+
+enum class ArmBone { upper_arm, forearm, hand, clavicle };
+inline constexpr std::size_t kArmBones = 4;
+
+// One arm's bones and the hip points it keeps off, as the rebuild found them.
+struct ArmPushSide {
+    std::array<std::int32_t, kArmBones> arm_bones;
+    // -1 for a hip bone the points do not use.
+    std::array<std::int32_t, kHipBones> hip_bones;
+    // Every hip bone used was found with its rest transform.
+    bool valid;
+    // Each point's offset in the frame of each of its weights' bones at rest.
+    std::array<std::array<Vec3, kHipPointWeights>, kHipPoints> point_offsets;
+
+    std::int32_t bone(ArmBone which) const { return arm_bones[static_cast<std::size_t>(which)]; }
+};
+
+enum class BellyBone { stomach, stomach_low, stomach_parent, stomach_low_parent };
+
 // One shaped skeleton: the pose object it is for, what that object must
 // still hold for the record to apply, and its entries.
 struct FitRecord {
+    // Metres each upper arm joint moves out, and the least turn of the arms
+    // away from the body in radians.
+    float shoulder_width;
+    float arms_out;
+    // The belly's swing (0: none) and its spring.
+    float belly_amount;
+    float spring_frequency;
+    float damping_ratio;
+    // The skeleton's own state; null for none.
+    FitState* state;
+    std::array<std::int32_t, 4> belly_bones;
+    std::int32_t belly_follow_count;
+    std::array<BellyFollowEntry, kMaxBellyFollowEntries> belly_follow;
+    // Metres the forearms keep off the hips; kArmGapOff for not at all.
+    float arm_gap;
+    // Left, then right.
+    std::array<ArmPushSide, 2> arm_push;
+    // The character's hip surface; null for none.
+    const HipPoint* hip_points;
     std::uintptr_t pose_object;
     std::uint64_t skeleton_hash;
     std::int32_t bone_count;
     std::int32_t entry_count;
     std::array<FitEntry, kMaxFitEntries> entries;
+
+    // A record for the skeleton with no entries and nothing of the arms and
+    // the belly: its table may have held another skeleton before.
+    void begin(std::uintptr_t skeleton, std::uint64_t hash, std::int32_t bones);
+
+    std::int32_t belly_bone(BellyBone which) const {
+        return belly_bones[static_cast<std::size_t>(which)];
+    }
+    std::span<BellyFollowEntry> belly_follow_in_use() {
+        return {belly_follow.data(), static_cast<std::size_t>(belly_follow_count)};
+    }
 
     bool full() const { return entry_count >= static_cast<std::int32_t>(kMaxFitEntries); }
     void add(const FitEntry& entry) { entries[static_cast<std::size_t>(entry_count++)] = entry; }
@@ -64,6 +154,8 @@ struct FitRecord {
 };
 
 struct PoseTable {
+    // Some record widens the shoulders or turns or pushes the arms.
+    bool active;
     std::int32_t count;
     std::array<FitRecord, kMaxFitRecords> records;
 

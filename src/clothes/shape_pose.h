@@ -7,7 +7,7 @@
 #pragma once
 
 #include "clothes/pose_table.h"
-#include "game/layout.h"
+#include "clothes/pose_view.h"
 
 #include <cstdint>
 
@@ -18,9 +18,7 @@ struct PoseInHand {
     std::uintptr_t pose_object = 0;
     // The record applied, once the pose object was found to match it.
     FitRecord* record = nullptr;
-    GameTransform* locals = nullptr;
-    const std::int16_t* slots = nullptr;
-    std::uint32_t transforms = 0;
+    PoseView view;
 };
 
 // refresh_routine: the game's pose refresh, called with the pose object when

@@ -23,26 +23,6 @@ FitRecord* record_for(PoseTable& table, std::uintptr_t pose_object) {
     return nullptr;
 }
 
-// The local transform of the entry's bone; null when the bone has none.
-GameTransform* local_of(const PoseInHand& pose, const FitEntry& entry) {
-    if (entry.bone < 0 || entry.bone >= pose.record->bone_count)
-        return nullptr;
-    const int slot = pose.slots[entry.bone];
-    if (slot < 0 || static_cast<std::uint32_t>(slot) >= pose.transforms)
-        return nullptr;
-    return &pose.locals[slot];
-}
-
-bool holds(const float (&part)[4], const Vec3& value) {
-    return part[0] == value.x && part[1] == value.y && part[2] == value.z;
-}
-
-void put(float (&part)[4], const Vec3& value) {
-    part[0] = value.x;
-    part[1] = value.y;
-    part[2] = value.z;
-}
-
 } // namespace
 
 void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t refresh_routine,
@@ -68,13 +48,13 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
         return;
 
     pose.record = record;
-    pose.locals = reinterpret_cast<GameTransform*>(buffer);
-    pose.slots = reinterpret_cast<const std::int16_t*>(buffer + slot_table_offset(transforms));
-    pose.transforms = transforms;
+    pose.view = {reinterpret_cast<GameTransform*>(buffer),
+                 reinterpret_cast<const std::int16_t*>(buffer + slot_table_offset(transforms)),
+                 transforms, record->bone_count};
     PoseMoves moves;
     bool changed = false;
     for (FitEntry& entry : record->in_use()) {
-        if (GameTransform* local = local_of(pose, entry))
+        if (GameTransform* local = pose.view.local(entry.bone))
             changed = move_step(entry, *local, moves) || changed;
     }
     if (changed)
@@ -89,13 +69,13 @@ void put_game_pose_back(const PoseInHand& pose) {
     if (pose.record == nullptr)
         return;
     for (const FitEntry& entry : pose.record->in_use()) {
-        GameTransform* local = local_of(pose, entry);
+        GameTransform* local = pose.view.local(entry.bone);
         if (local == nullptr)
             continue;
-        if (entry.translation_written && holds(local->translation, entry.written_translation))
-            put(local->translation, entry.source_translation);
-        if (entry.scale_written && holds(local->scale, entry.written_scale))
-            put(local->scale, entry.source_scale);
+        if (entry.translation_written && translation_of(*local) == entry.written_translation)
+            set_translation(*local, entry.source_translation);
+        if (entry.scale_written && scale_of(*local) == entry.written_scale)
+            set_scale(*local, entry.source_scale);
     }
 }
 

@@ -23,7 +23,7 @@ struct Plugin {
     Switches switches;
     MenuPages pages;
     // The clothes fit of the peds the tick shapes, published for the pose hook.
-    ClothesFit clothes{pose_tables(), fit_counters()};
+    ClothesFit clothes{pose_tables(), fit_counters(), fit_states()};
     // Every garment's own sizes and the worn items seen, as garments.ini keeps them.
     GarmentStore garments;
     // The host's data folder, ending in a path separator; file names are appended.

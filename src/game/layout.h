@@ -108,6 +108,8 @@ inline constexpr std::size_t kSkeletonPiecesField = 0x18;     // 64-bit piece po
 inline constexpr std::size_t kSkeletonFirstPieceBonesField = 0x1D0;
 inline constexpr std::size_t kSkeletonBoneCountField = 0x1D4;      // u32: the bones of all pieces
 inline constexpr std::size_t kSkeletonTransformCountField = 0x1D8; // u32
+// 64-bit pointer to the i16 parents of the extra bones, from the first extra one.
+inline constexpr std::size_t kSkeletonExtraParentsField = 0x198;
 inline constexpr std::uint32_t kMostSkeletonPieces = 48;
 inline constexpr std::uint32_t kMostSkeletonBones = 4096;
 inline constexpr std::uint32_t kMostSkeletonTransforms = 2048;
@@ -131,9 +133,12 @@ constexpr std::size_t slot_table_offset(std::uint32_t transforms) {
 // A piece: a model's part of the skeleton, its bones numbered on from the
 // pieces before it.
 inline constexpr std::size_t kPieceBoneArrayField = 0x28; // 64-bit pointer to the bone records
+// The first piece's 64-bit pointer to the i16 parents of its bones.
+inline constexpr std::size_t kPieceParentsField = 0x40;
 inline constexpr std::size_t kPieceBoneCountField = 0x6C; // u16
 // A bone record, one after another in the piece's array.
 inline constexpr std::size_t kBoneRecordSize = 80;
+inline constexpr std::size_t kBoneRestRotationField = 0;     // 4 x f32, x y z w
 inline constexpr std::size_t kBoneRestTranslationField = 16; // 3 x f32, metres
 inline constexpr std::size_t kBoneNameHashField = 0x1C;      // u32: the name's hash
 inline constexpr std::size_t kBoneRestScaleField = 32;       // 3 x f32

@@ -3,18 +3,21 @@
 namespace standin {
 
 PieceSetup body_piece() {
-    return {"",
-            {{"SKEL_ROOT", {0, 0, 0}},
-             {"SKEL_Pelvis", {0, 0, 0.95f}},
-             {"SKEL_Spine0", {0, 0, 0.05f}},
-             {"SKEL_Spine1", {0, 0, 0.1f}},
-             {"BM_Stomach", {0, 0.12f, 0.02f}},
-             {"BM_L_Breast", {0.08f, 0.1f, 0.05f}},
-             {"BM_R_Breast", {-0.08f, 0.1f, 0.05f}},
-             {"BM_L_Butt", {0.07f, -0.1f, -0.05f}},
-             {"BM_R_Butt", {-0.07f, -0.1f, -0.05f}},
-             {"BM_L_UpperArm", {0.2f, 0, 0.4f}},
-             {"BM_R_UpperArm", {-0.2f, 0, 0.4f}}}};
+    PieceSetup piece{"",
+                     {{"SKEL_ROOT", {0, 0, 0}},
+                      {"SKEL_Pelvis", {0, 0, 0.95f}},
+                      {"SKEL_Spine0", {0, 0, 0.05f}},
+                      {"SKEL_Spine1", {0, 0, 0.1f}},
+                      {"BM_Stomach", {0, 0.12f, 0.02f}},
+                      {"BM_L_Breast", {0.08f, 0.1f, 0.05f}},
+                      {"BM_R_Breast", {-0.08f, 0.1f, 0.05f}},
+                      {"BM_L_Butt", {0.07f, -0.1f, -0.05f}},
+                      {"BM_R_Butt", {-0.07f, -0.1f, -0.05f}},
+                      {"BM_L_UpperArm", {0.2f, 0, 0.4f}},
+                      {"BM_R_UpperArm", {-0.2f, 0, 0.4f}}}};
+    // The root carries the body where it goes; it does not grow.
+    piece.bones[0].growth = 0;
+    return piece;
 }
 
 Garment tshirt() {

@@ -16,7 +16,8 @@ inline constexpr float kBoneGrowth = 0.5f;
 
 struct BoneSetup {
     std::string name;
-    std::array<float, 3> translation{}; // the bind pose's, metres
+    std::array<float, 4> rotation{0, 0, 0, 1}; // the bind pose's, x y z w
+    std::array<float, 3> translation{};        // the bind pose's, metres
     std::array<float, 3> scale{1, 1, 1};
     // How the game poses the bone: under its parent (named; none for the
     // skeleton's first bone), grown with the body, swaying this many metres

@@ -35,6 +35,7 @@ PieceView build_piece(GameHeap& heap, const PieceSetup& setup) {
     for (std::size_t i = 0; i < setup.bones.size(); ++i) {
         const BoneSetup& bone = setup.bones[i];
         std::byte* record = view.bones + kBoneSize * i;
+        put(record + kBoneRotationField, bone.rotation);
         put(record + kBoneTranslationField, bone.translation);
         put(record + kBoneHashField, game_hash(bone.name));
         put(record + kBoneScaleField, bone.scale);

@@ -25,6 +25,7 @@ inline constexpr std::size_t kPieceBonesField = 0x28;     // 64-bit pointer to i
 inline constexpr std::size_t kPieceBoneCountField = 0x6C; // u16
 // A bone record.
 inline constexpr std::size_t kBoneSize = 80;
+inline constexpr std::size_t kBoneRotationField = 0;     // 4 x f32
 inline constexpr std::size_t kBoneTranslationField = 16; // 3 x f32
 inline constexpr std::size_t kBoneHashField = 0x1C;      // u32: game_hash of the name
 inline constexpr std::size_t kBoneScaleField = 32;       // 3 x f32

@@ -99,6 +99,8 @@ void write3(std::byte* at, const Float3& value) {
 } // namespace
 
 struct SkeletonPoses::Animation {
+    std::mutex motion_mutex;
+    Motion motion;
     std::vector<BoneSetup> bones;
     std::vector<int> parents;
     std::byte* buffer = nullptr;
@@ -124,6 +126,14 @@ Float3 SkeletonView::local(int bone) const {
 
 Float3 SkeletonView::model(int bone) const {
     return read3(transform_at(transforms, transform_count + 1 + slots.at(bone), kTranslationPart));
+}
+
+Float4 SkeletonView::local_rotation(int bone) const {
+    return get<Float4>(transform_at(transforms, static_cast<std::size_t>(slots.at(bone)), 0));
+}
+
+Float4 SkeletonView::model_rotation(int bone) const {
+    return get<Float4>(transform_at(transforms, transform_count + 1 + slots.at(bone), 0));
 }
 
 Float3 SkeletonView::posed_at(int bone, float drive) const {
@@ -237,6 +247,12 @@ SkeletonView SkeletonPoses::view(std::byte* pose_object) const {
     return view;
 }
 
+void SkeletonPoses::move(std::byte* pose_object, Motion motion) {
+    auto* animation = get<Animation*>(pose_object + kAnimationField);
+    std::lock_guard lock(animation->motion_mutex);
+    animation->motion = std::move(motion);
+}
+
 void SkeletonPoses::retire(const std::byte* pose_object) {
     std::lock_guard lock(mutex_);
     std::erase(posed_, pose_object);
@@ -267,6 +283,8 @@ void SkeletonPoses::pose_part(std::byte* pose_object, const SkeletonPoses* self)
             : 0.0f;
     const bool body_changed = animation->frames == 0 || body != animation->last_drive;
     const float sway = std::sin(static_cast<float>(animation->frames) * kSwayStep);
+    std::unique_lock motion_lock(animation->motion_mutex);
+    const Motion& motion = animation->motion;
     for (std::uint32_t i = 0; i < bones; ++i) {
         const BoneSetup& bone = animation->bones[i];
         if (slots[i] < 0 || !(bone.posed_each_frame || body_changed)) {
@@ -275,12 +293,22 @@ void SkeletonPoses::pose_part(std::byte* pose_object, const SkeletonPoses* self)
         const float grown = 1 + bone.growth * body;
         const float wider = 1 + bone.growth * body / 2;
         std::byte* local = transform_at(buffer, static_cast<std::size_t>(slots[i]), 0);
+        Float4 rotation = bone.rotation;
+        for (const auto& [turned, by] : motion.turns) {
+            if (turned == static_cast<int>(i)) {
+                rotation = compose(by, rotation);
+            }
+        }
+        const Float3 carried = i == 0 ? motion.root_offset : Float3{};
+        put(local, rotation);
         write3(local + kTranslationPart,
-               {bone.translation[0] * grown + bone.sway * sway, bone.translation[1] * grown,
-                bone.translation[2] * grown});
+               {bone.translation[0] * grown + bone.sway * sway + carried[0],
+                bone.translation[1] * grown + carried[1],
+                bone.translation[2] * grown + carried[2]});
         write3(local + kScalePart,
                {bone.scale[0] * wider, bone.scale[1] * wider, bone.scale[2] * wider});
     }
+    motion_lock.unlock();
     animation->last_drive = body;
     ++animation->frames;
     model_space(pose_object, buffer, animation->transforms, bones);
@@ -297,7 +325,8 @@ void SkeletonPoses::refresh_part(std::byte* pose_object, SkeletonPoses* self) {
                 get<std::uint32_t>(pose_object + kBoneTotalField));
 }
 
-// Each bone's model-space translation: its parent's plus its own; parents
+// Each bone's model-space transform from its parent's: turned by the
+// parent's rotation, its translation scaled by the parent's scale; parents
 // come from the first piece's table or the extra bones' table.
 void SkeletonPoses::model_space(const std::byte* pose_object, std::byte* buffer,
                                 std::uint32_t transforms, std::uint32_t bones) {
@@ -313,14 +342,25 @@ void SkeletonPoses::model_space(const std::byte* pose_object, std::byte* buffer,
         }
         const int parent =
             i < first_piece_bones ? first_parents[i] : extra_parents[i - first_piece_bones];
-        Float3 at =
-            read3(transform_at(buffer, static_cast<std::size_t>(slots[i]), kTranslationPart));
+        const std::byte* local = transform_at(buffer, static_cast<std::size_t>(slots[i]), 0);
+        Float4 rotation = get<Float4>(local);
+        Float3 at = read3(local + kTranslationPart);
+        Float3 scale = read3(local + kScalePart);
         if (parent >= 0 && slots[parent] >= 0) {
-            const Float3 base =
-                read3(transform_at(buffer, transforms + 1 + slots[parent], kTranslationPart));
-            at = {at[0] + base[0], at[1] + base[1], at[2] + base[2]};
+            const std::byte* base = transform_at(buffer, transforms + 1 + slots[parent], 0);
+            const Float4 base_rotation = get<Float4>(base);
+            const Float3 base_at = read3(base + kTranslationPart);
+            const Float3 base_scale = read3(base + kScalePart);
+            const Float3 offset = turn(base_rotation, {at[0] * base_scale[0], at[1] * base_scale[1],
+                                                       at[2] * base_scale[2]});
+            at = {base_at[0] + offset[0], base_at[1] + offset[1], base_at[2] + offset[2]};
+            rotation = compose(base_rotation, rotation);
+            scale = {scale[0] * base_scale[0], scale[1] * base_scale[1], scale[2] * base_scale[2]};
         }
-        write3(transform_at(buffer, transforms + 1 + slots[i], kTranslationPart), at);
+        std::byte* model = transform_at(buffer, transforms + 1 + slots[i], 0);
+        put(model, rotation);
+        write3(model + kTranslationPart, at);
+        write3(model + kScalePart, scale);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "game_heap.h"
 #include "game_image.h"
 #include "outfit.h"
+#include "rotation.h"
 #include "routine_switches.h"
 #include "skeleton.h"
 
@@ -52,7 +53,13 @@ inline constexpr std::size_t kTransformSize = 48;
 inline constexpr std::size_t kTranslationPart = 16;
 inline constexpr std::size_t kScalePart = 32;
 
-using Float3 = std::array<float, 3>;
+// How the game's animation moves a skeleton from its bind pose now: the
+// whole body carried along by the root's offset, and bones turned from their
+// bind rotation (the turn applied in the parent's frame).
+struct Motion {
+    Float3 root_offset{};
+    std::vector<std::pair<int, Float4>> turns; // bone index, turn
+};
 
 // Where a skeleton's pose lies in game memory.
 struct SkeletonView {
@@ -70,6 +77,8 @@ struct SkeletonView {
     // A bone's local and model-space translation now.
     Float3 local(int bone) const;
     Float3 model(int bone) const;
+    Float4 local_rotation(int bone) const;
+    Float4 model_rotation(int bone) const;
     // Where the game poses a bone with the body's value at drive, before any sway.
     Float3 posed_at(int bone, float drive) const;
 };
@@ -86,6 +95,8 @@ class SkeletonPoses {
     // from here on. drive: the value the bones' growth follows (a body control
     // of the ped), or null for none.
     void attach(std::byte* pose_object, const std::vector<PieceSetup>& pieces, const float* drive);
+    // From the next pose on, the skeleton moves so.
+    void move(std::byte* pose_object, Motion motion);
     // The game no longer poses the skeleton.
     void retire(const std::byte* pose_object);
     SkeletonView view(std::byte* pose_object) const;

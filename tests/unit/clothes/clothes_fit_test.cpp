@@ -93,7 +93,7 @@ std::shared_ptr<const MaxBody> body_at_max() {
 
 class ClothesFitTest : public ::testing::Test {
   protected:
-    ClothesFitTest() : tables(std::make_unique<PoseTables>()), fit(*tables, counters) {
+    ClothesFitTest() : tables(std::make_unique<PoseTables>()), fit(*tables, counters, states) {
         settings.played = Character::lucia;
         settings.bodies[Character::jason] = std::make_shared<MaxBody>();
         settings.bodies[Character::lucia] = body_at_max();
@@ -115,6 +115,7 @@ class ClothesFitTest : public ::testing::Test {
     testing::RecordingHost host;
     std::unique_ptr<PoseTables> tables;
     FitCounters counters;
+    std::array<FitState, kMostFitStates> states{};
     ClothesFit fit;
     FitSettings settings;
     FakeClothesGame game;
@@ -234,6 +235,42 @@ TEST_F(ClothesFitTest, ARebuildKeepsWhatThePosesSawAndWrote) {
         EXPECT_EQ(entry.written_translation, (Vec3{0, 0, 0.21f}));
     }
     EXPECT_FLOAT_EQ(rebuilt->records[0].entries[0].gain, 0.08f) << "with the new size";
+}
+
+TEST_F(ClothesFitTest, EachSkeletonKeepsItsStateAndAStateIsNeverTakenFromASkeletonStillPosed) {
+    // All but one state already belong to skeletons the poses may still use.
+    PoseTable& posed = tables->take_next();
+    posed.count = 0;
+    for (std::size_t i = 0; i + 1 < kMostFitStates; ++i) {
+        states[i].pose_object = 0x5000000 + i;
+        states[i].least_angle = {20, 30};
+        posed.records[static_cast<std::size_t>(posed.count++)].pose_object = 0x5000000 + i;
+    }
+    tables->publish(posed);
+    frames_until(now + 0.01);
+    const FitRecord& lucia = tables->published()->records[0];
+    ASSERT_EQ(lucia.state, &states.back());
+    EXPECT_EQ(lucia.state->pose_object, 0x9000000u);
+    EXPECT_EQ(lucia.state->least_angle, (std::array<float, 2>{kArmNotPushed, kArmNotPushed}));
+    EXPECT_FLOAT_EQ(lucia.shoulder_width, 0.9f * 0.03f) << "High 5 is nine tenths of Max";
+    EXPECT_FLOAT_EQ(lucia.arms_out, 0.9f * 10 * 0.017453292f);
+    EXPECT_TRUE(tables->published()->active);
+
+    lucia.state->least_angle = {12, 14}; // as the poses leave it
+    const auto both_until = [&](double until) {
+        while (now < until)
+            frame({{kLucia, Character::lucia, 12}, {kJason, Character::jason, 12}});
+    };
+    both_until(now + 0.3);
+    const PoseTable* both = tables->published();
+    ASSERT_EQ(both->count, 2);
+    EXPECT_EQ(both->records[0].state, &states.back()) << "Lucia keeps hers";
+    EXPECT_EQ(states.back().least_angle, (std::array<float, 2>{12, 14}));
+    EXPECT_EQ(both->records[1].state, &states[0])
+        << "the skeletons of the table posed before are no longer in use";
+    EXPECT_EQ(states[0].pose_object, 0x9100000u);
+    EXPECT_EQ(states[0].least_angle, (std::array<float, 2>{kArmNotPushed, kArmNotPushed}))
+        << "made afresh";
 }
 
 TEST_F(ClothesFitTest, EachCharactersLineIsLoggedWhenItChangesAndTheSummaryFollows) {

@@ -20,6 +20,9 @@ struct FakeBone {
     Vec3 scale{1, 1, 1};
     bool name_readable = true;
     bool record_readable = true;
+    Quat rotation{};
+    // The parent's name; none for a bone without one.
+    std::string parent{};
 };
 
 struct FakePiece {
@@ -36,6 +39,7 @@ class FakeSkeleton : public FakePieces<FakePiece, FitSkeleton> {
             return std::nullopt;
         FitBone bone;
         bone.name_hash = name_hash(fake.name);
+        bone.rest_rotation = fake.rotation;
         bone.rest_translation = fake.rest;
         bone.rest_scale = fake.scale;
         bone.name_readable = fake.name_readable;
@@ -52,6 +56,21 @@ class FakeSkeleton : public FakePieces<FakePiece, FitSkeleton> {
     std::string model_name(std::size_t) override { return {}; }
     std::int32_t bone_index(std::string_view name) override {
         ++lookups;
+        return index_of(name);
+    }
+    std::int32_t parent_of(std::int32_t bone) override {
+        std::int32_t index = 0;
+        for (const FakePiece& piece : pieces_)
+            for (const FakeBone& fake : piece.bones)
+                if (index++ == bone)
+                    return fake.parent.empty() ? -1 : index_of(fake.parent);
+        return -1;
+    }
+
+    int lookups = 0;
+
+  private:
+    std::int32_t index_of(std::string_view name) const {
         std::int32_t index = 0;
         for (const FakePiece& piece : pieces_)
             for (const FakeBone& bone : piece.bones) {
@@ -61,8 +80,6 @@ class FakeSkeleton : public FakePieces<FakePiece, FitSkeleton> {
             }
         return -1;
     }
-
-    int lookups = 0;
 };
 
 } // namespace ampleform::testing

@@ -29,10 +29,6 @@ Vec3 translation_of(const GameTransform& transform) {
     return {transform.translation[0], transform.translation[1], transform.translation[2]};
 }
 
-float length(const Vec3& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 // One bone posed by the game at rest plus the body's move, then stepped.
 struct MoveCase {
     const char* what;
