@@ -105,10 +105,26 @@ bool too_large(std::string_view number, bool hex) {
     return order + exponent > 0;
 }
 
+// The C++ library's hex reader takes an exponent with two signs ("p+-3");
+// strtod ends the number before such a "p", and so does the text handed over.
+std::string_view before_malformed_exponent(std::string_view text) {
+    const std::size_t mark = text.find_first_of("pP");
+    if (mark == std::string_view::npos)
+        return text;
+    std::size_t digit = mark + 1;
+    if (digit < text.size() && (text[digit] == '+' || text[digit] == '-'))
+        ++digit;
+    const bool well_formed =
+        digit < text.size() && std::isdigit(static_cast<unsigned char>(text[digit])) != 0;
+    return well_formed ? text : text.substr(0, mark);
+}
+
 // A real number at the start of text, as strtod reads it after the sign;
 // false when there is none. end: where the number stops.
 bool leading_real(std::string_view text, std::chars_format format, double& value,
                   const char*& end) {
+    if (format == std::chars_format::hex)
+        text = before_malformed_exponent(text);
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value, format);
     if (result.ec == std::errc::invalid_argument)
         return false;

@@ -107,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase<float>{std::string("0.").append(400, '0') + "1", 0.0f},
         ValueCase<float>{"0.0001e400", kInfinity},
         ValueCase<float>{std::string("1").append(400, '0') + "e-390", 1e10f},
-        ValueCase<float>{"0x1p99999", kInfinity}, ValueCase<float>{"0x1p-99999", 0.0f}));
+        ValueCase<float>{"0x1p99999", kInfinity}, ValueCase<float>{"0x1p-99999", 0.0f},
+        ValueCase<float>{"0x1.8p+-3", 1.5f}, ValueCase<float>{"0x1.8p+-3000000000", 1.5f},
+        ValueCase<float>{"0x1p-+3", 1.0f}, ValueCase<float>{"0x1p", 1.0f},
+        ValueCase<float>{"0x1P+2", 4.0f}));
 
 TEST(RealValueReading, NotANumberIsRead) {
     EXPECT_TRUE(std::isnan(parse_real("nan")));
