@@ -10,7 +10,6 @@ namespace ampleform {
 namespace {
 
 constexpr float kSameOwnValue = 1e-5f;
-constexpr float kSameWrittenValue = 1e-4f;
 constexpr double kStrikeWindow = 3.0;
 constexpr int kStrikesBeforeLeaving = 45;
 
@@ -20,6 +19,15 @@ bool is_fat_row_control(ControlId id) {
 }
 
 } // namespace
+
+bool count_strike(Strike& strike, double clock) {
+    if (clock - strike.window_start > kStrikeWindow) {
+        strike.count = 0;
+        strike.window_start = clock;
+    }
+    ++strike.count;
+    return strike.count > kStrikesBeforeLeaving;
+}
 
 bool check_game_writes(PedRecord& record, const ControlValues& current, double clock) {
     bool changed = false;
@@ -48,13 +56,7 @@ bool check_game_writes(PedRecord& record, const ControlValues& current, double c
         // The game overwrote the plug-in's value: it is the game's own value now.
         own = own_held ? own : record.own.emplace_hint(own, id, value);
         own->second = value;
-        Strike& strike = record.strikes[id];
-        if (clock - strike.window_start > kStrikeWindow) {
-            strike.count = 0;
-            strike.window_start = clock;
-        }
-        ++strike.count;
-        if (strike.count > kStrikesBeforeLeaving && record.left_to_game.insert(id).second)
+        if (count_strike(record.strikes[id], clock) && record.left_to_game.insert(id).second)
             log_message("control %08X keeps being set by the game: left to it", id);
         changed = true;
     }

@@ -19,6 +19,7 @@
 #include "skeleton_poses.h"
 #include "world.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,6 +68,14 @@ class Game {
     std::map<std::uint32_t, float> own_body_values(PedId ped) const {
         return world_.own_body_values(ped);
     }
+
+    // --- a pause ---
+    // The game's pause menu builds a ped of each character at the levels
+    // given (Jason's first), of the kind and model of the character's ped,
+    // its body built once and left; the game's frames pose them with the
+    // rest. Closing the menu takes them out of the world.
+    std::array<PedId, 2> open_pause_menu(int jason_level, int lucia_level);
+    void close_pause_menu();
 
     // --- the game's threads ---
     void run_frame() { threads_.run_frame(); }
@@ -132,6 +141,7 @@ class Game {
     Natives natives_;
     SiteFaults sites_;
     FaceDetails faces_;
+    std::array<PedId, 2> pause_menu_peds_ = {kNoPed, kNoPed};
     GameThreads threads_; // last: its threads stop before anything they use goes
 };
 
