@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -109,6 +110,9 @@ bool fitted(const standin::Host& host) {
 // both characters at stage 8, "High 1".
 Round play_scene(const Scene& scene, const standin::FitnessRecords& records,
                  const ampleform::testing::TempFolder& data) {
+    // Each game is a game process of its own, without the pose stub an
+    // earlier one left in the environment.
+    SetEnvironmentVariableA("AMPLEFORM_POSE_HOOK", nullptr);
     standin::Game game;
     const standin::PedId lucia =
         game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, kHigh});
