@@ -83,5 +83,25 @@ TEST_F(StallTest, NothingIsWrittenWithEnabledOffNorAtTheGamesOwnLevel) {
     EXPECT_NEAR(belly(menu_jason), kJasonHigh1, 1e-5);
 }
 
+// Shut down and unloaded during the pause, with no tick after it: the
+// played ped gets the game's body back, the pause menu's keep what was
+// written (the fallback gives nothing back), and the game goes on posing
+// through the stub with the copy gone.
+TEST_F(StallTest, AShutdownDuringThePauseLeavesTheMenusPedsAndStopsTheFallback) {
+    start();
+    frames(3);
+    const auto [menu_jason, menu_lucia] = game.open_pause_menu(kHigh, kHigh);
+    paused_for(std::chrono::milliseconds(700));
+    ASSERT_NEAR(belly(menu_lucia), kLuciaHigh1, 1e-5);
+
+    host.shutdown();
+    host.unload();
+    EXPECT_NEAR(belly(lucia), kLuciaHigh, 1e-5);
+    EXPECT_NEAR(belly(menu_lucia), kLuciaHigh1, 1e-5);
+    game.write_body_value(menu_lucia, kBellyFat, kLuciaHigh);
+    paused_for(std::chrono::milliseconds(400));
+    EXPECT_NEAR(belly(menu_lucia), kLuciaHigh, 1e-5) << "nothing shapes it any more";
+}
+
 } // namespace
 } // namespace ampleform::testing
