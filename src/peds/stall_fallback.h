@@ -1,7 +1,7 @@
 // The stall fallback: while the frame tick stands still (the game is paused)
 // the game goes on posing its characters, most of all the peds its pause menu
 // builds of Jason and Lucia. The pose hook then runs this on the game's
-// threads, at most one at a time and at most every 100 ms: it finds the
+// threads, one at a time and now and then: it finds the
 // characters' peds the tick does not follow and writes their stage's body
 // straight into their value arrays. It calls no game code, allocates
 // nothing, takes no lock and logs nothing; the tick logs what it did.
@@ -80,13 +80,13 @@ class StallFallback {
     void connect(const StallScene* scene) { scene_.store(scene, std::memory_order_release); }
 
     // On every pose, before the pose's own work: runs the fallback when the
-    // tick has stood still for more than 500 ms, Enabled is on, the game is
-    // usable, the next run is due and no other thread runs it.
+    // tick has stood still long enough, Enabled is on, the game is usable,
+    // the next run is due and no other thread runs it.
     void run_if_due(std::uint64_t now_ms, StallGame& game);
 
     // The tick's start: takes the busy flag, waiting 1 ms at a time while a
-    // run holds it (at most 200 times), and empties the records once it has
-    // it. The tick holds the flag for its whole frame, so that no run reads
+    // run holds it (a bounded number of times), and empties the records once
+    // it has it. The tick holds the flag for its whole frame, so that no run reads
     // what the frame changes; false when the flag stayed taken.
     template <typename Sleep>
     bool hold_for_tick(Sleep&& sleep_1ms) {
@@ -140,8 +140,8 @@ class StallFallback {
 };
 
 // The body values of the record's character at the stage written straight
-// into the value array: a control the game holds within 1e-4 of its value is
-// taken as written, any other is written when it reads as a finite value.
+// into the value array: a control that holds its value already is taken as
+// written, any other is written when it reads as a finite value.
 void apply_body_values_direct(StallRecord& record, const NumberedControls& controls, int stage,
                               const StageRecord& stages, const MaxBody& max_body, StallGame& game);
 
