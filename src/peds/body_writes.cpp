@@ -20,15 +20,6 @@ bool is_fat_row_control(ControlId id) {
 
 } // namespace
 
-bool count_strike(Strike& strike, double clock) {
-    if (clock - strike.window_start > kStrikeWindow) {
-        strike.count = 0;
-        strike.window_start = clock;
-    }
-    ++strike.count;
-    return strike.count > kStrikesBeforeLeaving;
-}
-
 bool check_game_writes(PedRecord& record, const ControlValues& current, double clock) {
     bool changed = false;
     // All three maps are in id order: each is walked once beside the current values.
@@ -56,7 +47,13 @@ bool check_game_writes(PedRecord& record, const ControlValues& current, double c
         // The game overwrote the plug-in's value: it is the game's own value now.
         own = own_held ? own : record.own.emplace_hint(own, id, value);
         own->second = value;
-        if (count_strike(record.strikes[id], clock) && record.left_to_game.insert(id).second)
+        Strike& strike = record.strikes[id];
+        if (clock - strike.window_start > kStrikeWindow) {
+            strike.count = 0;
+            strike.window_start = clock;
+        }
+        ++strike.count;
+        if (strike.count > kStrikesBeforeLeaving && record.left_to_game.insert(id).second)
             log_message("control %08X keeps being set by the game: left to it", id);
         changed = true;
     }

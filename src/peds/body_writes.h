@@ -16,11 +16,6 @@ using ControlSetter = std::function<bool(std::uintptr_t block, ControlId id, flo
 // A written control whose value is within this of the body value is in place.
 inline constexpr float kSameWrittenValue = 1e-4f;
 
-// Counts one overwrite of a written control by the game at the clock (in
-// seconds); true once the game has overwritten it more often within one
-// window than the plug-in goes on putting it back.
-bool count_strike(Strike& strike, double clock);
-
 // The put-back check: learns the game's own values from the current ones and
 // counts the game's overwrites of written values; true when the game changed
 // the body since the last look.

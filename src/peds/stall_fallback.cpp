@@ -16,29 +16,21 @@ constexpr int kFirstWrittenStage = kMax + 1;
 // A ped with fewer slider controls than this is no character's body.
 constexpr std::size_t kFewestControls = 20;
 
-// Strikes are counted in seconds of the system's clock: the plug-in's clock
-// stands still with the tick.
-double seconds_of(std::uint64_t ms) {
-    return static_cast<double>(ms) / 1000.0;
-}
-
 bool follows(const std::vector<PedRecord>& records, std::uintptr_t ped) {
     return std::ranges::any_of(records,
                                [ped](const PedRecord& record) { return record.ped == ped; });
 }
 
-// The learning half of the put-back check, by control number.
-void check_game_writes(StallRecord& record, const NumberedControls& controls, double clock) {
+// The put-back check by control number: a value the plug-in did not write,
+// or that the game wrote over the plug-in's, is the game's own.
+void check_game_writes(StallRecord& record, const NumberedControls& controls) {
     for (std::size_t n = 0; n < kMostSliderControls; ++n) {
         if (!controls.held.test(n))
             continue;
         const float value = controls.values[n];
-        if (record.written_held.test(n)) {
-            if (std::fabs(record.written[n] - value) <= kSameWrittenValue)
-                continue;
-            if (count_strike(record.strikes[n], clock))
-                record.left_to_game.set(n);
-        }
+        if (record.written_held.test(n) &&
+            std::fabs(record.written[n] - value) <= kSameWrittenValue)
+            continue;
         record.own[n] = value;
         record.own_held.set(n);
     }
@@ -57,7 +49,7 @@ void StallFallback::run_if_due(std::uint64_t now_ms, StallGame& game) {
     next_run_ms_.exchange(now_ms + kRunIntervalMs, std::memory_order_relaxed);
     // The tick may have run between the first look and the flag.
     if (stalled(now_ms, *scene))
-        run(now_ms, *scene, game);
+        run(*scene, game);
     busy_.store(0, std::memory_order_release);
 }
 
@@ -65,7 +57,7 @@ bool StallFallback::stalled(std::uint64_t now_ms, const StallScene& scene) const
     return now_ms > scene.last_tick_ms->load() + kStallMs;
 }
 
-void StallFallback::run(std::uint64_t now_ms, const StallScene& scene, StallGame& game) {
+void StallFallback::run(const StallScene& scene, StallGame& game) {
     const std::uintptr_t played = scene.played->ped;
     if (played == 0)
         return;
@@ -81,7 +73,7 @@ void StallFallback::run(std::uint64_t now_ms, const StallScene& scene, StallGame
         const std::uintptr_t model = game.model_pointer(ped);
         for (const Character character : kCharacters)
             if (model != 0 && model == followed.models[character]) {
-                consider(ped, character, now_ms, scene, game);
+                consider(ped, character, scene, game);
                 return;
             }
     });
@@ -89,8 +81,8 @@ void StallFallback::run(std::uint64_t now_ms, const StallScene& scene, StallGame
     seen_before_count_ = seen_count_;
 }
 
-void StallFallback::consider(std::uintptr_t ped, Character character, std::uint64_t now_ms,
-                             const StallScene& scene, StallGame& game) {
+void StallFallback::consider(std::uintptr_t ped, Character character, const StallScene& scene,
+                             StallGame& game) {
     const SeenPed pair{ped, game.body_block_from_tables(ped)};
     if (pair.block == 0 || seen_count_ == kMostSeen)
         return;
@@ -102,7 +94,7 @@ void StallFallback::consider(std::uintptr_t ped, Character character, std::uint6
     StallRecord* record = record_for(ped, scene.followed->models[character], pair.block, character);
     if (record == nullptr)
         return;
-    check_game_writes(*record, controls_, seconds_of(now_ms));
+    check_game_writes(*record, controls_);
     const StageRecord& stages = scene.stages->records[character];
     const int stage = scene.stages->stage_of(character);
     const MaxBody* body = scene.bodies[character].get();
@@ -145,7 +137,7 @@ void apply_body_values_direct(StallRecord& record, const NumberedControls& contr
         return;
     const float fraction = stage_fraction(stage);
     for (std::size_t n = 0; n < kMostSliderControls; ++n) {
-        if (!controls.held.test(n) || !record.own_held.test(n) || record.left_to_game.test(n))
+        if (!controls.held.test(n) || !record.own_held.test(n))
             continue;
         const std::optional<float> value = grown_control_value(
             controls.ids[n], record.own[n], fraction, 0.0f, stages.reference, max_body);

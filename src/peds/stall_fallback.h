@@ -53,8 +53,9 @@ struct StallScene {
     PerCharacter<std::shared_ptr<const MaxBody>> bodies;
 };
 
-// A ped the fallback shapes: the body bookkeeping of a followed ped, kept by
-// control number.
+// A ped the fallback shapes: the game's own values and what was written, by
+// control number. It runs too seldom for the game's overwrites to leave a
+// control to the game, so it counts none.
 struct StallRecord {
     std::uintptr_t ped = 0;
     std::uintptr_t model = 0;
@@ -64,8 +65,6 @@ struct StallRecord {
     std::bitset<kMostSliderControls> own_held;
     std::array<float, kMostSliderControls> written{};
     std::bitset<kMostSliderControls> written_held;
-    std::bitset<kMostSliderControls> left_to_game;
-    std::array<Strike, kMostSliderControls> strikes{};
 };
 
 class StallFallback {
@@ -118,9 +117,9 @@ class StallFallback {
     };
 
     bool stalled(std::uint64_t now_ms, const StallScene& scene) const;
-    void run(std::uint64_t now_ms, const StallScene& scene, StallGame& game);
-    void consider(std::uintptr_t ped, Character character, std::uint64_t now_ms,
-                  const StallScene& scene, StallGame& game);
+    void run(const StallScene& scene, StallGame& game);
+    void consider(std::uintptr_t ped, Character character, const StallScene& scene,
+                  StallGame& game);
     bool seen_before(const SeenPed& pair) const;
     StallRecord* record_for(std::uintptr_t ped, std::uintptr_t model, std::uintptr_t block,
                             Character character);

@@ -34,13 +34,14 @@ class EntityRegistry {
     // The registry of entity values of this kind (bits 17 to 21).
     EntityRegistry(GameImage& image, GameHeap& heap, std::uint32_t kind);
 
-    // The entity is found by its value from now on.
+    // The entity is found by its value from now on; after remove, its
+    // entry holds the marker of none.
     void enter(std::uint32_t value, std::byte* entity);
     void remove(std::uint32_t value);
-    // The value's entry in the index table, to break on purpose.
-    std::uint16_t* index_of(std::uint32_t value) const;
 
   private:
+    std::uint16_t* index_of(std::uint32_t value) const;
+
     std::uint16_t* index_table_;
     std::byte* records_;
     std::mutex mutex_;

@@ -125,6 +125,7 @@ class Game {
     }
     void empty_component_slots(PedId ped) { world_.empty_component_slots(ped); }
     void empty_block_slot(PedId ped) { world_.empty_block_slot(ped); }
+    void drop_registry_entry(PedId ped) { world_.drop_registry_entry(ped); }
     void mend_chain(PedId ped) { world_.mend_chain(ped); }
     void set_ped_pool_state(PoolState state) { world_.pool().set_state(state); }
     // Runs inside each routine's C++ part; set while no routine runs.

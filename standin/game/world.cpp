@@ -288,6 +288,11 @@ void World::mend_chain(PedId ped) {
     record.block_fields_broken = false;
 }
 
+void World::drop_registry_entry(PedId ped) {
+    std::lock_guard lock(mutex_);
+    registry_.remove(with_body(ped).view.entity_key);
+}
+
 std::byte* World::entity_record(std::uint32_t key) const {
     std::lock_guard lock(mutex_);
     for (const Ped& ped : peds_) {

@@ -140,6 +140,9 @@ class World {
     void cut_control_table(PedId ped, std::size_t readable_entries);
     void empty_component_slots(PedId ped);
     void empty_block_slot(PedId ped);
+    // The game's entity registries no longer list the ped's entity; its
+    // lookup routine still finds it.
+    void drop_registry_entry(PedId ped);
     void mend_chain(PedId ped);
 
     // What the game's routines and natives look up.

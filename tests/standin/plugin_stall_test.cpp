@@ -83,6 +83,20 @@ TEST_F(StallTest, NothingIsWrittenWithEnabledOffNorAtTheGamesOwnLevel) {
     EXPECT_NEAR(belly(menu_jason), kJasonHigh1, 1e-5);
 }
 
+// A ped the game's registries do not list is not found without calling the
+// game, so it is left; the other is shaped and counted alone.
+TEST_F(StallTest, APedTheRegistriesDoNotListIsLeftAlone) {
+    start();
+    frames(3);
+    const auto [menu_jason, menu_lucia] = game.open_pause_menu(kHigh, kHigh);
+    game.drop_registry_entry(menu_lucia);
+    paused_for(std::chrono::milliseconds(700));
+    EXPECT_NEAR(belly(menu_lucia), kLuciaHigh, 1e-5);
+    EXPECT_NEAR(belly(menu_jason), kJasonHigh1, 1e-5);
+    host.run_frames(1, kFrame);
+    EXPECT_EQ(count_logged("pause menu: 1 of its characters shaped"), 1);
+}
+
 // Shut down and unloaded during the pause, with no tick after it: the
 // played ped gets the game's body back, the pause menu's keep what was
 // written (the fallback gives nothing back), and the game goes on posing

@@ -10,8 +10,11 @@
 #include "stages/stage_names.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <tuple>
 #include <windows.h>
 
@@ -198,6 +201,20 @@ void PluginScene::check_state_file(StressRun& run, long round, int extra) const 
         run.finding("round %ld: state.ini isn't whole with Lucia's %d extra stages", round, extra);
     if (std::filesystem::exists(data_.path() / "state.ini.new"))
         run.finding("round %ld: a state.ini.new was left", round);
+}
+
+void PluginScene::pause(std::chrono::milliseconds length) {
+    menu_lucia_ = game_.open_pause_menu(kHigh, kHigh)[standin::kLucia];
+    std::this_thread::sleep_for(length);
+}
+
+void PluginScene::end_pause(StressRun& run, long round) {
+    constexpr std::uint32_t kBellyFat = 0xEFC858C0;
+    constexpr float kGamesBellyAtHigh = 0.3f;
+    const std::optional<float> belly = game_.ped_body_value(menu_lucia_, kBellyFat);
+    if (!belly || std::fabs(*belly - kGamesBellyAtHigh) < 0.05f)
+        run.finding("round %ld: the pause menu's Lucia kept the game's body", round);
+    game_.close_pause_menu();
 }
 
 CallCounts PluginScene::calls() const {

@@ -22,6 +22,7 @@
 #include "text_system.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,6 +90,14 @@ class PluginScene {
     // ".new" file left beside it.
     void check_state_file(StressRun& run, long round, int extra) const;
 
+    // The game pauses: its pause menu builds its own Jason and Lucia, and for
+    // this long no frame of the plug-in runs while the game's threads go on
+    // posing. The menu stays open until the round ends.
+    void pause(std::chrono::milliseconds length);
+    // A finding unless the pause menu's Lucia got a body other than the
+    // game's while the tick stood still; the menu closes.
+    void end_pause(StressRun& run, long round);
+
     // The end of a run: its figures, the calling threads stopped, findings
     // for calls made that did not arrive; the program's exit code.
     int finish(StressRun& run, const RoundTimes& times);
@@ -113,6 +122,7 @@ class PluginScene {
     std::unique_ptr<CallStorm> file_callers_;
     std::unique_ptr<CallStorm> face_callers_;
     std::unique_ptr<CallStorm> game_frames_;
+    standin::PedId menu_lucia_ = standin::kNoPed;
     long pins_ = 0;
     std::size_t pins_counted_to_ = 0;
 };
