@@ -91,7 +91,7 @@ void StallFallback::consider(std::uintptr_t ped, Character character, const Stal
     if (!seen_before(pair) || !game.read_controls(pair.block, controls_) ||
         controls_.held.count() < kFewestControls)
         return;
-    StallRecord* record = record_for(ped, scene.followed->models[character], pair.block, character);
+    StallRecord* record = record_for(ped, scene.followed->models[character], pair.block);
     if (record == nullptr)
         return;
     check_game_writes(*record, controls_);
@@ -111,7 +111,7 @@ bool StallFallback::seen_before(const SeenPed& pair) const {
 // The ped's record, made anew when its block moved; null when the records
 // are full.
 StallRecord* StallFallback::record_for(std::uintptr_t ped, std::uintptr_t model,
-                                       std::uintptr_t block, Character character) {
+                                       std::uintptr_t block) {
     StallRecord* found =
         std::find_if(records_.begin(), records_.begin() + record_count_,
                      [ped](const StallRecord& record) { return record.ped == ped; });
@@ -127,7 +127,6 @@ StallRecord* StallFallback::record_for(std::uintptr_t ped, std::uintptr_t model,
     found->ped = ped;
     found->model = model;
     found->block = block;
-    found->character = character;
     return found;
 }
 

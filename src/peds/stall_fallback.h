@@ -60,7 +60,6 @@ struct StallRecord {
     std::uintptr_t ped = 0;
     std::uintptr_t model = 0;
     std::uintptr_t block = 0;
-    Character character = Character::none;
     std::array<float, kMostSliderControls> own{};
     std::bitset<kMostSliderControls> own_held;
     std::array<float, kMostSliderControls> written{};
@@ -121,8 +120,7 @@ class StallFallback {
     void consider(std::uintptr_t ped, Character character, const StallScene& scene,
                   StallGame& game);
     bool seen_before(const SeenPed& pair) const;
-    StallRecord* record_for(std::uintptr_t ped, std::uintptr_t model, std::uintptr_t block,
-                            Character character);
+    StallRecord* record_for(std::uintptr_t ped, std::uintptr_t model, std::uintptr_t block);
 
     std::atomic<const StallScene*> scene_{nullptr};
     std::atomic<std::uint8_t> busy_{0};

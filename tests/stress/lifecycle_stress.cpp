@@ -18,7 +18,9 @@ constexpr CallingThreads kThreads{4, 3, 2, 2, 3, 2};
 constexpr int kFewestFrames = 1;
 constexpr int kMostFrames = 6;
 constexpr int kHigh5Extra = 10;
+// The third round, so that the short form has one, and every fifth after it.
 constexpr long kPauseEvery = 5;
+constexpr long kFirstPause = 2;
 // Longer than the tick may stand still before the pose hook takes over, and
 // long enough for a ped to be seen twice.
 constexpr std::chrono::milliseconds kPause{800};
@@ -45,7 +47,7 @@ int run(StressRun& run) {
         scene.change_stage(up);
         // Now and then the game pauses, and the plug-in is shut down during
         // the pause, while the pose hook may be shaping the menu's peds.
-        const bool paused = round % kPauseEvery == kPauseEvery - 1;
+        const bool paused = round % kPauseEvery == kFirstPause;
         if (paused)
             scene.pause(kPause);
         scene.host().shutdown();
