@@ -1,6 +1,7 @@
 #include "peds/body_table.h"
 #include "peds/stall_fallback.h"
 #include "shapes/stage_body_values.h"
+#include "support/allocation_count.h"
 #include "support/recording_host.h"
 
 #include <functional>
@@ -306,6 +307,18 @@ TEST_F(StallFallbackTest, TheTickWaitsForARunAtMost200TimesAndEmptiesTheRecords)
     EXPECT_EQ(fallback.record_count(), 0u);
     fallback.release_from_tick();
     EXPECT_EQ(fallback.shaped(), 1u) << "the count lives on";
+}
+
+// On the game's threads: seeing, reading, working out and writing bodies.
+TEST_F(StallFallbackTest, ARunAllocatesNothing) {
+    game.put_ped(4, kLuciaModel, body_at(0.3f));
+    game.put_ped(5, kJasonModel, body_at(0.25f));
+    stages.records[Character::jason].extra.store(6);
+    const long before = testing::allocations_on_this_thread();
+    runs(3);
+    EXPECT_EQ(testing::allocations_on_this_thread() - before, 0);
+    EXPECT_EQ(fallback.shaped(), 2u);
+    EXPECT_GT(game.writes, 0);
 }
 
 } // namespace
