@@ -2,23 +2,28 @@
 // "High 1" with her fitness record where the state file's hint says, and the
 // game applying its bodies through the setter between two ticks; then the
 // same with two copies of her ped beside her and Jason there at "High 1" too,
-// all four shaped. The first bound frame (binding, hooks, the first body) is
-// told apart from the frames after it, and each is given as a share of a
-// 16.7 ms frame. The two scenes take their rounds in turn.
+// all four shaped; and those four in a t-shirt and jeans, the clothes fit
+// shaping every pose of theirs on the game's threads. The first bound frame (binding, hooks, the
+// first body) is told apart from the frames after it, and each is given as a share of a 16.7 ms
+// frame. The two scenes take their rounds in turn.
 #include "bench_timing.h"
 #include "fitness_records.h"
 #include "game.h"
 #include "host.h"
+#include "outfit.h"
 #include "support/temp_folder.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -54,11 +59,12 @@ struct Round {
 constexpr std::uint32_t kBellyFat = 0xEFC858C0;
 constexpr float kGamesHighBelly[2] = {0.25f, 0.3f}; // Jason, Lucia
 
-// Who is on screen besides Lucia.
+// Who is on screen besides Lucia, and whether they are dressed.
 struct Scene {
     const char* name;
     int twins;
     bool jason;
+    bool dressed;
 };
 
 // One load of the plug-in: its first frame timed alone, then the steady ones;
@@ -90,10 +96,23 @@ void require_shaped(const standin::Game& game, standin::PedId ped, int character
         fail(std::string(who) + " was not shaped in the scene measured");
 }
 
+// The pose hook moved garments off the grown bodies: its summary line says
+// by how much.
+bool fitted(const standin::Host& host) {
+    constexpr std::string_view kMoved = "clothes: moved off the body by up to ";
+    for (const std::string& line : host.log_texts())
+        if (line.starts_with(kMoved) && std::strtod(line.c_str() + kMoved.size(), nullptr) > 0)
+            return true;
+    return false;
+}
+
 // A round of the scene in a game of its own, from the same files each time:
 // both characters at stage 8, "High 1".
 Round play_scene(const Scene& scene, const standin::FitnessRecords& records,
                  const ampleform::testing::TempFolder& data) {
+    // Each game is a game process of its own, without the pose stub an
+    // earlier one left in the environment.
+    SetEnvironmentVariableA("AMPLEFORM_POSE_HOOK", nullptr);
     standin::Game game;
     const standin::PedId lucia =
         game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, kHigh});
@@ -107,6 +126,14 @@ Round play_scene(const Scene& scene, const standin::FitnessRecords& records,
         jason = game.add_ped({standin::kJasonModelHash, standin::BodyOf::jason, kHigh});
         game.set_character_ped(standin::kJason, jason);
     }
+    if (scene.dressed) {
+        std::vector<standin::PedId> peds = twins;
+        peds.push_back(lucia);
+        if (scene.jason)
+            peds.push_back(jason);
+        for (const standin::PedId ped : peds)
+            game.dress(ped, standin::outfit_of({standin::tshirt(), standin::jeans()}));
+    }
     data.write("state.ini", "find.hint=" + hex(records.address(standin::kLucia)) +
                                 "\r\njason.vanilla=2\r\njason.extra=6\r\nlucia.vanilla=2\r\n"
                                 "lucia.extra=6\r\n");
@@ -118,6 +145,8 @@ Round play_scene(const Scene& scene, const standin::FitnessRecords& records,
             require_shaped(game, twin, standin::kLucia, "a twin of Lucia");
         if (scene.jason)
             require_shaped(game, jason, standin::kJason, "Jason");
+        if (scene.dressed && !fitted(host))
+            fail("the clothes fit did not shape the poses in the scene measured");
     });
 }
 
@@ -141,8 +170,11 @@ int main() {
         data.write("presets/lucia_14.ini", "lucia.body.belly_fat=80\r\n");
         data.write("presets/jason_14.ini", "jason.body.belly_fat=80\r\n");
 
-        const Scene scenes[] = {{"Lucia at High 1", 0, false},
-                                {"Lucia, two twins and Jason at High 1", 2, true}};
+        data.write("garments.ini", "size.p_lucia_tshirt_fb1_005=10\r\n");
+
+        const Scene scenes[] = {{"Lucia at High 1", 0, false, false},
+                                {"Lucia, two twins and Jason at High 1", 2, true, false},
+                                {"the four dressed, clothes fit on", 2, true, true}};
         std::vector<double> first_frames[std::size(scenes)];
         std::vector<double> steady_medians[std::size(scenes)];
         for (int round = 0; round < kRounds; ++round) {
@@ -165,6 +197,8 @@ int main() {
                         steady[i].median / kFrameBudgetSeconds);
         std::printf("ratio steady frame with twins and Jason / Lucia alone: %.2f\n",
                     steady[1].median / steady[0].median);
+        std::printf("ratio steady frame of the four dressed / undressed: %.2f\n",
+                    steady[2].median / steady[1].median);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "frame_tick_bench: %s\n", error.what());

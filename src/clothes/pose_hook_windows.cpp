@@ -7,6 +7,7 @@
 #include "game/fault_guard.h"
 #include "game/guarded_memory.h"
 #include "game/hook_stub.h"
+#include "peds/stall_game.h"
 #include "platform/last_error.h"
 
 namespace ampleform {
@@ -15,7 +16,10 @@ namespace {
 constinit MarkedHook g_pose_hook{kPoseRoutineSite, "AMPLEFORM_POSE_HOOK",
                                  "a pose is still being worked on"};
 
+// While the tick stands still, the stall fallback first keeps the
+// characters' peds shaped; then the pose's own work.
 void shape_guarded(void* pose) {
+    stall_fallback_due();
     shape_pose(pose_tables(), fit_counters(), game_address(kPoseRefreshSite.offset),
                *static_cast<PoseInHand*>(pose));
 }

@@ -5,6 +5,7 @@
 #include "base/shared_value.h"
 #include "peds/followed_peds.h"
 #include "peds/ped_record.h"
+#include "peds/stall_fallback.h"
 
 #include <cstdint>
 #include <deque>
@@ -34,6 +35,11 @@ struct TickState {
     BodyMaps maps;
     // When the game's writes to a ped nobody follows last made a search due.
     double search_reset = -1;
+
+    // What the stall fallback reads of the tick's while the tick stands
+    // still, and the fallback's count of peds shaped as last logged.
+    StallScene stall;
+    std::uint32_t stall_shaped_seen = 0;
 
     double body_check_due = -1;
     bool hooks_installed = false;

@@ -17,6 +17,7 @@
 #include "peds/game_peds.h"
 #include "peds/ped_search.h"
 #include "peds/setter_hook.h"
+#include "peds/stall_game.h"
 #include "persist/save_slots.h"
 #include "persist/save_watch.h"
 #include "platform/system.h"
@@ -39,9 +40,53 @@ constexpr double kBodyCheckDelay = 1.5;
 // The game's writes to peds nobody follows make a search due at most this often.
 constexpr double kSearchResetInterval = 0.25;
 
-void advance_clock(TickState& tick, double seconds) {
+// The stall fallback's busy flag, held by the tick for its frame: no run of
+// the fallback reads what the frame changes.
+class StallHold {
+  public:
+    explicit StallHold(StallFallback& fallback)
+        : fallback_(fallback), held_(fallback.hold_for_tick([] { platform::sleep_ms(1); })) {}
+    ~StallHold() {
+        if (held_)
+            fallback_.release_from_tick();
+    }
+    StallHold(const StallHold&) = delete;
+    StallHold& operator=(const StallHold&) = delete;
+    bool held() const { return held_; }
+
+  private:
+    StallFallback& fallback_;
+    bool held_;
+};
+
+// What the fallback reads while the tick stands still: its records and
+// lists, and each character's body at Max as this frame takes it.
+void share_with_stall_fallback(TickState& tick, Plugin& state, StallFallback& fallback) {
+    tick.stall.last_tick_ms = &tick.last_tick_ms;
+    tick.stall.enabled = &state.switches.enabled;
+    tick.stall.played = &tick.played;
+    tick.stall.followed = &tick.followed;
+    tick.stall.stages = &state.stages;
+    for (const Character character : kCharacters)
+        tick.stall.bodies[character] = max_body_of(character);
+    fallback.connect(&tick.stall);
+}
+
+void log_stall_shaped(TickState& tick, const StallFallback& fallback) {
+    const std::uint32_t shaped = fallback.shaped();
+    if (shaped == tick.stall_shaped_seen)
+        return;
+    log_message("pause menu: %d of its characters shaped",
+                static_cast<int>(shaped - tick.stall_shaped_seen));
+    tick.stall_shaped_seen = shaped;
+}
+
+void note_tick_start(TickState& tick) {
     tick.thread_id.store(platform::current_thread_id());
     tick.last_tick_ms.store(platform::tick_count_ms());
+}
+
+void advance_clock(TickState& tick, double seconds) {
     // A frame time that is not a finite, non-negative number would stop every
     // schedule for the rest of the session; such a frame takes no time.
     if (std::isfinite(seconds) && seconds > 0)
@@ -240,6 +285,12 @@ void frame_tick(double seconds) {
     if (!state.started)
         return;
 
+    note_tick_start(tick);
+    StallFallback& fallback = stall_fallback();
+    const StallHold hold(fallback);
+    if (hold.held())
+        share_with_stall_fallback(tick, state, fallback);
+    log_stall_shaped(tick, fallback);
     advance_clock(tick, seconds);
     write_state_when_due(tick, state);
     if (!bind_game_image())

@@ -72,7 +72,9 @@ std::uint32_t teardown() {
     state.started.store(false);
     const std::uint64_t began = platform::tick_count_ms();
 
-    // The pose hook's stub and patch stay in the game's code, passing through.
+    // The pose copies' hooks are silenced first, before the pose hook whose
+    // work they copy. The pose hook's stub and patch stay in the game's code,
+    // passing through; with it the stall fallback stops.
     keep_this_copy_if_reached(silence_pose_hook());
     stop_record_search();
     keep_this_copy_if_reached(remove_save_watch());

@@ -178,6 +178,21 @@ inline constexpr std::size_t kClothesItemsPerBlock = 3;
 inline constexpr std::size_t kClothesItemSlotSize = 40;
 inline constexpr std::size_t kClothesItemField = 80;
 inline constexpr std::uint32_t kMostClothesItems = 256;
+// --- The entity registries (kEntityRegistryStride, -Index, -Data and -Slot) ---
+// 32 registries one after another; an entity value's kind bits name its
+// registry, whose fields lie that many registry sizes past the offsets.
+inline constexpr std::size_t kEntityRegistrySize = 0x238;
+inline constexpr int kEntityKindShift = 17;
+inline constexpr std::uint32_t kEntityRegistryMask = 0x1F;
+// The index table holds `stride` u16 per entity index; the registry's slot
+// byte names the column, and a column's entry the entity's record number.
+inline constexpr std::uint8_t kNoRegistrySlot = 0xFF;
+inline constexpr std::uint16_t kNoRegistryEntry = 0xFFFF;
+// The data table: for each slot a 64-bit base and a 64-bit step, the record
+// of number i at base + i · step, the entity's address in it.
+inline constexpr std::size_t kRegistryDataEntrySize = 16;
+inline constexpr std::size_t kRegistryRecordEntityField = 0x30;
+
 // --- The face detail table (where it lies and its count: offsets.h) ---
 // 64-bit entry pointers, one for each slot; an entry leads to its face data.
 inline constexpr std::size_t kFaceDetailDataField = 0x88; // 64-bit pointer to the face data

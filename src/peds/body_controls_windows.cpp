@@ -22,8 +22,6 @@ namespace ampleform {
 namespace {
 
 constexpr std::uint32_t kMaxControlEntries = 50000;
-// Each slider row drives a first control and at most a second.
-constexpr std::size_t kMostSliderControls = 2 * kSliderCount;
 
 // The slider table's controls in ascending id order.
 std::span<const SliderControl* const> slider_controls_by_id() {
@@ -80,7 +78,10 @@ std::uintptr_t find_body_block(std::uintptr_t ped) {
     std::uint32_t entity_value = 0;
     if (!read_value(ped + kPedEntityKeyField, entity_value) || entity_value == 0)
         return 0;
-    const std::uintptr_t entity = entity_lookup(entity_value);
+    return body_block_of_entity(entity_lookup(entity_value));
+}
+
+std::uintptr_t body_block_of_entity(std::uintptr_t entity) {
     if (entity <= kLowestPointer)
         return 0;
     std::uint8_t type1 = 0, type2 = 0, block_type = 0;
@@ -104,19 +105,15 @@ std::uintptr_t find_body_block(std::uintptr_t ped) {
     return read_pointer(table + kBlockTablePointersField + sizeof block * slot, block) ? block : 0;
 }
 
-bool read_controls(std::uintptr_t block, ControlValues& values) {
+bool read_numbered_controls(std::uintptr_t block, NumberedControls& controls) {
+    controls.held.reset();
     std::uintptr_t table = 0, array = 0;
     std::uint32_t count = 0;
     if (!read_pointer(block + kBlockControlTableField, table) ||
         !read_value(block + kBlockControlCountField, count) || count < 1 ||
-        count > kMaxControlEntries || !read_pointer(block + kBlockValueArrayField, array)) {
-        values.clear();
+        count > kMaxControlEntries || !read_pointer(block + kBlockValueArrayField, array))
         return false;
-    }
-    // The last value read of each control, by its number, so that the map is
-    // filled again in id order with the entries it has.
-    std::array<float, kMostSliderControls> by_number;
-    std::bitset<kMostSliderControls> read;
+    // A control the table lists twice has the value of its last entry.
     for (std::uint32_t i = 0; i < count; ++i) {
         ControlEntry entry;
         if (!safe_read(table + sizeof entry * i, &entry, sizeof entry))
@@ -124,17 +121,27 @@ bool read_controls(std::uintptr_t block, ControlValues& values) {
         const SliderControl* control = slider_control(entry.id);
         if (entry.tag != kFloatControlTag || control == nullptr)
             continue;
+        const std::uintptr_t at = array + sizeof(float) * entry.value_index;
         float value = 0;
-        if (read_value(array + sizeof value * entry.value_index, value) && std::isfinite(value)) {
-            by_number[control->index] = value;
-            read.set(control->index);
+        if (read_value(at, value) && std::isfinite(value)) {
+            controls.ids[control->index] = control->id;
+            controls.values[control->index] = value;
+            controls.addresses[control->index] = at;
+            controls.held.set(control->index);
         }
     }
+    return controls.held.any();
+}
+
+bool read_controls(std::uintptr_t block, ControlValues& values) {
+    // The map is filled again in id order with the entries it has.
+    NumberedControls controls;
+    const bool any = read_numbered_controls(block, controls);
     ControlRefill refill(values);
     for (const SliderControl* control : slider_controls_by_id())
-        if (read.test(control->index))
-            refill.put(control->id, by_number[control->index]);
-    return read.any();
+        if (controls.held.test(control->index))
+            refill.put(control->id, controls.values[control->index]);
+    return any;
 }
 
 bool set_control(std::uintptr_t block, ControlId id, float value) {

@@ -10,7 +10,6 @@ namespace ampleform {
 namespace {
 
 constexpr float kSameOwnValue = 1e-5f;
-constexpr float kSameWrittenValue = 1e-4f;
 constexpr double kStrikeWindow = 3.0;
 constexpr int kStrikesBeforeLeaving = 45;
 

@@ -13,6 +13,9 @@ namespace ampleform {
 // One call of the game's body setter; false when it faulted.
 using ControlSetter = std::function<bool(std::uintptr_t block, ControlId id, float value)>;
 
+// A written control whose value is within this of the body value is in place.
+inline constexpr float kSameWrittenValue = 1e-4f;
+
 // The put-back check: learns the game's own values from the current ones and
 // counts the game's overwrites of written values; true when the game changed
 // the body since the last look.

@@ -7,6 +7,10 @@
 
 namespace ampleform {
 
+// Guarded reads, safe on any thread.
+std::optional<PedPoolHeader> read_ped_pool();
+std::optional<std::uint64_t> read_ped_kind(std::uintptr_t address);
+
 class GamePeds final : public PedGame {
   public:
     std::optional<PedPoolHeader> ped_pool() override;

@@ -9,7 +9,7 @@
 
 namespace ampleform {
 
-std::optional<PedPoolHeader> GamePeds::ped_pool() {
+std::optional<PedPoolHeader> read_ped_pool() {
     std::uintptr_t header = 0;
     PedPoolHeader pool;
     if (!read_pointer(game_address(kPedPool), header) ||
@@ -19,11 +19,19 @@ std::optional<PedPoolHeader> GamePeds::ped_pool() {
     return pool;
 }
 
-std::optional<std::uint64_t> GamePeds::ped_kind(std::uintptr_t address) {
+std::optional<std::uint64_t> read_ped_kind(std::uintptr_t address) {
     std::uint64_t kind = 0;
     if (!read_value(address + kPedKindField, kind))
         return std::nullopt;
     return kind;
+}
+
+std::optional<PedPoolHeader> GamePeds::ped_pool() {
+    return read_ped_pool();
+}
+
+std::optional<std::uint64_t> GamePeds::ped_kind(std::uintptr_t address) {
+    return read_ped_kind(address);
 }
 
 std::uintptr_t GamePeds::model_pointer(std::uintptr_t ped) {

@@ -1,7 +1,6 @@
 #include "peds/ped_search.h"
 
 #include "base/host.h"
-#include "game/layout.h"
 #include "peds/adopt_body.h"
 #include "peds/body_writes.h"
 #include "stages/stage_names.h"
@@ -14,9 +13,6 @@ namespace {
 
 constexpr double kSearchInterval = 1.0;
 constexpr double kModelQueryInterval = 2.0;
-constexpr std::uint32_t kSmallestSlot = 256;
-constexpr std::uint32_t kLargestSlot = 65536;
-constexpr int kSlotsLooked = 4096;
 
 constexpr float kSameValue = 0.001f;
 // The game's own body is told by enough controls, enough of them shaped.
@@ -116,7 +112,7 @@ void search_peds(FollowedPeds& peds, const SearchScene& scene, PedGame& game) {
     const PedRecord& played = scene.played_record;
     const std::optional<std::uint64_t> played_kind = game.ped_kind(played.ped);
     const std::optional<PedPoolHeader> pool = game.ped_pool();
-    if (!played_kind || !pool || pool->slot_size < kSmallestSlot || pool->slot_size > kLargestSlot)
+    if (!played_kind || !pool || !pool_slot_size_valid(*pool))
         return;
 
     drop_gone_twins(peds.twins, *played_kind, game);
@@ -124,23 +120,15 @@ void search_peds(FollowedPeds& peds, const SearchScene& scene, PedGame& game) {
     ask_for_model(peds, other, scene.clock, game);
     const std::uintptr_t other_model = peds.models[other];
 
-    for (int slot = 0; slot < kSlotsLooked; ++slot) {
-        const std::uint64_t ped = pool->first_slot + std::uint64_t{pool->slot_size} * slot;
-        if (ped <= kLowestPointer)
-            break;
-        const std::optional<std::uint64_t> kind = game.ped_kind(ped);
-        if (!kind)
-            break;
-        if (*kind != *played_kind || ped == played.ped)
-            continue;
+    walk_pool(*pool, *played_kind, game, [&](std::uintptr_t ped, int slot) {
+        if (ped == played.ped)
+            return;
         const std::uintptr_t model = game.model_pointer(ped);
-        if (other_model != 0 && other_model != played.model && model == other_model) {
+        if (other_model != 0 && other_model != played.model && model == other_model)
             add_other_character_ped(peds, other, ped, slot, scene, game);
-            continue;
-        }
-        if (!holds(peds.twins, ped))
+        else if (!holds(peds.twins, ped))
             consider_twin(peds, scene, ped, slot, model, game);
-    }
+    });
 }
 
 void add_other_character_ped(FollowedPeds& peds, Character character, std::uintptr_t ped, int slot,

@@ -47,29 +47,36 @@ void stage_body_values(int stage, const ControlValues& own, float hold_in, int v
     if (!max_body.loaded)
         return;
 
-    const ControlValues& game_max = reference[kMax];
     const float fraction = stage_fraction(stage);
-    for (const auto& [control, own_value] : own) {
-        const SliderRow* row = slider_of_control(control);
-        float value = 0;
-        if (row != nullptr && row->kind == SliderKind::muscle) {
-            const float added = value_or(max_body.muscle_additions, control, 0.0f) * fraction;
-            if (added == 0.0f)
-                continue;
-            value = own_value + added;
-        } else {
-            const float start = value_or(game_max, control, own_value);
-            const float target = value_or(max_body.values_at_max, control, start);
-            value = start + (target - start) * fraction;
-            if (control == kLoveHandlesControl && hold_in > 0.0f && value > start) {
-                const float grown = clamp_body_value(value);
-                value = grown + (start - grown) * std::min(hold_in, 1.0f);
-            }
+    for (const auto& [control, own_value] : own)
+        if (const std::optional<float> value =
+                grown_control_value(control, own_value, fraction, hold_in, reference, max_body))
+            refill.put(control, *value);
+}
+
+std::optional<float> grown_control_value(ControlId control, float own_value, float fraction,
+                                         float hold_in, const ReferenceBodies& reference,
+                                         const MaxBody& max_body) {
+    const SliderRow* row = slider_of_control(control);
+    float value = 0;
+    if (row != nullptr && row->kind == SliderKind::muscle) {
+        const float added = value_or(max_body.muscle_additions, control, 0.0f) * fraction;
+        if (added == 0.0f)
+            return std::nullopt;
+        value = own_value + added;
+    } else {
+        const float start = value_or(reference[kMax], control, own_value);
+        const float target = value_or(max_body.values_at_max, control, start);
+        value = start + (target - start) * fraction;
+        if (control == kLoveHandlesControl && hold_in > 0.0f && value > start) {
+            const float grown = clamp_body_value(value);
+            value = grown + (start - grown) * std::min(hold_in, 1.0f);
         }
-        value = clamp_body_value(value);
-        if (std::fabs(value - own_value) > kSameValue)
-            refill.put(control, value);
     }
+    value = clamp_body_value(value);
+    if (std::fabs(value - own_value) <= kSameValue)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace ampleform

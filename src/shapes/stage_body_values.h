@@ -7,6 +7,8 @@
 #include "shapes/max_body.h"
 #include "stages/reference_bodies.h"
 
+#include <optional>
+
 namespace ampleform {
 
 // The control that a garment's love-handle setting holds back.
@@ -23,5 +25,12 @@ ControlValues stage_body_values(int stage, const ControlValues& own, float hold_
 void stage_body_values(int stage, const ControlValues& own, float hold_in, int vanilla,
                        const ReferenceBodies& reference, const MaxBody& max_body,
                        ControlValues& values);
+
+// One control of a body grown past the game's Max (a stage from "Chubby 1"
+// on, at its fraction, with a body at Max loaded): its value, or none when it
+// stays as the game has it. Allocates nothing.
+std::optional<float> grown_control_value(ControlId control, float own_value, float fraction,
+                                         float hold_in, const ReferenceBodies& reference,
+                                         const MaxBody& max_body);
 
 } // namespace ampleform

@@ -4,8 +4,9 @@
 // started, shapes her body while the game keeps applying its own, the Tools
 // page is used for a while, the game draws its pause menu and Fitness app, the
 // fitness records are found, the game saves into a slot, a night with a gain
-// passes and the slot is loaded again, the plug-in is shut down, and what it
-// showed and wrote and what became of her body is printed.
+// passes and the slot is loaded again, Jason and a copy of her come along, the
+// game pauses, the plug-in is shut down, and what it showed and wrote and what
+// became of her body is printed.
 #include "data_folder_copy.h"
 #include "fitness_app.h"
 #include "fitness_records.h"
@@ -22,6 +23,7 @@
 #include "text_system.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -148,9 +150,9 @@ void open_the_games_screens(Scenario& scenario, Host& host, const GameScreens& s
 
 // The records appear, a save is written, a night brings a gain at High and the
 // save is loaded again; ends with the new ped the load brought played in her
-// place.
-void play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, PedId lucia,
-                                    GameDays& days) {
+// place, which it returns.
+PedId play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, PedId lucia,
+                                     GameDays& days) {
     scenario.step("the fitness script writes its records; play until the next search finds them",
                   [&] {
                       days.records.place(kJason, {kMedium, 2, 0, false});
@@ -213,10 +215,12 @@ void play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, 
     });
     require_logged(scenario, "save slot 3 read alone: a load if the world reloads");
 
+    PedId reloaded = kNoPed;
     scenario.step(
         "the world reloads: her ped gone, a new one for her played; then play four frames", [&] {
             game.remove_ped(lucia); // the world she was played in is gone
-            scenario.follow(days.saves.reload_world(kLucia, kHigh));
+            reloaded = days.saves.reload_world(kLucia, kHigh);
+            scenario.follow(reloaded);
             scenario.run_frames(4);
         });
     require_logged(scenario, "save slot 3 loaded: ");
@@ -225,6 +229,56 @@ void play_a_night_and_an_older_slot(Scenario& scenario, Host& host, Game& game, 
             "Lucia's stages did not come back from slot 3");
     require(same_body(scenario.now().body, body_saved),
             "the new ped does not have the body Lucia had when slot 3 was saved");
+    return reloaded;
+}
+
+// Jason comes along and the game makes a copy of Lucia: both have their
+// stages' bodies. Then the game pauses: the plug-in's tick stands still while
+// the game goes on posing, and its pause menu builds a Lucia and a Jason of
+// its own, which the pose hook shapes; the tick says so once it runs again.
+void play_both_characters_and_a_pause(Scenario& scenario, Game& game, PedId lucia) {
+    PedId jason = kNoPed;
+    PedId twin = kNoPed;
+    scenario.step("Jason comes along (the game built him at Medium, his level) and the game "
+                  "makes a copy of Lucia; play eight frames",
+                  [&] {
+                      jason = game.add_ped({kJasonModelHash, BodyOf::jason, kMedium});
+                      game.set_character_ped(kJason, jason);
+                      twin = game.add_ped({kLuciaModelHash, BodyOf::lucia, kHigh});
+                      scenario.run_frames(8);
+                  });
+    require_logged(scenario, "Jason is here too: ped ");
+    require_logged(scenario, "twin of Lucia found: ped ");
+    print_body_table("Lucia's twin: what the game gave it, and what it has now",
+                     body_of_game(game, twin), body_now(game, twin), std::cout);
+    print_body_table("Jason: what the game gave him, and what he has now",
+                     body_of_game(game, jason), body_now(game, jason), std::cout);
+    require(same_body(body_now(game, twin), body_now(game, lucia)),
+            "Lucia's twin does not have her body");
+
+    std::array<PedId, 2> menu{};
+    scenario.step("the game pauses: its pause menu builds its own Jason and Lucia at their levels, "
+                  "and the game poses them for 0.8 s with no frame of the plug-in",
+                  [&] {
+                      menu = game.open_pause_menu(kMedium, kHigh);
+                      const auto end =
+                          std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+                      while (std::chrono::steady_clock::now() < end) {
+                          scenario.run_game_frames(1);
+                          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                      }
+                  });
+    print_body_table("The pause menu's Lucia: what the game built, and what she has now",
+                     body_of_game(game, menu[kLucia]), body_now(game, menu[kLucia]), std::cout);
+    require(same_body(body_now(game, menu[kLucia]), body_now(game, lucia)),
+            "the pause menu's Lucia does not have her stage's body");
+
+    scenario.step("the game goes on and the pause menu closes; play four frames", [&] {
+        scenario.run_frames(1);
+        game.close_pause_menu();
+        scenario.run_frames(3);
+    });
+    require_logged(scenario, "pause menu: 2 of its characters shaped");
 }
 
 // Lucia dresses in a t-shirt and jeans: the garments are recognised, and with
@@ -391,7 +445,8 @@ int play(const std::vector<std::filesystem::path>& sources) {
     scenario.step("play twelve frames, longer than the 2 s between two state writes",
                   [&] { scenario.run_frames(12); });
 
-    play_a_night_and_an_older_slot(scenario, host, game, lucia, days);
+    const PedId reloaded = play_a_night_and_an_older_slot(scenario, host, game, lucia, days);
+    play_both_characters_and_a_pause(scenario, game, reloaded);
     const std::vector<ShownPage> pages = scenario.now().pages; // the menu goes with the plug-in
 
     scenario.step("shut it down and unload it", [&] {

@@ -203,9 +203,12 @@ void FaceDetails::reload_face(int character, int detail) {
 }
 
 void FaceDetails::send_face_again(int character, int detail) {
-    put(own_request_ + kRequestBufferField, face_address(character, detail));
-    put(own_request_ + kRequestWordsField,
-        static_cast<std::uint32_t>(model(character, detail).data.size() / 8));
+    // Game threads may send at once: each store is whole.
+    std::atomic_ref(*reinterpret_cast<std::uintptr_t*>(own_request_ + kRequestBufferField))
+        .store(face_address(character, detail), std::memory_order_relaxed);
+    std::atomic_ref(*reinterpret_cast<std::uint32_t*>(own_request_ + kRequestWordsField))
+        .store(static_cast<std::uint32_t>(model(character, detail).data.size() / 8),
+               std::memory_order_relaxed);
     reinterpret_cast<SendAgain>(image_.address(kSendAgainOffset))(
         reinterpret_cast<std::uintptr_t>(own_request_), 0, 0, 0);
 }
@@ -229,6 +232,10 @@ void FaceDetails::clear_calls() {
 std::uint64_t FaceDetails::layer_detour(std::uintptr_t request, std::uint64_t second,
                                         std::uint64_t third, std::uint64_t fourth) {
     FaceDetails* self = g_layer_owner.load();
+    if (!self->recording_.load(std::memory_order_relaxed)) {
+        return reinterpret_cast<SendAgain>(self->layer_->trampoline())(request, second, third,
+                                                                       fourth);
+    }
     const auto* at = reinterpret_cast<const std::byte*>(request);
     BufferSend send;
     send.request = request;
@@ -251,6 +258,12 @@ std::uint64_t FaceDetails::layer_detour(std::uintptr_t request, std::uint64_t se
 }
 
 std::uint64_t FaceDetails::routine_work(std::uintptr_t request, FaceDetails* self) {
+    if (request == reinterpret_cast<std::uintptr_t>(self->own_request_)) {
+        self->routine_calls_.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (!self->recording_.load(std::memory_order_relaxed)) {
+        return 1;
+    }
     std::lock_guard lock(self->mutex_);
     self->routine_requests_.push_back(request);
     return 1;

@@ -14,6 +14,7 @@
 #include "mod_hook.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,11 @@ class FaceDetails {
     // The requests that reached the routine's own code, in order.
     std::vector<std::uintptr_t> routine_requests() const;
     void clear_calls();
+    // Off: the calls are only counted, none is kept (game threads sending
+    // again and again).
+    void set_recording(bool on) { recording_.store(on); }
+    // The game's own sends (send_face_again) that reached the routine's code.
+    std::uint64_t routine_calls() const { return routine_calls_.load(); }
 
   private:
     static std::uint64_t layer_detour(std::uintptr_t request, std::uint64_t second,
@@ -103,6 +109,8 @@ class FaceDetails {
     mutable std::mutex mutex_;
     std::vector<BufferSend> sends_;
     std::vector<std::uintptr_t> routine_requests_;
+    std::atomic<bool> recording_{true};
+    std::atomic<std::uint64_t> routine_calls_{0};
 };
 
 } // namespace standin

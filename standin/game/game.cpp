@@ -45,3 +45,25 @@ void Game::restore_sites() {
 }
 
 } // namespace standin
+
+namespace standin {
+
+std::array<PedId, 2> Game::open_pause_menu(int jason_level, int lucia_level) {
+    close_pause_menu();
+    pause_menu_peds_ = {
+        add_ped({kJasonModelHash, BodyOf::jason, jason_level, PedKind::human, false}),
+        add_ped({kLuciaModelHash, BodyOf::lucia, lucia_level, PedKind::human, false}),
+    };
+    return pause_menu_peds_;
+}
+
+void Game::close_pause_menu() {
+    for (PedId& ped : pause_menu_peds_) {
+        if (ped != kNoPed) {
+            remove_ped(ped);
+        }
+        ped = kNoPed;
+    }
+}
+
+} // namespace standin

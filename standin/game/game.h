@@ -19,6 +19,7 @@
 #include "skeleton_poses.h"
 #include "world.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,6 +74,14 @@ class Game {
         return world_.own_body_values(ped);
     }
 
+    // --- a pause ---
+    // The game's pause menu builds a ped of each character at the levels
+    // given (Jason's first), of the kind and model of the character's ped,
+    // its body built once and left; the game's frames pose them with the
+    // rest. Closing the menu takes them out of the world.
+    std::array<PedId, 2> open_pause_menu(int jason_level, int lucia_level);
+    void close_pause_menu();
+
     // --- the game's threads ---
     void run_frame() { threads_.run_frame(); }
     void start_setter_storm(int threads = 8) { threads_.start_setter_storm(threads); }
@@ -121,6 +130,7 @@ class Game {
     }
     void empty_component_slots(PedId ped) { world_.empty_component_slots(ped); }
     void empty_block_slot(PedId ped) { world_.empty_block_slot(ped); }
+    void drop_registry_entry(PedId ped) { world_.drop_registry_entry(ped); }
     void mend_chain(PedId ped) { world_.mend_chain(ped); }
     void set_ped_pool_state(PoolState state) { world_.pool().set_state(state); }
     // Runs inside each routine's C++ part; set while no routine runs.
@@ -137,6 +147,7 @@ class Game {
     Natives natives_;
     SiteFaults sites_;
     FaceDetails faces_;
+    std::array<PedId, 2> pause_menu_peds_ = {kNoPed, kNoPed};
     GameThreads threads_; // last: its threads stop before anything they use goes
 };
 

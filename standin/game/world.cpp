@@ -67,8 +67,8 @@ ApplySite site_of(std::uint32_t id) {
 
 World::World(GameImage& image, GameHeap& heap, SkeletonPoses& poses)
     : heap_(heap), poses_(poses), human_table_(image.at(kPedVirtualTableOffset)),
-      animal_table_(image.at(kAnimalVirtualTableOffset)), clothes_(image, heap),
-      pool_(image, heap) {
+      animal_table_(image.at(kAnimalVirtualTableOffset)), clothes_(image, heap), pool_(image, heap),
+      registry_(image, heap, kPedKeyKind >> 17) {
     write_chain_types(image);
     place_virtual_table(image);
 }
@@ -85,6 +85,7 @@ PedId World::add_ped(const PedSetup& setup) {
     put(ped.view.address, setup.kind == PedKind::human ? human_table_ : animal_table_);
     ped.view.handle = {0x40010 + 0x10 * number, 0x7E00000000000001 + number};
     ped.model_hash = setup.model_hash;
+    ped.applied_each_frame = setup.applied_each_frame;
     ped.view.model = model_object(setup.model_hash);
     put(ped.view.address + kModelField, ped.view.model);
     ped.handle_record = heap_.allocate(kHandleRecordSize);
@@ -112,6 +113,7 @@ void World::build_body(Ped& ped, Character character, int level) {
     ped.entity_record = heap_.allocate(kEntityRecordSize);
     put(ped.entity_record, ped.view.entity_key);
     put(ped.entity_record + kEntityRecordObject, ped.view.chain.entity);
+    registry_.enter(ped.view.entity_key, ped.view.chain.entity);
     for (const ControlEntry& entry : entries) {
         if (entry.tag == kFloatControlTag) {
             ped.own[entry.id] = {entry.value, site_of(entry.id)};
@@ -123,6 +125,9 @@ void World::remove_ped(PedId ped) {
     std::lock_guard lock(mutex_);
     Ped& record = at(ped);
     record.gone = true;
+    if (record.view.entity_key != 0) {
+        registry_.remove(record.view.entity_key);
+    }
     put(record.view.address, std::uintptr_t{0});
     put(record.view.address + kModelField, std::uintptr_t{0});
     if (record.view.pose_object != nullptr) {
@@ -221,7 +226,8 @@ std::vector<BodyWrite> World::own_value_writes() const {
     std::lock_guard lock(mutex_);
     std::vector<BodyWrite> writes;
     for (const Ped& ped : peds_) {
-        if (ped.gone || ped.view.chain.block == nullptr || ped.block_fields_broken) {
+        if (ped.gone || ped.view.chain.block == nullptr || ped.block_fields_broken ||
+            !ped.applied_each_frame) {
             continue;
         }
         for (const auto& [id, own] : ped.own) {
@@ -280,6 +286,11 @@ void World::mend_chain(PedId ped) {
     }
     record.broken.clear();
     record.block_fields_broken = false;
+}
+
+void World::drop_registry_entry(PedId ped) {
+    std::lock_guard lock(mutex_);
+    registry_.remove(with_body(ped).view.entity_key);
 }
 
 std::byte* World::entity_record(std::uint32_t key) const {

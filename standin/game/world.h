@@ -8,6 +8,7 @@
 #include "characters.h"
 #include "clothes_registry.h"
 #include "entity_chain.h"
+#include "entity_registry.h"
 #include "game_heap.h"
 #include "game_image.h"
 #include "outfit.h"
@@ -55,6 +56,9 @@ struct PedSetup {
     BodyOf body = BodyOf::jason;
     int level = 0; // the fat level (0 Low .. 3 Max) the game built the body at
     PedKind kind = PedKind::human;
+    // Off for a ped whose body the game builds once and leaves, as its pause
+    // menu does: the game's frames then apply no values of its own to it.
+    bool applied_each_frame = true;
 };
 
 // Where a ped lives in game memory.
@@ -136,6 +140,9 @@ class World {
     void cut_control_table(PedId ped, std::size_t readable_entries);
     void empty_component_slots(PedId ped);
     void empty_block_slot(PedId ped);
+    // The game's entity registries no longer list the ped's entity; its
+    // lookup routine still finds it.
+    void drop_registry_entry(PedId ped);
     void mend_chain(PedId ped);
 
     // What the game's routines and natives look up.
@@ -163,6 +170,7 @@ class World {
         std::byte* handle_record;
         std::map<std::uint32_t, OwnValue> own;
         std::vector<SavedBytes> broken;
+        bool applied_each_frame = true;
         bool block_fields_broken = false;
         bool gone = false;
     };
@@ -181,6 +189,7 @@ class World {
     std::byte* animal_table_;
     ClothesRegistry clothes_;
     PedPool pool_;
+    EntityRegistry registry_;
     mutable std::mutex mutex_;
     std::vector<Ped> peds_;
     std::map<std::uint32_t, std::byte*> models_;

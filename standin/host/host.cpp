@@ -1,6 +1,7 @@
 #include "host.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace standin {
 namespace {
@@ -30,12 +31,22 @@ int Host::info(ampleform::PluginInfo* record) {
 }
 
 int Host::init() {
-    return loaded() ? plugin_.entry_points().init(&table_) : -1;
+    if (!loaded()) {
+        return -1;
+    }
+    if (shut_down_) {
+        forget_plugin_state();
+    }
+    shut_down_ = false;
+    return plugin_.entry_points().init(&table_);
 }
 
 void Host::shutdown() {
     if (loaded()) {
         plugin_.entry_points().shutdown();
+        shut_down_frame_callbacks_ = std::exchange(frame_callbacks_, {});
+        event_callbacks_.clear();
+        shut_down_ = true;
     }
 }
 
@@ -47,6 +58,7 @@ void Host::unload() {
 void Host::forget_plugin_state() {
     menu_.clear();
     frame_callbacks_.clear();
+    shut_down_frame_callbacks_.clear();
     event_callbacks_.clear();
     mark_calls_.clear();
     enable_calls_.clear();
@@ -182,12 +194,21 @@ void Host::stop_drawing() {
     }
 }
 
-void Host::run_frames(int count, double seconds) {
+void Host::run_callbacks(const std::vector<FrameRegistration>& callbacks, int count,
+                         double seconds) {
     for (int frame = 0; frame < count; ++frame) {
-        for (const FrameRegistration& registered : std::vector(frame_callbacks_)) {
+        for (const FrameRegistration& registered : std::vector(callbacks)) {
             registered.callback(registered.callback_ctx, seconds);
         }
     }
+}
+
+void Host::run_frames(int count, double seconds) {
+    run_callbacks(frame_callbacks_, count, seconds);
+}
+
+void Host::run_late_frames(int count, double seconds) {
+    run_callbacks(shut_down_frame_callbacks_, count, seconds);
 }
 
 int Host::fire_event(std::int32_t kind) {

@@ -57,7 +57,11 @@ class Host {
     HMODULE module() const { return plugin_.handle(); }
     // The entry points' results; -1 when no plug-in is loaded.
     int info(ampleform::PluginInfo* record);
+    // A start of the copy shut down before forgets the pages it built then.
     int init();
+    // Forgets the copy's frame and event callbacks, as a host does once it
+    // has shut a plug-in down; its pages stay to be drawn until it starts
+    // again or goes.
     void shutdown();
     // FreeLibrary, then forgets the pages, rows, callbacks and row calls of
     // the unloaded copy; the log and the notices stay.
@@ -117,6 +121,9 @@ class Host {
 
     // --- what the game does ---
     void run_frames(int count, double seconds);
+    // Frames of a host that was already calling the tick as it shut the
+    // plug-in down: the callbacks the last shut-down forgot.
+    void run_late_frames(int count, double seconds);
     // Calls every callback registered for the kind; returns how many.
     int fire_event(std::int32_t kind);
 
@@ -151,11 +158,15 @@ class Host {
     std::optional<Row> usable_row(std::string_view page_title, std::string_view label,
                                   RowKind kind) const;
     void forget_plugin_state();
+    static void run_callbacks(const std::vector<FrameRegistration>& callbacks, int count,
+                              double seconds);
 
     ampleform::HostApi table_{};
     PluginModule plugin_;
     Menu menu_;
     std::vector<FrameRegistration> frame_callbacks_;
+    std::vector<FrameRegistration> shut_down_frame_callbacks_;
+    bool shut_down_ = false;
     std::vector<EventRegistration> event_callbacks_;
 
     std::string data_folder_ = "C:\\standin\\data\\";

@@ -128,7 +128,7 @@ TEST_F(BodyTest, FramesAfterTheShutdownPatchNothingAndTheUnloadLeavesNothingBehi
     ASSERT_NE(code_at(standin::kLevelReportThunkOffset), thunk);
     host.shutdown();
     const auto lines = host.log_texts().size();
-    host.run_frames(5, kFrame);
+    host.run_late_frames(5, kFrame);
     EXPECT_EQ(code_at(standin::kBodySetterOffset), setter);
     EXPECT_EQ(code_at(standin::kLevelReportThunkOffset), thunk);
     EXPECT_EQ(host.log_texts().size(), lines);

@@ -88,7 +88,7 @@ TEST_F(ThrowingTeardownTest, ShutdownAndUnloadStillLetTheHostGoAndPutTheImportsB
     host.shutdown();
     EXPECT_TRUE(logged("switched off in 0 ms"));
     const auto lines = host.log_texts().size();
-    host.run_frames(1, kFrame);
+    host.run_late_frames(1, kFrame);
     EXPECT_EQ(host.log_texts().size(), lines) << "nothing is logged once the host table is gone";
 
     host.unload();

@@ -251,6 +251,26 @@ TEST_F(StandinHost, TheLogTakesLinesFromManyThreadsAtOnce) {
     EXPECT_EQ(std::ranges::count(host.log_texts(), "from a thread"), 800);
 }
 
+// A host that shut the plug-in down calls none of its callbacks again; a
+// start of the same copy builds its pages anew in place of the old ones.
+TEST_F(StandinHost, ShutdownForgetsTheCallbacksAndAStartAgainThePages) {
+    host.shutdown();
+    EXPECT_EQ(host.frame_callback_count(), 0u);
+    EXPECT_EQ(host.pages().size(), 2u) << "still there to draw";
+    const auto lines = host.log().size();
+    host.run_frames(1, 0.1);
+    EXPECT_EQ(host.fire_event(5), 0);
+    EXPECT_EQ(host.log().size(), lines);
+
+    ASSERT_EQ(host.init(), 0);
+    EXPECT_EQ(host.pages().size(), 2u);
+    EXPECT_EQ(host.frame_callback_count(), 1u);
+    const auto started = host.log().size();
+    host.run_late_frames(1, 0.1);
+    EXPECT_EQ(host.log().size(), started) << "the old callbacks are gone with the new start";
+    EXPECT_EQ(host.fire_event(5), 1);
+}
+
 TEST_F(StandinHost, UnloadForgetsTheCopyAndALoadStartsAFreshOne) {
     host.shutdown();
     host.unload();

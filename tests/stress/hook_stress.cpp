@@ -8,7 +8,7 @@
 namespace ampleform::stress {
 namespace {
 
-constexpr CallingThreads kThreads{16, 4, 2, 1, 1};
+constexpr CallingThreads kThreads{16, 4, 2, 1, 1, 1};
 constexpr int kFrames = 2;
 
 int run(StressRun& run) {

@@ -1,6 +1,8 @@
 #include "plugin_scene.h"
 
 #include "characters.h"
+#include "face_details.h"
+#include "face_models.h"
 #include "import_table.h"
 #include "outfit.h"
 #include "setter_routines.h"
@@ -8,8 +10,11 @@
 #include "stages/stage_names.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <thread>
 #include <tuple>
 #include <windows.h>
 
@@ -21,6 +26,8 @@ constexpr const char* kSaveFile = "saves\\SARC0001\\info";
 constexpr const char* kSetterHooked = "body values go in as the game writes them (setter hooked)";
 constexpr const char* kLevelReportHooked = "fat level report hooked (game+447CC90)";
 constexpr const char* kPoseHooked = "clothes: pose hook in place (stub ";
+constexpr const char* kFaceHooked = "face: the way to send a buffer again is in";
+constexpr std::size_t kPoseRoutineLength = sizeof standin::kPoseRoutineStart;
 // Her t-shirt 10 % larger, at High 5, so that the clothes fit hooks the pose routine.
 constexpr const char* kGarments = "size.p_lucia_tshirt_fb1_005=10\r\n";
 constexpr const char* kHigh5 = "lucia.vanilla=2\r\nlucia.extra=10\r\n";
@@ -53,7 +60,9 @@ PluginScene::PluginScene(CallingThreads threads)
     : report_(game_.image()), texts_(game_.image()), menu_(game_.image(), texts_) {
     std::filesystem::create_directories(data_.path() / "presets");
     std::filesystem::create_directories(data_.path() / "saves" / "SARC0001");
-    data_.write("presets\\lucia_14.ini", "lucia.body.belly_fat=80\r\n");
+    // Her face grows with her too, so that the face layer's routine is hooked.
+    data_.write("presets\\lucia_14.ini", "lucia.body.belly_fat=80\r\nlucia.face.cheeks=60\r\n");
+    data_.write("faces.bin", standin::faces_file());
     data_.write("state.ini", kHigh5);
     data_.write("garments.ini", kGarments);
     const std::string save_file = data_.write(kSaveFile, "the slot's info");
@@ -71,7 +80,9 @@ PluginScene::PluginScene(CallingThreads threads)
           std::tuple{"level report thunk", standin::kLevelReportThunkOffset,
                      standin::kLevelReportThunkSize},
           std::tuple{"pause menu row", standin::kPauseRowOffset, sizeof standin::kPauseRowStart},
-          std::tuple{"page weight", standin::kPageWeightOffset, sizeof standin::kPageWeightStart}})
+          std::tuple{"page weight", standin::kPageWeightOffset, sizeof standin::kPageWeightStart},
+          std::tuple{"face layer's routine", standin::kSendAgainBodyOffset,
+                     sizeof standin::kSendAgainBodyStart}})
         sites_.push_back({name, offset, bytes_at(game_, offset, length)});
     imports_ = standin::create_file_imports();
 
@@ -87,6 +98,11 @@ PluginScene::PluginScene(CallingThreads threads)
     });
     file_callers_ = std::make_unique<CallStorm>(threads.file_open, nullptr,
                                                 [this] { return open_save_file(save_file_); });
+    game_.faces().set_recording(false);
+    face_callers_ = std::make_unique<CallStorm>(threads.face_sends, nullptr, [this] {
+        game_.faces().send_face_again(standin::kLucia, 0);
+        return true;
+    });
     game_frames_ = std::make_unique<CallStorm>(threads.game_frames, nullptr, [this] {
         game_.run_frame();
         return true;
@@ -125,11 +141,13 @@ void PluginScene::check_started_lines(StressRun& run, std::size_t mark, long rou
     bool setter_hooked = false;
     bool level_report_hooked = false;
     bool pose_hooked = false;
+    bool face_hooked = false;
     for (std::size_t at = mark; at < lines.size(); ++at) {
         const std::string& line = lines[at];
         setter_hooked = setter_hooked || line == kSetterHooked;
         level_report_hooked = level_report_hooked || line == kLevelReportHooked;
         pose_hooked = pose_hooked || line.starts_with(kPoseHooked);
+        face_hooked = face_hooked || line == kFaceHooked;
         for (const char* words : kFaultWords)
             if (line.find(words) != std::string::npos)
                 run.finding("round %ld: logged \"%s\"", round, line.c_str());
@@ -138,9 +156,13 @@ void PluginScene::check_started_lines(StressRun& run, std::size_t mark, long rou
         run.finding("round %ld: the setter was not hooked", round);
     if (!level_report_hooked)
         run.finding("round %ld: the level report was not hooked", round);
+    if (!face_hooked)
+        run.finding("round %ld: the face layer's routine was not hooked", round);
     // Later copies take the first one's pose stub over, already patched in.
     if (round == 0 && !pose_hooked)
         run.finding("round %ld: the pose routine was not hooked", round);
+    if (round > 0 && pose_hooked)
+        run.finding("round %ld: the pose routine was hooked again", round);
 }
 
 void PluginScene::check_game_as_before(StressRun& run, long round) {
@@ -149,6 +171,12 @@ void PluginScene::check_game_as_before(StressRun& run, long round) {
             run.finding("round %ld: the %s's bytes are not the game's", round, site.name);
     if (standin::create_file_imports() != imports_)
         run.finding("round %ld: the CreateFileW imports are not the system's", round);
+    const std::vector<std::uint8_t> pose =
+        bytes_at(game_, standin::kPoseRoutineOffset, kPoseRoutineLength);
+    if (pose_patch_.empty())
+        pose_patch_ = pose;
+    else if (pose != pose_patch_)
+        run.finding("round %ld: the pose routine's patch changed", round);
 
     const std::vector<std::string> lines = host_.log_texts();
     for (; pins_counted_to_ < lines.size(); ++pins_counted_to_)
@@ -161,17 +189,47 @@ void PluginScene::check_game_as_before(StressRun& run, long round) {
                     round);
 }
 
+void PluginScene::change_stage(bool up) {
+    host_.press("Ampleform Tools", up ? "Gain One Stage" : "Lose One Stage");
+}
+
+void PluginScene::check_state_file(StressRun& run, long round, int extra) const {
+    const std::string text = data_.read("state.ini");
+    const std::string line = "lucia.extra=" + std::to_string(extra) + "\r\n";
+    if (text.find("lucia.vanilla=2\r\n") == std::string::npos ||
+        text.find(line) == std::string::npos || !text.ends_with("\r\n"))
+        run.finding("round %ld: state.ini isn't whole with Lucia's %d extra stages", round, extra);
+    if (std::filesystem::exists(data_.path() / "state.ini.new"))
+        run.finding("round %ld: a state.ini.new was left", round);
+}
+
+void PluginScene::pause(std::chrono::milliseconds length) {
+    menu_lucia_ = game_.open_pause_menu(kHigh, kHigh)[standin::kLucia];
+    std::this_thread::sleep_for(length);
+}
+
+void PluginScene::end_pause(StressRun& run, long round) {
+    constexpr std::uint32_t kBellyFat = 0xEFC858C0;
+    constexpr float kGamesBellyAtHigh = 0.3f;
+    const std::optional<float> belly = game_.ped_body_value(menu_lucia_, kBellyFat);
+    if (!belly || std::fabs(*belly - kGamesBellyAtHigh) < 0.05f)
+        run.finding("round %ld: the pause menu's Lucia kept the game's body", round);
+    game_.close_pause_menu();
+}
+
 CallCounts PluginScene::calls() const {
     return {{{"body setter", game_.storm_calls_made(), game_.storm_calls()},
              {"level report", level_callers_->made(), report_.storm_calls()},
              {"pause menu", menu_callers_->made(), menu_.pages_drawn()},
-             {"CreateFileW", file_callers_->made(), file_callers_->came_back()}}};
+             {"CreateFileW", file_callers_->made(), file_callers_->came_back()},
+             {"face layer's routine", face_callers_->made(), game_.faces().routine_calls()}}};
 }
 
 void PluginScene::stop_calling() {
     game_frames_->stop();
     menu_callers_->stop();
     file_callers_->stop();
+    face_callers_->stop();
     level_callers_->stop();
     game_.stop_setter_storm();
 }

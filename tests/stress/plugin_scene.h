@@ -4,10 +4,11 @@
 // hooks: the body setter from the game's own call site, the fat level
 // report's thunk (with a stat that is no level), the pause menu's page
 // weight and row routines (a page built and drawn), the executable's
-// CreateFileW import (on a file of a save slot that is no save) and, in the
-// game's frames run one after another, the pose routine on the game's pose
-// threads. Each routine counts the calls that arrived, set against the calls
-// the threads made.
+// CreateFileW import (on a file of a save slot that is no save), the face
+// layer's routine (the game sending Lucia's face again) and, in the game's
+// frames run one after another, the pose routine on the game's pose threads.
+// Each routine counts the calls that arrived, set against the calls the
+// threads made.
 #pragma once
 
 #include "call_storm.h"
@@ -21,6 +22,7 @@
 #include "text_system.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +36,7 @@ struct CallingThreads {
     int level_report;
     int pause_menu;
     int file_open;
+    int face_sends;
     int game_frames;
 };
 
@@ -43,7 +46,7 @@ struct RoutineCalls {
     std::uint64_t made;
     std::uint64_t arrived;
 };
-inline constexpr std::size_t kCalledRoutines = 4;
+inline constexpr std::size_t kCalledRoutines = 5;
 using CallCounts = std::array<RoutineCalls, kCalledRoutines>;
 
 // A patched site of the game whose own bytes the teardown writes back.
@@ -80,6 +83,21 @@ class PluginScene {
     // The calls so far, routine by routine.
     CallCounts calls() const;
 
+    // Lucia one stage up ("Gain One Stage") or down, as pressed on the Tools
+    // page: state.ini has changes to write.
+    void change_stage(bool up);
+    // A finding unless state.ini holds her extra stages, whole, with no
+    // ".new" file left beside it.
+    void check_state_file(StressRun& run, long round, int extra) const;
+
+    // The game pauses: its pause menu builds its own Jason and Lucia, and for
+    // this long no frame of the plug-in runs while the game's threads go on
+    // posing. The menu stays open until the round ends.
+    void pause(std::chrono::milliseconds length);
+    // A finding unless the pause menu's Lucia got a body other than the
+    // game's while the tick stood still; the menu closes.
+    void end_pause(StressRun& run, long round);
+
     // The end of a run: its figures, the calling threads stopped, findings
     // for calls made that did not arrive; the program's exit code.
     int finish(StressRun& run, const RoundTimes& times);
@@ -94,12 +112,17 @@ class PluginScene {
     standin::PauseMenu menu_;
     standin::Host host_;
     std::vector<WrittenBackSite> sites_;
+    // The pose routine's bytes once its stub is patched in: the stub stays
+    // for later copies, so they never change again.
+    std::vector<std::uint8_t> pose_patch_;
     std::vector<std::uintptr_t> imports_;
     std::wstring save_file_;
     std::unique_ptr<CallStorm> level_callers_;
     std::unique_ptr<CallStorm> menu_callers_;
     std::unique_ptr<CallStorm> file_callers_;
+    std::unique_ptr<CallStorm> face_callers_;
     std::unique_ptr<CallStorm> game_frames_;
+    standin::PedId menu_lucia_ = standin::kNoPed;
     long pins_ = 0;
     std::size_t pins_counted_to_ = 0;
 };
