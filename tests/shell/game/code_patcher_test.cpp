@@ -1,4 +1,6 @@
 #include "game/code_patcher.h"
+#include "stress/call_storm.h"
+#include "support/thread_start.h"
 #include "testbed/executable_memory.h"
 #include "testbed/import_swap.h"
 #include "testbed/spinning_thread.h"
@@ -150,60 +152,14 @@ TEST(PatchCode, NeverSuspendsTheCallingThread) {
     EXPECT_TRUE(spinner.running());
 }
 
-// Threads started back to back on two threads of its own, every other one
-// created suspended and resumed a moment later, each ending at once: the
-// freeze meets threads the system is still creating, some held before they
-// first ran, some whose creator it holds halfway through.
-class ThreadStorm {
-  public:
-    ThreadStorm() {
-        for (HANDLE& starter : starters_)
-            starter = CreateThread(nullptr, 0, &ThreadStorm::start_threads, this, 0, nullptr);
-    }
-    ~ThreadStorm() {
-        stop_ = true;
-        for (HANDLE starter : starters_) {
-            WaitForSingleObject(starter, INFINITE);
-            CloseHandle(starter);
-        }
-    }
-    ThreadStorm(const ThreadStorm&) = delete;
-    ThreadStorm& operator=(const ThreadStorm&) = delete;
-
-    long started() const { return started_; }
-
-  private:
-    static DWORD WINAPI start_threads(void* data) {
-        auto* storm = static_cast<ThreadStorm*>(data);
-        for (long n = 0; !storm->stop_; ++n) {
-            const bool suspended = n % 2 == 1;
-            HANDLE thread = CreateThread(
-                nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr,
-                suspended ? CREATE_SUSPENDED : 0, nullptr);
-            if (thread == nullptr)
-                continue;
-            if (suspended) {
-                SwitchToThread();
-                ResumeThread(thread);
-            }
-            CloseHandle(thread);
-            InterlockedIncrement(&storm->started_);
-        }
-        return 0;
-    }
-
-    HANDLE starters_[2] = {};
-    volatile long started_ = 0;
-    volatile bool stop_ = false;
-};
-
 TEST(PatchCode, NeverHangsWhileThreadsAreBeingStarted) {
     testing::SpinningThread spinner;
     ASSERT_TRUE(spinner.ready());
     testing::ExecutableMemory code;
     const std::uint8_t int3[2] = {0xCC, 0xCC};
     const std::uint8_t nops[2] = {0x90, 0x90};
-    ThreadStorm storm;
+    // Two threads starting threads back to back.
+    stress::CallStorm starters(2, nullptr, testing::start_a_short_thread);
 
     // Each write in and out as a hook's install and removal make them.
     constexpr int kRounds = 100;
@@ -217,7 +173,7 @@ TEST(PatchCode, NeverHangsWhileThreadsAreBeingStarted) {
                   PatchResult::thread_inside);
     }
     EXPECT_EQ(bytes_at(code.at(0), 2), bytes_at(nops, 2));
-    EXPECT_GT(storm.started(), kRounds);
+    EXPECT_GT(starters.came_back(), std::uint64_t{kRounds});
     EXPECT_TRUE(spinner.running());
 }
 
