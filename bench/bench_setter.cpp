@@ -326,7 +326,7 @@ int run() {
     std::vector<SetterCalls> peds{SetterCalls(game, lucia, true)};
     // Peds nobody follows, with bodies of the same controls.
     for (int t = 1; t < kMostThreads; ++t)
-        peds.emplace_back(game, game.add_ped({kBystanderModel, standin::BodyOf::lucia, kHigh}),
+        peds.emplace_back(game, game.add_ped({kBystanderModel, standin::BodyOf::jason, kHigh}),
                           false);
     // Calls from a storm thread are counted, not noted one by one.
     standin::mark_setter_thread(standin::SetterThread::storm);

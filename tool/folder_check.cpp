@@ -163,19 +163,20 @@ void check_ready_made_bodies(FolderNotes& notes, const DataFolder& folder) {
     }
 }
 
-void check_faces(FolderNotes& notes, const DataFolder& folder) {
-    ReadNotes& face_notes = notes.of(kFaceFileName);
+// Without faces.bin the faces stay the game's, as a folder without it means
+// them to: only a faces.bin that is there can be wrong.
+void check_faces(FolderNotes& notes, const DataFolder& folder, std::vector<std::string>& absent) {
     if (!folder.has(kFaceFileName)) {
-        face_notes.about_file("not there: faces keep their own shape");
+        absent.push_back(std::string(kFaceFileName) + ": not there: faces keep their own shape");
         return;
     }
     FaceRecords records;
-    read_face_file(folder.path(kFaceFileName), records, &face_notes);
+    read_face_file(folder.path(kFaceFileName), records, &notes.of(kFaceFileName));
 }
 
 } // namespace
 
-std::optional<std::vector<FileCheck>> check_data_folder(const std::string& data_folder) {
+std::optional<FolderCheck> check_data_folder(const std::string& data_folder) {
     const DataFolder folder(data_folder);
     // A folder lists itself as ".".
     if (platform::find_files(folder.path("*")).empty())
@@ -184,8 +185,10 @@ std::optional<std::vector<FileCheck>> check_data_folder(const std::string& data_
     check_settings_files(notes, folder);
     check_bodies(notes, folder);
     check_ready_made_bodies(notes, folder);
-    check_faces(notes, folder);
-    return notes.checks();
+    FolderCheck check;
+    check_faces(notes, folder, check.absent);
+    check.files = notes.checks();
+    return check;
 }
 
 } // namespace ampleform::tool

@@ -15,9 +15,17 @@ struct FileCheck {
     std::vector<ReadNote> notes;
 };
 
-// Every file the plug-in reads from the folder (ending in a separator) that
-// has notes, in the order the plug-in's files are listed; empty when the
-// plug-in takes every file as written. None when the folder cannot be listed.
-std::optional<std::vector<FileCheck>> check_data_folder(const std::string& data_folder);
+struct FolderCheck {
+    // Every file the plug-in reads from the folder that has notes, in the
+    // order the plug-in's files are listed; empty when the plug-in takes
+    // every file as written.
+    std::vector<FileCheck> files;
+    // What the plug-in does without a file that a folder may well lack, each
+    // as one line: "faces.bin: not there: faces keep their own shape".
+    std::vector<std::string> absent;
+};
+
+// The folder's name ends in a separator. None when the folder cannot be listed.
+std::optional<FolderCheck> check_data_folder(const std::string& data_folder);
 
 } // namespace ampleform::tool

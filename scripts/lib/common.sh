@@ -34,6 +34,10 @@ start_wine() {
     stop_wine
     wineserver -p
     setarch x86_64 -R wineboot -i </dev/null >/dev/null 2>&1
+    # No debugger: a program that crashes ends at once with a failing status,
+    # where winedbg would take seconds and could let it end with 0.
+    setarch x86_64 -R wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /t REG_SZ /d '' /f </dev/null >/dev/null 2>&1
     trap stop_wine EXIT
 }
 

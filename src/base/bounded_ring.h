@@ -2,12 +2,15 @@
 // producers, one consumer, no lock. A producer takes a slot only while there
 // is room and marks it whole once filled, so a full ring loses the newest
 // entry, never an older one, and the consumer never takes an entry still
-// being written.
+// being written. A producer that must know there is room before it acts
+// takes its slot first and then fills it or gives it up; the consumer passes
+// over a slot given up.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace ampleform {
 
@@ -39,6 +42,16 @@ class BoundedRing {
 
     // From any thread: false when the ring is full.
     bool push(const Entry& entry) {
+        const std::optional<std::uint32_t> number = take_slot();
+        if (number)
+            fill(*number, entry);
+        return number.has_value();
+    }
+
+    // From any thread: the number of a slot taken while there is room, none
+    // when the ring is full. The consumer waits at it until it is filled or
+    // given up, which its producer does next.
+    std::optional<std::uint32_t> take_slot() {
         std::uint32_t number = produced_.load(std::memory_order_relaxed);
         for (;;) {
             ProducerPause::between_reads();
@@ -50,37 +63,48 @@ class BoundedRing {
                 continue;
             }
             if (number - consumed >= Capacity)
-                return false;
+                return std::nullopt;
             if (produced_.compare_exchange_weak(number, number + 1, std::memory_order_acq_rel,
                                                 std::memory_order_relaxed))
-                break;
+                return number;
         }
-        Slot& slot = slots_[number % Capacity];
-        slot.entry = entry;
-        slot.filled.store(number + 1, std::memory_order_release);
-        return true;
     }
+    void fill(std::uint32_t number, const Entry& entry) { mark(number, &entry); }
+    void give_up(std::uint32_t number) { mark(number, nullptr); }
 
     // From the one consumer: the oldest waiting entry; false when none is
     // waiting or the oldest is still being written (it is taken next time).
     bool pop(Entry& entry) {
-        const std::uint32_t number = consumed_.load(std::memory_order_relaxed);
-        if (number == produced_.load(std::memory_order_acquire))
-            return false;
-        const Slot& slot = slots_[number % Capacity];
-        if (slot.filled.load(std::memory_order_acquire) != number + 1)
-            return false;
-        entry = slot.entry;
-        consumed_.store(number + 1, std::memory_order_release);
-        return true;
+        for (std::uint32_t number = consumed_.load(std::memory_order_relaxed);; ++number) {
+            if (number == produced_.load(std::memory_order_acquire))
+                return false;
+            const Slot& slot = slots_[number % Capacity];
+            if (slot.filled.load(std::memory_order_acquire) != number + 1)
+                return false;
+            const bool given_up = slot.given_up;
+            if (!given_up)
+                entry = slot.entry;
+            consumed_.store(number + 1, std::memory_order_release);
+            if (!given_up)
+                return true;
+        }
     }
 
   private:
     struct Slot {
-        // entry number + 1 once the entry is whole.
+        // entry number + 1 once the entry is whole or given up.
         std::atomic<std::uint32_t> filled{0};
+        bool given_up = false;
         Entry entry{};
     };
+
+    void mark(std::uint32_t number, const Entry* entry) {
+        Slot& slot = slots_[number % Capacity];
+        slot.given_up = entry == nullptr;
+        if (entry != nullptr)
+            slot.entry = *entry;
+        slot.filled.store(number + 1, std::memory_order_release);
+    }
 
     std::array<Slot, Capacity> slots_{};
     std::atomic<std::uint32_t> produced_{0};

@@ -12,21 +12,56 @@ constexpr std::size_t kReservedIds = 512;
 constexpr std::size_t kRoomForLateThreads = 64;
 constexpr int kLateThreadPasses = 4;
 
-constexpr DWORD kSuspendAccess = THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT;
-constexpr DWORD kWalkAccess = kSuspendAccess | THREAD_QUERY_LIMITED_INFORMATION;
+// The query tells whether a suspended thread has begun to run.
+constexpr DWORD kSuspendAccess =
+    THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_LIMITED_INFORMATION;
 
 // ntdll's walk over a process's threads; unlike a new toolhelp snapshot it
 // takes no heap memory, so it may run while threads are suspended.
 using NextThreadFunction = LONG(NTAPI*)(HANDLE process, HANDLE thread, ACCESS_MASK access,
                                         ULONG attributes, ULONG flags, HANDLE* next);
+using QueryThreadFunction = LONG(NTAPI*)(HANDLE thread, ULONG information_class, void* information,
+                                         ULONG length, ULONG* returned);
 
-NextThreadFunction next_thread_function() {
-    static const auto function = [] {
-        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        const FARPROC found = ntdll ? GetProcAddress(ntdll, "NtGetNextThread") : nullptr;
-        return reinterpret_cast<NextThreadFunction>(reinterpret_cast<void (*)()>(found));
+constexpr ULONG kThreadBasicInformation = 0;
+struct ThreadBasicInformation {
+    LONG exit_status;
+    void* teb;
+    void* process_id;
+    void* thread_id;
+    ULONG_PTR affinity_mask;
+    LONG priority;
+    LONG base_priority;
+};
+
+struct NtdllFunctions {
+    NextThreadFunction next_thread = nullptr;
+    QueryThreadFunction query_thread = nullptr;
+};
+
+const NtdllFunctions& ntdll_functions() {
+    static const NtdllFunctions functions = [] {
+        NtdllFunctions found;
+        if (const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
+            found.next_thread = reinterpret_cast<NextThreadFunction>(
+                reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtGetNextThread")));
+            found.query_thread = reinterpret_cast<QueryThreadFunction>(
+                reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtQueryInformationThread")));
+        }
+        return found;
     }();
-    return function;
+    return functions;
+}
+
+// A thread gets its thread block when it first runs. Under Wine one that has
+// not yet (still being created, or created suspended) hands over no context
+// until it runs, so asking for it would wait for good while it is held.
+// Such a thread has run no code, so it stands in no site.
+bool has_begun_to_run(HANDLE thread) {
+    ThreadBasicInformation information{};
+    const LONG status = ntdll_functions().query_thread(thread, kThreadBasicInformation,
+                                                       &information, sizeof information, nullptr);
+    return status < 0 || information.teb != nullptr;
 }
 
 } // namespace
@@ -40,7 +75,8 @@ ThreadFreeze::~ThreadFreeze() {
 
 bool ThreadFreeze::freeze(std::uintptr_t begin, std::uintptr_t end) {
     // Looked up before anything is suspended: the lookup may take the loader lock.
-    if (next_thread_function() == nullptr || !list_threads())
+    const NtdllFunctions& ntdll = ntdll_functions();
+    if (ntdll.next_thread == nullptr || ntdll.query_thread == nullptr || !list_threads())
         return false;
 
     const std::size_t listed = ids_.size();
@@ -88,10 +124,14 @@ bool ThreadFreeze::list_threads() {
 
 // Suspends thread and keeps its handle; false (handle not kept) when it
 // can't be suspended. Reading the context waits until the thread has stopped.
+// Held first, then asked whether it has run: one that had not then can't
+// begin to before it is resumed.
 bool ThreadFreeze::suspend(HANDLE thread, std::uintptr_t begin, std::uintptr_t end) {
     if (SuspendThread(thread) == static_cast<DWORD>(-1))
         return false;
     suspended_.push_back(thread);
+    if (!has_begun_to_run(thread))
+        return true;
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
     if (GetThreadContext(thread, &context) && context.Rip >= begin && context.Rip < end)
@@ -102,12 +142,12 @@ bool ThreadFreeze::suspend(HANDLE thread, std::uintptr_t begin, std::uintptr_t e
 // Suspends the threads the snapshot didn't list; how many, or -1 when there
 // is no room left for them.
 int ThreadFreeze::suspend_late_threads(std::uintptr_t begin, std::uintptr_t end) {
-    const NextThreadFunction next_thread = next_thread_function();
+    const NextThreadFunction next_thread = ntdll_functions().next_thread;
     int late = 0;
     HANDLE cursor = nullptr;
     bool cursor_kept = false;
     HANDLE next = nullptr;
-    while (next_thread(GetCurrentProcess(), cursor, kWalkAccess, 0, 0, &next) >= 0) {
+    while (next_thread(GetCurrentProcess(), cursor, kSuspendAccess, 0, 0, &next) >= 0) {
         if (cursor != nullptr && !cursor_kept)
             CloseHandle(cursor);
         cursor = next;

@@ -19,8 +19,6 @@ SliderControls::SliderControls() {
     }
 }
 
-const SliderControls g_slider_controls;
-
 BodyTable::Writer::Writer(BodyTable& table)
     : table_(table),
       buffer_(table.in_force_.load(std::memory_order_relaxed) == &table.buffers_[0] ? 1 : 0) {

@@ -69,7 +69,9 @@ class SliderControls {
 };
 
 // Made as the library loads, so that no game thread ever waits for it.
-extern const SliderControls g_slider_controls;
+// Defined here, so that the setter hook reaches it directly rather than
+// through the address of an outside variable.
+inline const SliderControls g_slider_controls;
 
 // The slider control with this id; null for any other id (0 included).
 inline const SliderControl* slider_control(ControlId id) {
@@ -122,13 +124,22 @@ class BodyTable {
     // the block's first entry decides; false when none is held. Lock-free;
     // safe on any thread while the tick publishes.
     bool find(std::uintptr_t block, const SliderControl& control, float& value) const {
-        const std::uint64_t held =
+        return held_value(
             read([&](const Buffer& buffer) { return held_word(buffer, block, control.index); },
-                 std::uint64_t{0});
-        if ((held & kHeld) == 0)
-            return false;
-        value = std::bit_cast<float>(static_cast<std::uint32_t>(held));
-        return true;
+                 std::uint64_t{0}),
+            value);
+    }
+    // The same in one attempt, for the setter hook's path, which leaves the
+    // others to find when the tick overtook it: it publishes once a frame,
+    // so that is rare, and the path keeps to few registers.
+    enum class Held { yes, no, overtaken };
+    Held find_at_once(std::uintptr_t block, const SliderControl& control, float& value) const {
+        std::uint64_t held = 0;
+        if (!read_once(
+                [&](const Buffer& buffer) { return held_word(buffer, block, control.index); },
+                held))
+            return Held::overtaken;
+        return held_value(held, value) ? Held::yes : Held::no;
     }
     std::optional<float> find(std::uintptr_t block, ControlId id) const {
         const SliderControl* control = slider_control(id);
@@ -174,16 +185,31 @@ class BodyTable {
     template <typename Result, typename Look>
     Result read(Look&& look, Result none) const {
         for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-            const Buffer& buffer = *in_force_.load(std::memory_order_acquire);
-            const std::uint32_t sequence = buffer.sequence.load(std::memory_order_acquire);
-            if (sequence & 1)
-                continue;
-            const Result found = look(buffer);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (buffer.sequence.load(std::memory_order_relaxed) == sequence)
+            Result found = none;
+            if (read_once(look, found))
                 return found;
         }
         return none;
+    }
+    // One attempt of read; false when the tick was refilling the buffer or
+    // began to.
+    template <typename Result, typename Look>
+    bool read_once(Look&& look, Result& found) const {
+        const Buffer& buffer = *in_force_.load(std::memory_order_acquire);
+        const std::uint32_t sequence = buffer.sequence.load(std::memory_order_acquire);
+        if (sequence & 1)
+            return false;
+        found = look(buffer);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return buffer.sequence.load(std::memory_order_relaxed) == sequence;
+    }
+
+    // The value of a word held_word gives, when it holds one.
+    static bool held_value(std::uint64_t held, float& value) {
+        if ((held & kHeld) == 0)
+            return false;
+        value = std::bit_cast<float>(static_cast<std::uint32_t>(held));
+        return true;
     }
 
     // The word the block's first entry holds for the control; 0 for none.

@@ -108,6 +108,16 @@ bool worth_reporting(std::uintptr_t block, std::uintptr_t caller, const SliderCo
 // A write of a slider's control from anywhere else: the plug-in's value
 // goes in when it holds one for the block. Out of line, so that the writes
 // the body lets through at once don't pay for what this keeps in registers.
+[[gnu::noinline]] std::uint64_t slider_write_overtaken(std::uintptr_t block,
+                                                       const SliderControl& control, float value,
+                                                       std::uint64_t fourth) {
+    float held_value = 0;
+    if (hook().table.find(block, control, held_value))
+        return held_write(block, control.id, held_value, fourth, value);
+    return stub()(block, control.id, value, fourth);
+}
+
+// Every call it makes is its last, so that it needs no frame of its own.
 [[gnu::noinline]] std::uint64_t slider_write(std::uintptr_t block, const SliderControl& control,
                                              float value, std::uint64_t fourth,
                                              std::uintptr_t caller) {
@@ -116,8 +126,14 @@ bool worth_reporting(std::uintptr_t block, std::uintptr_t caller, const SliderCo
         caller == state.muscle_caller.load(std::memory_order_relaxed))
         return own_value_write(block, control, value, fourth, caller);
     float held_value = 0;
-    if (state.table.find(block, control, held_value))
+    switch (state.table.find_at_once(block, control, held_value)) {
+    case BodyTable::Held::yes:
         return held_write(block, control.id, held_value, fourth, value);
+    case BodyTable::Held::no:
+        break;
+    case BodyTable::Held::overtaken:
+        return slider_write_overtaken(block, control, value, fourth);
+    }
     return stub()(block, control.id, value, fourth);
 }
 

@@ -1,5 +1,7 @@
 #include "persist/read_notes.h"
 
+#include <algorithm>
+
 namespace ampleform {
 namespace {
 
@@ -38,9 +40,9 @@ std::string_view why_not_known(std::string_view key, int line) {
 } // namespace
 
 void ReadNotes::key_line(std::string_view key, std::string_view value, int line) {
-    const auto held = keys_.find(key);
-    if (held == keys_.end()) {
-        keys_.emplace(std::string(key), KeyLine{line, std::string(value)});
+    const auto held = keys_.lower_bound(key);
+    if (held == keys_.end() || held->first != key) {
+        keys_.emplace_hint(held, std::string(key), KeyLine{line, std::string(value)});
         return;
     }
     if (line <= held->second.line)
@@ -103,14 +105,21 @@ void ReadNotes::about_file(std::string_view what) {
     notes_.insert({0, std::string(what)});
 }
 
+// The notes held are in order already and differ from each other and from
+// the skipped keys' (each names its own key), so the two are merged, not
+// gathered in a set.
 std::vector<ReadNote> ReadNotes::notes() const {
-    std::set<ReadNote> all = notes_;
+    std::vector<ReadNote> all(notes_.begin(), notes_.end());
+    const std::size_t held = all.size();
     for (const auto& [key, line] : keys_)
         if (!line.taken)
-            all.insert({line.line, shown_line(key, line.value) +
-                                       ": not a key the plug-in reads from this file, skipped" +
-                                       std::string(why_not_known(key, line.line))});
-    return {all.begin(), all.end()};
+            all.push_back({line.line, shown_line(key, line.value) +
+                                          ": not a key the plug-in reads from this file, skipped" +
+                                          std::string(why_not_known(key, line.line))});
+    const auto skipped = all.begin() + static_cast<std::ptrdiff_t>(held);
+    std::sort(skipped, all.end());
+    std::inplace_merge(all.begin(), skipped, all.end());
+    return all;
 }
 
 } // namespace ampleform

@@ -130,9 +130,13 @@ SlotStages read_saves_file(const std::string& data_folder) {
 }
 
 SlotStages read_saves_text(std::string_view text, ReadNotes* notes) {
+    return read_saves_settings(parse_settings_text(text, notes), notes);
+}
+
+SlotStages read_saves_settings(const SettingsMap& settings, ReadNotes* notes) {
     SlotStages stages;
     SlotKeys slot_keys;
-    for (const auto& [key, value] : parse_settings_text(text, notes)) {
+    for (const auto& [key, value] : settings) {
         const std::optional<SlotKey> slot_key = parse_key(key);
         std::string_view rest = value;
         const std::optional<SlotLevels> levels = parse_levels(rest);

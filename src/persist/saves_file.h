@@ -4,6 +4,7 @@
 
 #include "base/character.h"
 #include "persist/read_notes.h"
+#include "persist/settings_reader.h"
 
 #include <cstdint>
 #include <map>
@@ -26,6 +27,8 @@ using SlotStages = PerCharacter<std::map<std::int32_t, SlotLevels>>;
 SlotStages read_saves_file(const std::string& data_folder);
 // The same for the file's text; notes, when given, learn what became of each line.
 SlotStages read_saves_text(std::string_view text, ReadNotes* notes = nullptr);
+// The same for the settings its text parses to, the notes having learnt its lines.
+SlotStages read_saves_settings(const SettingsMap& settings, ReadNotes* notes = nullptr);
 
 // The file's bytes: the header, Jason's slots, then Lucia's, each line ending
 // in "\r\n".

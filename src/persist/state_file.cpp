@@ -64,7 +64,10 @@ void read_state_file(const std::string& data_folder, StoredState& state) {
 }
 
 void read_state_text(std::string_view text, StoredState& state, ReadNotes* notes) {
-    const SettingsMap settings = parse_settings_text(text, notes);
+    read_state_settings(parse_settings_text(text, notes), state, notes);
+}
+
+void read_state_settings(const SettingsMap& settings, StoredState& state, ReadNotes* notes) {
     if (const auto hint = settings.find(kHintKey); hint != settings.end()) {
         state.find_hint = parse_hex(hint->second);
         if (notes != nullptr)

@@ -4,6 +4,7 @@
 
 #include "base/character.h"
 #include "persist/read_notes.h"
+#include "persist/settings_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -41,6 +42,9 @@ struct StoredState {
 void read_state_file(const std::string& data_folder, StoredState& state);
 // The same for the file's text; notes, when given, learn what became of each line.
 void read_state_text(std::string_view text, StoredState& state, ReadNotes* notes = nullptr);
+// The same for the settings its text parses to, the notes having learnt its lines.
+void read_state_settings(const SettingsMap& settings, StoredState& state,
+                         ReadNotes* notes = nullptr);
 
 // The file's bytes: eight lines, each ending in "\r\n".
 std::string state_file_text(const StoredState& state);

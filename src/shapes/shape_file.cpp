@@ -161,7 +161,11 @@ LoadedBody load_body_file(const std::string& path, Character character, std::str
 
 LoadedBody load_body_text(std::string_view text, Character character, std::string* name_out,
                           ReadNotes* notes) {
-    const SettingsMap settings = parse_settings_text(text, notes);
+    return load_body_settings(parse_settings_text(text, notes), character, name_out, notes);
+}
+
+LoadedBody load_body_settings(const SettingsMap& settings, Character character,
+                              std::string* name_out, ReadNotes* notes) {
     const CharacterLines lines(settings, character);
     LoadedBody loaded;
     lines.for_each([&](std::string_view key, const std::string& value, std::string_view line_key) {

@@ -5,6 +5,7 @@
 
 #include "base/character.h"
 #include "persist/read_notes.h"
+#include "persist/settings_reader.h"
 #include "shapes/slider_catalogue.h"
 
 #include <string>
@@ -25,6 +26,9 @@ LoadedBody load_body_file(const std::string& path, Character character,
 // The same for the file's text.
 LoadedBody load_body_text(std::string_view text, Character character,
                           std::string* name_out = nullptr, ReadNotes* notes = nullptr);
+// The same for the settings its text parses to, the notes having learnt its lines.
+LoadedBody load_body_settings(const SettingsMap& settings, Character character,
+                              std::string* name_out = nullptr, ReadNotes* notes = nullptr);
 
 // The exact bytes of the character's shape file.
 std::string write_body_file(Character character, const BodyShape& shape);

@@ -32,19 +32,30 @@ std::uint32_t night_level(std::uint32_t owner, std::uint32_t value, StageModel& 
     const NightDecision decision =
         decide_night(character, from, record->change, stages.records[character].extra,
                      stages.staged_step_down[character]);
+    if (!decision.entry)
+        return value;
+    // The entry's slot is taken before the level is held: held with no room
+    // left for the entry, the game would keep its level and the stages miss
+    // the step. With the queue full the game's change goes on as it is.
+    const std::optional<std::uint32_t> slot = nights.take_slot();
+    const auto give_up = [&] {
+        if (slot)
+            nights.give_up(*slot);
+        return value;
+    };
     // Game threads may report at once: the one that clears the flag makes the
     // staged step, the others pass their report on as if it was never set.
     if (decision.clear_staged_step_down && !stages.staged_step_down[character].exchange(false))
-        return value;
-    if (!decision.entry)
+        return give_up();
+    if (!slot)
         return value;
     if (decision.held) {
         if (!watch.write_word(character, kRecordLevelWord,
                               static_cast<std::uint32_t>(decision.reported_level)))
-            return value;
+            return give_up();
         value = static_cast<std::uint32_t>(decision.reported_level);
     }
-    nights.push(*decision.entry);
+    nights.fill(*slot, *decision.entry);
     return value;
 }
 

@@ -28,7 +28,8 @@ Character character_of_stat_owner(std::uint32_t owner);
 // value. While Enabled is on and the character's record is followed, the
 // record tells whether this is the night's change; the night rules then may
 // hold the level (written back into the record too) and queue what the stages
-// get. Any other call goes on with its own value.
+// get, holding it only while the queue has room. Any other call goes on with
+// its own value.
 std::uint32_t night_level(std::uint32_t owner, std::uint32_t value, StageModel& stages,
                           bool enabled, const RecordWatch& watch, NightQueue& nights);
 

@@ -1,5 +1,7 @@
 // The night's decisions, queued by the level report hook on a game thread
-// and applied by the tick: 16 entries; a full queue loses the newest entry.
+// and applied by the tick: 16 entries. The hook takes an entry's slot before
+// it holds the game's level, so with the queue full the night goes on as the
+// game has it and nothing is lost but the newest entry.
 #pragma once
 
 #include "base/bounded_ring.h"

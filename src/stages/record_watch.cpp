@@ -157,9 +157,15 @@ void RecordWatch::follow_record(Character character, bool played, StageModel& st
 
     stages.learn_vanilla(character, taken, LevelSource::fitness_record);
 
-    if (enabled && level == kMax && change == 0 && !stages.staged_step_down[character] &&
-        write_word(character, kRecordChangeWord, kStepDown)) {
+    // The flag goes up before the step is written: a night that comes right
+    // after the write must find the step staged. Before the write the night
+    // sees no change and does nothing.
+    if (enabled && level == kMax && change == 0 && !stages.staged_step_down[character]) {
         stages.staged_step_down[character].store(true);
+        if (!write_word(character, kRecordChangeWord, kStepDown)) {
+            stages.staged_step_down[character].store(false);
+            return;
+        }
         log_message("%s: at the game's Max: a step down to High is staged for the next night (the "
                     "stage stays)",
                     character_name(character));

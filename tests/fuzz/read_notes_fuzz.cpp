@@ -1,7 +1,10 @@
 // Feeds arbitrary file contents to every reader of the data folder's files,
 // once without notes as the plug-in reads and once with them as the check
 // does. The two reads must take exactly the same, and every note must name a
-// line the text has (or none, for the file as a whole).
+// line the text has (or none, for the file as a whole). A reader of a text
+// file is its text parsed, then the settings read: the text is parsed once
+// without notes and once into each file's notes, and the readers take those
+// settings, rather than each parsing the text twice again.
 #include "clothes/garments_file.h"
 #include "faces/face_file.h"
 #include "persist/saves_file.h"
@@ -55,28 +58,29 @@ bool same_slots(const SlotStages& a, const SlotStages& b) {
     return true;
 }
 
-void check_settings_files(std::string_view text) {
-    const SettingsMap plain = parse_settings_text(text);
+void check_settings_files(std::string_view text, const SettingsMap& plain) {
     ReadNotes notes;
     const SettingsMap noted = parse_settings_text(text, &notes);
     require(noted == plain);
 
     StoredState state, noted_state;
-    read_state_text(text, state);
-    read_state_text(text, noted_state, &notes);
+    read_state_settings(plain, state);
+    read_state_settings(noted, noted_state, &notes);
     require(same_state(state, noted_state));
-    require(same_slots(read_saves_text(text), read_saves_text(text, &notes)));
-    require(garments_from_settings(plain) == garments_from_settings(plain, &notes));
+    require(same_slots(read_saves_settings(plain), read_saves_settings(noted, &notes)));
+    require(garments_from_settings(plain) == garments_from_settings(noted, &notes));
     check_lines(notes, text);
 }
 
-void check_shape_file(std::string_view text) {
+void check_shape_file(std::string_view text, const SettingsMap& plain) {
     ReadNotes notes;
+    const SettingsMap noted = parse_settings_text(text, &notes);
     for (const Character character : kCharacters) {
         std::string name, noted_name;
-        const LoadedBody plain = load_body_text(text, character, &name);
-        const LoadedBody noted = load_body_text(text, character, &noted_name, &notes);
-        require(plain.ok == noted.ok && plain.shape == noted.shape && name == noted_name);
+        const LoadedBody plain_body = load_body_settings(plain, character, &name);
+        const LoadedBody noted_body = load_body_settings(noted, character, &noted_name, &notes);
+        require(plain_body.ok == noted_body.ok && plain_body.shape == noted_body.shape &&
+                name == noted_name);
     }
     check_lines(notes, text);
 }
@@ -102,8 +106,9 @@ void check_face_file(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    check_settings_files(text);
-    check_shape_file(text);
+    const SettingsMap plain = parse_settings_text(text);
+    check_settings_files(text, plain);
+    check_shape_file(text, plain);
     check_face_file(text);
     return 0;
 }

@@ -234,8 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFolder{{{"defaults/empty.ini", "# nothing yet\n"}},
                      "defaults\\empty.ini: no lines for Jason or Lucia, so Load a Default does "
                      "not offer it"},
-        BrokenFolder{{{"faces.bin", std::nullopt}},
-                     "faces.bin: not there: faces keep their own shape"},
         BrokenFolder{{{"faces.bin", faces_file({}, "AFFACE01")}},
                      "faces.bin: does not start with AFFACE02: faces keep their own shape"},
         BrokenFolder{{{"faces.bin", faces_with(2, {39, 1})}},
@@ -249,6 +247,24 @@ INSTANTIATE_TEST_SUITE_P(
                      "faces keep their own shape"},
         BrokenFolder{{{"faces.bin", whole_faces_file() + "x"}},
                      "faces.bin: bytes after the eighth record, which the plug-in does not read"}));
+
+// Without faces.bin the faces stay the game's: said, and nothing wrong.
+TEST(Check, FolderWithoutFacesIsSoundAndSaysSo) {
+    const CheckedFolder checked;
+    checked.put("faces.bin", std::nullopt);
+    const ToolRun run = checked.check();
+    EXPECT_EQ(run.status, tool::kTakenAsWritten) << run.out;
+    EXPECT_EQ(run.out, "faces.bin: not there: faces keep their own shape\n"
+                       "Every file in " +
+                           checked.folder.data_folder() + " is taken as written.\n");
+}
+
+// What the package ships, where it lies in the source tree.
+TEST(Check, ShippedDataFolderIsTakenAsWritten) {
+    const ToolRun run = run_tool_with({"check", AMPLEFORM_SHIPPED_DATA});
+    EXPECT_EQ(run.status, tool::kTakenAsWritten) << run.out;
+    EXPECT_EQ(run.err, "");
+}
 
 TEST(Check, FolderThatCannotBeReadGivesTwo) {
     const TempFolder folder;
@@ -273,7 +289,7 @@ TEST(Check, LinesOfManyFilesComeInTheOrderOfThePluginsFiles) {
               "presets\\lucia_14.ini:1: lucia.body.belly_fat=300: out of range, taken as 200\n"
               "presets\\lucia_14.ini:2: lucia.stats.weight=-5: out of range, taken as 0\n"
               "faces.bin: not there: faces keep their own shape\n"
-              "4 things in 3 files the plug-in will not take as written.\n");
+              "3 things in 2 files the plug-in will not take as written.\n");
 }
 
 } // namespace

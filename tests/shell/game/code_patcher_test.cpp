@@ -1,4 +1,6 @@
 #include "game/code_patcher.h"
+#include "stress/call_storm.h"
+#include "support/thread_start.h"
 #include "testbed/executable_memory.h"
 #include "testbed/import_swap.h"
 #include "testbed/spinning_thread.h"
@@ -147,6 +149,31 @@ TEST(PatchCode, NeverSuspendsTheCallingThread) {
     CloseHandle(patcher);
     EXPECT_EQ(job.result, PatchResult::written);
     EXPECT_EQ(*code.at(3), 0xCC);
+    EXPECT_TRUE(spinner.running());
+}
+
+TEST(PatchCode, NeverHangsWhileThreadsAreBeingStarted) {
+    testing::SpinningThread spinner;
+    ASSERT_TRUE(spinner.ready());
+    testing::ExecutableMemory code;
+    const std::uint8_t int3[2] = {0xCC, 0xCC};
+    const std::uint8_t nops[2] = {0x90, 0x90};
+    // Two threads starting threads back to back.
+    stress::CallStorm starters(2, nullptr, testing::start_a_short_thread);
+
+    // Each write in and out as a hook's install and removal make them.
+    constexpr int kRounds = 100;
+    constexpr int kAttempts = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(patch_code_attempts(kAttempts, code.address(), int3, sizeof int3, nullptr),
+                  PatchResult::written);
+        ASSERT_EQ(patch_code_attempts(kAttempts, code.address(), nops, sizeof nops, int3),
+                  PatchResult::written);
+        ASSERT_EQ(patch_code(spinner.loop_address(), nops, sizeof nops),
+                  PatchResult::thread_inside);
+    }
+    EXPECT_EQ(bytes_at(code.at(0), 2), bytes_at(nops, 2));
+    EXPECT_GT(starters.came_back(), std::uint64_t{kRounds});
     EXPECT_TRUE(spinner.running());
 }
 

@@ -97,6 +97,29 @@ TEST(BoundedRing, KeepsTheOldestEntriesInOrderAndRefusesOnlyWhenFull) {
     }
 }
 
+// A producer that takes its slot before it knows its entry: the consumer
+// waits at the slot, passes over it once given up, and its room counts as
+// taken until then.
+TEST(BoundedRing, ASlotTakenIsWaitedForAndOneGivenUpIsPassedOver) {
+    BoundedRing<int, 2> ring;
+    const std::optional<std::uint32_t> taken = ring.take_slot();
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(ring.push(7));
+    EXPECT_FALSE(ring.take_slot()) << "full";
+    int entry = 0;
+    EXPECT_FALSE(ring.pop(entry)) << "the oldest slot is not filled yet";
+    ring.give_up(*taken);
+    ASSERT_TRUE(ring.pop(entry));
+    EXPECT_EQ(entry, 7);
+    EXPECT_FALSE(ring.pop(entry));
+
+    const std::optional<std::uint32_t> filled = ring.take_slot();
+    ASSERT_TRUE(filled);
+    ring.fill(*filled, 8);
+    ASSERT_TRUE(ring.pop(entry));
+    EXPECT_EQ(entry, 8);
+}
+
 // Holds the next producer that reaches the pause there until released.
 struct HeldProducer {
     static inline std::atomic<bool> hold_next{false};

@@ -193,6 +193,29 @@ TEST_F(NightLevelTest, OtherCallsGoOnUnchanged) {
     }
 }
 
+// A level held with nowhere to queue what the stages get would lose the
+// night's step: with the queue full the game's change goes on as it is.
+TEST_F(NightLevelTest, WithTheQueueFullTheGamesChangeGoesOn) {
+    const NightEntry older{Character::jason, 0, kLow, kLow, false};
+    while (nights.push(older)) {
+    }
+    night_of(Character::lucia, kHigh, +1, 3);
+    EXPECT_EQ(report(Character::lucia, kMax), static_cast<std::uint32_t>(kMax));
+    EXPECT_EQ(level_in_record(Character::lucia), kMax);
+
+    NightEntry entry;
+    for (std::uint32_t i = 0; i < NightQueue::kCapacity; ++i) {
+        ASSERT_TRUE(nights.pop(entry));
+        EXPECT_EQ(entry.character, Character::jason);
+    }
+    EXPECT_FALSE(nights.pop(entry));
+    // With room the same report is held and queued.
+    EXPECT_EQ(report(Character::lucia, kMax), static_cast<std::uint32_t>(kHigh));
+    ASSERT_TRUE(nights.pop(entry));
+    EXPECT_EQ(entry.character, Character::lucia);
+    EXPECT_EQ(entry.delta, +1);
+}
+
 TEST(LevelReports, TheTickLearnsTheLevelsOfBothCharactersOldestFirst) {
     testing::RecordingHost host;
     StageModel stages;

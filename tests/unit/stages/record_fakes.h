@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace ampleform::testing {
@@ -33,8 +34,12 @@ class FakeGameMemory final : public RecordMemory {
         if (!inside(address, length) || touches(failing_writes_, address, length))
             return false;
         std::memcpy(reinterpret_cast<void*>(address), bytes, length);
+        if (after_write)
+            after_write(address);
         return true;
     }
+    // What the game does right after a write, on a thread of its own.
+    std::function<void(std::uintptr_t address)> after_write;
 
     void fail_reads_at(std::uintptr_t address) { failing_reads_.push_back(address); }
     void fail_writes_at(std::uintptr_t address) { failing_writes_.push_back(address); }

@@ -1,3 +1,4 @@
+#include "stages/level_reports.h"
 #include "stages/record_watch.h"
 #include "support/recording_host.h"
 #include "unit/stages/record_fakes.h"
@@ -137,6 +138,30 @@ TEST_F(RecordWatchTest, StagesTheStepDownAtMaxOnce) {
     EXPECT_EQ(word(Character::lucia, kRecordChangeWord), 0)
         << "the flag keeps it from being staged twice";
     EXPECT_EQ(host.count_logged(staged), 1);
+}
+
+// The game's night may come at any moment of the tick's: one right after the
+// step down went into the record finds it staged, and the stage is kept.
+TEST_F(RecordWatchTest, ANightRightAfterTheStepDownIsWrittenKeepsTheStage) {
+    const std::uintptr_t record = place(Character::lucia, {kMax, 0, 0, false});
+    std::uint32_t told = 0;
+    bool night = false;
+    memory.after_write = [&](std::uintptr_t address) {
+        if (night || address != record + kRecordChangeWord ||
+            memory.get<std::int32_t>(address) != -1)
+            return;
+        night = true;
+        // The game applies the change: its new level in the record, then the report.
+        memory.put(record + kRecordLevelWord, static_cast<std::uint32_t>(kHigh));
+        told = night_level(kStatOwner[Character::lucia], kHigh, stages, true, watch, nights);
+    };
+    tick(Character::lucia, 0);
+    EXPECT_EQ(told, static_cast<std::uint32_t>(kHigh));
+    NightEntry entry;
+    ASSERT_TRUE(nights.pop(entry)) << "the night found no step staged";
+    EXPECT_TRUE(entry.staged);
+    EXPECT_EQ(entry.held, kHigh);
+    EXPECT_FALSE(stages.staged_step_down[Character::lucia]) << "the night took the flag";
 }
 
 TEST_F(RecordWatchTest, StagesNothingWhileSwitchedOffOrWhenTheWriteFails) {
