@@ -1,6 +1,8 @@
 // The unit tests' global operator new and delete: malloc and free, each new
 // counted on its thread. A file of its own, so that no caller sees them
-// inline.
+// inline. Every form that a replaced delete may free is replaced (the
+// nothrow one is the library's temporary buffers'), so that the sanitizer
+// never sees its own allocation freed by these.
 #include "support/allocation_count.h"
 
 #include <cstdlib>
@@ -16,11 +18,33 @@ long ampleform::testing::allocations_on_this_thread() {
     return g_allocations;
 }
 
-void* operator new(std::size_t size) {
+namespace {
+
+void* counted(std::size_t size) noexcept {
     ++g_allocations;
-    if (void* memory = std::malloc(size != 0 ? size : 1))
+    return std::malloc(size != 0 ? size : 1);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (void* memory = counted(size))
         return memory;
     throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size) {
+    if (void* memory = counted(size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return counted(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return counted(size);
 }
 
 void operator delete(void* memory) noexcept {
@@ -28,5 +52,21 @@ void operator delete(void* memory) noexcept {
 }
 
 void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
     std::free(memory);
 }
