@@ -51,6 +51,10 @@ class Game {
     ClothesRegistry& clothes() { return world_.clothes(); }
     SkeletonView skeleton(PedId ped) const { return poses_.view(world_.ped(ped).pose_object); }
     const SkeletonPoses& poses() const { return poses_; }
+    // From the next pose on, the ped's skeleton moves so.
+    void move(PedId ped, Motion motion) {
+        poses_.move(world_.ped(ped).pose_object, std::move(motion));
+    }
     // character 0 Jason, 1 Lucia; kNoPed: the character has no ped.
     void set_character_ped(int character, PedId ped) { world_.set_character_ped(character, ped); }
     std::optional<float> ped_body_value(PedId ped, std::uint32_t id) const {
