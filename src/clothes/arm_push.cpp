@@ -82,18 +82,23 @@ bool usable(const ArmPushSide& side, const FitRecord& record, const PoseView& po
     return true;
 }
 
-// A hip bone as posed, seen from the clavicle's frame: its scaled axes and
-// its joint, so that a point's offset is carried by one product.
+// A hip bone as posed, seen from the clavicle's frame: its scaled axes (the
+// columns of m) and its joint, so that a point's offset is carried by one
+// product.
 struct BoneFrame {
-    Vec3 x, y, z;
+    std::array<float, 9> m; // column by column
     Vec3 at;
-    Vec3 carry(const Vec3& offset) const { return x * offset.x + y * offset.y + z * offset.z + at; }
 };
 
 BoneFrame bone_frame(const GameTransform& bone, const Frame& frame) {
     const Quat q = conjugate(frame.clavicle) * rotation_of(bone);
-    const Vec3 scale = scale_of(bone);
-    return {rotate(q, {scale.x, 0, 0}), rotate(q, {0, scale.y, 0}), rotate(q, {0, 0, scale.z}),
+    const Vec3 s = scale_of(bone);
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    return {{(1 - 2 * (yy + zz)) * s.x, 2 * (xy + wz) * s.x, 2 * (xz - wy) * s.x,
+             2 * (xy - wz) * s.y, (1 - 2 * (xx + zz)) * s.y, 2 * (yz + wx) * s.y,
+             2 * (xz + wy) * s.z, 2 * (yz - wx) * s.z, (1 - 2 * (xx + yy)) * s.z},
             frame.relative(translation_of(bone))};
 }
 
@@ -127,16 +132,22 @@ void skin_surface(const FitRecord& record, const ArmPushSide& side, const PoseVi
         for (std::size_t i = 0; i < kHipRowPoints; ++i) {
             const std::size_t p = kHipRowPoints * r + i;
             const HipPoint& point = record.hip_points[p];
-            Vec3 at{0, 0, 0};
+            float x = 0, y = 0, z = 0;
             for (std::size_t k = 0; k < kHipPointWeights; ++k) {
                 const HipPoint::Weight weight = point.weights[k];
-                if (weight.percent != 0)
-                    at = at + bones[weight.hip_bone].carry(side.point_offsets[p][k]) *
-                                  (weight.percent * 0.01f);
+                if (weight.percent == 0)
+                    continue;
+                const BoneFrame& bone = bones[weight.hip_bone];
+                const Vec3& o = side.point_offsets[p][k];
+                const float w = weight.percent * 0.01f;
+                const std::array<float, 9>& m = bone.m;
+                x += w * (m[0] * o.x + m[3] * o.y + m[6] * o.z + bone.at.x);
+                y += w * (m[1] * o.x + m[4] * o.y + m[7] * o.z + bone.at.y);
+                z += w * (m[2] * o.x + m[5] * o.y + m[8] * o.z + bone.at.z);
             }
-            row.x[i] = at.x;
-            row.y[i] = at.y;
-            row.z[i] = at.z;
+            row.x[i] = x;
+            row.y[i] = y;
+            row.z[i] = z;
         }
         row.shallowest = *std::min_element(row.y.begin(), row.y.end());
         row.deepest = *std::max_element(row.y.begin(), row.y.end());
@@ -187,23 +198,41 @@ struct SamplePush {
 // not hold the reach between them is not looked at.
 std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sample, float reach,
                                          float offset, float thickness, float gap, float side) {
+    // The pairs of rows (r - 1, r) that can hold the reach between them.
+    std::array<std::size_t, kHipRows> pairs;
+    std::size_t pair_count = 0;
+    for (std::size_t r = 1; r < kHipRows; ++r) {
+        const Row& before = surface[r - 1];
+        const Row& row = surface[r];
+        if (reach >= std::min(before.nearest, row.nearest) - kSlack &&
+            reach <= std::max(before.farthest, row.farthest) + kSlack)
+            pairs[pair_count++] = r;
+    }
     std::optional<SamplePush> best;
+    if (pair_count == 0)
+        return best;
     float most = kArmNotPushed;
     std::array<float, kLevels + 1> margins;
     margins.fill(std::numeric_limits<float>::quiet_NaN());
     for (int level = -kLevels; level <= kLevels; ++level) {
         const float shift = kLevelStep * static_cast<float>(level) * thickness;
         const float depth = sample.y + shift;
-        for (std::size_t r = 1; r < kHipRows; ++r) {
-            const Row& before = surface[r - 1];
-            const Row& row = surface[r];
-            if (reach < std::min(before.nearest, row.nearest) - kSlack ||
-                reach > std::max(before.farthest, row.farthest) + kSlack)
-                continue;
-            const std::optional<Crossing> previous = row_crossing(before, depth);
+        // Each row's crossing at this depth, worked out once for both its pairs.
+        std::array<std::optional<Crossing>, kHipRows> crossings;
+        std::size_t crossed_up_to = 0; // rows below have their crossing
+        auto crossing_of = [&](std::size_t r) -> const std::optional<Crossing>& {
+            if (r >= crossed_up_to) {
+                crossings[r] = row_crossing(surface[r], depth);
+                crossed_up_to = r + 1;
+            }
+            return crossings[r];
+        };
+        for (std::size_t c = 0; c < pair_count; ++c) {
+            const std::size_t r = pairs[c];
+            const std::optional<Crossing>& previous = crossing_of(r - 1);
             if (!previous)
                 continue;
-            const std::optional<Crossing> crossing = row_crossing(row, depth);
+            const std::optional<Crossing>& crossing = crossing_of(r);
             if (!crossing)
                 continue;
             const float r0 = radius(previous->x, previous->z);
@@ -222,7 +251,8 @@ std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sam
             const float angle = arm_angle(contour, side) + margin - offset;
             if (std::isfinite(angle) && angle > most) {
                 most = angle;
-                best = SamplePush{angle, (before.y[kHipSidePoint] + row.y[kHipSidePoint]) / 2};
+                best = SamplePush{
+                    angle, (surface[r - 1].y[kHipSidePoint] + surface[r].y[kHipSidePoint]) / 2};
             }
         }
     }
