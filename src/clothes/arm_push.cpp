@@ -42,10 +42,7 @@ constexpr float kStraightElbow = 35.0f;
 constexpr float kDeepStraightElbow = 35.0f;
 constexpr float kBentElbow = 65.0f;
 constexpr float kDeepBentElbow = 45.0f;
-constexpr float kRaisedFully = 75.0f;
-constexpr float kRaiseFade = 40.0f;
 constexpr float kMostPush = 55.0f;
-constexpr float kFadedLess = 50.0f;
 constexpr float kLeastPush = -89.0f;
 // Easing: out fast, back slowly, and never faster than these (degrees a second).
 constexpr float kOutTime = 0.08f;
@@ -298,7 +295,7 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
         const float bent_at = deep * kDeepBentElbow + kBentElbow;
         const float straight_at = deep * kDeepStraightElbow + kStraightElbow;
         const float straight = clamp01((bent_at - elbow) / (bent_at - straight_at));
-        const float lowered = clamp01((kRaisedFully - raise) / kRaiseFade);
+        const float lowered = lowered_share(raise);
         const float value =
             std::max(std::min(push->angle, kMostPush) -
                          (1.0f - smooth_step(straight) * smooth_step(lowered)) * kFadedLess,
