@@ -275,9 +275,10 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
         std::acos(std::clamp(dot(upper, lower) / (upper_length * lower_length), -1.0f, 1.0f)) *
         kDegreesPerRadian;
 
+    // The surface is skinned for the first sample far enough from the
+    // shoulder's axis; an arm along it is not looked at further.
     Surface surface;
-    skin_surface(record, side, pose, frame, surface);
-
+    bool skinned = false;
     float target = kArmNotPushed;
     for (int g = 0; g < kSamples; ++g) {
         const float along = kFirstSample + kSampleStep * static_cast<float>(g);
@@ -285,6 +286,9 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
         const float reach = radius(sample.x, sample.z);
         if (!(reach > kNearestSample))
             continue;
+        if (!skinned)
+            skin_surface(record, side, pose, frame, surface);
+        skinned = true;
         const float thickness = kArmRadius - std::min(along, 1.0f) * kArmTaper;
         const std::optional<SamplePush> push =
             push_of_sample(surface, sample, reach, arm_angle(sample, sign) - angle, thickness,

@@ -321,6 +321,19 @@ TEST_F(ClothesFitTest, TheBellySwingsByTheStagesShareOfTheBodyWhileItsSwitchIsOn
     EXPECT_EQ(tables->published()->records[0].belly_follow_count, 0);
 }
 
+TEST_F(ClothesFitTest, TheArmGapIsTheBodysForHerMuscleInMetresAtEveryStage) {
+    const auto gap_after_a_rebuild = [&](int stage) {
+        frames_until(now + 3.1, stage); // a rebuild at least every 3 seconds
+        return tables->published()->records[0].arm_gap;
+    };
+    EXPECT_FLOAT_EQ(gap_after_a_rebuild(12), 0.04f) << "without muscle";
+    EXPECT_FLOAT_EQ(gap_after_a_rebuild(4), 0.04f) << "Chubby 1 too: not a share of it";
+    settings.muscle[Character::lucia] = 1;
+    EXPECT_FLOAT_EQ(gap_after_a_rebuild(12), 0.02f) << "with muscle";
+    settings.arms_avoid_hips = false;
+    EXPECT_EQ(gap_after_a_rebuild(12), kArmGapOff);
+}
+
 TEST_F(ClothesFitTest, EachCharactersLineIsLoggedWhenItChangesAndTheSummaryFollows) {
     settings.muscle[Character::lucia] = 1;
     frames_until(now + 0.01);
