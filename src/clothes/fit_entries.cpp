@@ -42,20 +42,6 @@ void add_entry(FitRecord& record, std::int32_t index, float gain, float scale_li
                                    bone.rest_scale));
 }
 
-// The record of the bone of that index, from its piece.
-std::optional<FitBone> bone_at(FitSkeleton& skeleton, std::int32_t index) {
-    std::uint32_t first = 0;
-    for (std::size_t piece = 0; piece < skeleton.piece_count(); ++piece) {
-        const std::optional<std::uint32_t> bones = skeleton.piece_bones(piece);
-        if (!bones)
-            return std::nullopt;
-        if (static_cast<std::uint32_t>(index) < first + *bones)
-            return skeleton.bone(piece, static_cast<std::uint32_t>(index) - first);
-        first += *bones;
-    }
-    return std::nullopt;
-}
-
 // For each entry of fresh whose bone has an entry in before (the first, for
 // bones up to kMappedBones): take(entry, that one).
 template <typename Entry, typename Take>
@@ -92,6 +78,19 @@ float group_size(const WornGarments& worn, SkinGroup group) {
 }
 
 } // namespace
+
+std::optional<FitBone> bone_at(FitSkeleton& skeleton, std::int32_t index) {
+    std::uint32_t first = 0;
+    for (std::size_t piece = 0; piece < skeleton.piece_count(); ++piece) {
+        const std::optional<std::uint32_t> bones = skeleton.piece_bones(piece);
+        if (!bones)
+            return std::nullopt;
+        if (static_cast<std::uint32_t>(index) < first + *bones)
+            return skeleton.bone(piece, static_cast<std::uint32_t>(index) - first);
+        first += *bones;
+    }
+    return std::nullopt;
+}
 
 float garment_gain(std::string_view bone_name, GarmentSlot slot, const WornGarments& worn) {
     return (size_of(worn, slot, GarmentField::size) +
