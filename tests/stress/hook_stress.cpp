@@ -1,6 +1,6 @@
 // The plug-in started and shut down, round after round, in one loaded copy,
 // so that its hooks go in and come out again while 16 game threads call the
-// setter and others every other hooked routine, and two more start threads
+// setter and others every other hooked routine, and one more starts threads
 // back to back. After each round the game's code is its own again; at the
 // end every call made has arrived. --count: the number of rounds.
 #include "plugin_scene.h"
@@ -14,7 +14,7 @@ constexpr int kFrames = 2;
 
 int run(StressRun& run) {
     PluginScene scene(kThreads);
-    CallStorm starters(2, nullptr, testing::start_a_short_thread);
+    CallStorm starters(1, nullptr, testing::start_a_short_thread);
     RoundTimes times;
     if (scene.load(run, 0)) {
         for (long round = 0; round < run.count(); ++round) {

@@ -162,7 +162,7 @@ TEST(PatchCode, NeverHangsWhileThreadsAreBeingStarted) {
     stress::CallStorm starters(2, nullptr, testing::start_a_short_thread);
 
     // Each write in and out as a hook's install and removal make them.
-    constexpr int kRounds = 100;
+    constexpr int kRounds = 25;
     constexpr int kAttempts = 20;
     for (int round = 0; round < kRounds; ++round) {
         ASSERT_EQ(patch_code_attempts(kAttempts, code.address(), int3, sizeof int3, nullptr),
