@@ -1,6 +1,7 @@
 #include "clothes/pose_hook.h"
 
 #include "base/host.h"
+#include "clothes/pose_copies.h"
 #include "clothes/pose_table.h"
 #include "clothes/shape_pose.h"
 #include "game/binding.h"
@@ -62,6 +63,7 @@ const char* install_pose_hook() {
     if (done.patched_now)
         log_message("clothes: pose hook in place (stub %p)",
                     static_cast<const void*>(g_pose_hook.stub()->code));
+    install_copy_hooks();
     return "";
 }
 

@@ -13,6 +13,7 @@
 #include "game_threads.h"
 #include "natives.h"
 #include "ped_routines.h"
+#include "pose_jobs.h"
 #include "routine_switches.h"
 #include "setter_routines.h"
 #include "site_faults.h"
@@ -51,6 +52,12 @@ class Game {
     ClothesRegistry& clothes() { return world_.clothes(); }
     SkeletonView skeleton(PedId ped) const { return poses_.view(world_.ped(ped).pose_object); }
     const SkeletonPoses& poses() const { return poses_; }
+    // From the next frame on the ped's skeleton is posed through a pose job
+    // of the owner and copied into further buffers by copy jobs.
+    PoseJobView add_pose_jobs(PedId ped, std::uint64_t owner, int copies) {
+        return jobs_.add_jobs(world_.ped(ped).pose_object, owner, copies);
+    }
+    const PoseJobs& pose_jobs() const { return jobs_; }
     // character 0 Jason, 1 Lucia; kNoPed: the character has no ped.
     void set_character_ped(int character, PedId ped) { world_.set_character_ped(character, ped); }
     std::optional<float> ped_body_value(PedId ped, std::uint32_t id) const {
@@ -126,6 +133,7 @@ class Game {
     GameHeap heap_;
     RoutineSwitches switches_;
     SkeletonPoses poses_; // before the world, whose peds it poses
+    PoseJobs jobs_;
     World world_;
     PedRoutines ped_routines_;
     SetterRoutines setter_;

@@ -19,8 +19,8 @@ constexpr int kPoseWorkers = 3;
 } // namespace
 
 GameThreads::GameThreads(GameImage& image, GameHeap& heap, const World& world,
-                         const SetterRoutines& setter, SkeletonPoses& poses)
-    : image_(image), heap_(heap), world_(world), setter_(setter), poses_(poses) {
+                         const SetterRoutines& setter, SkeletonPoses& poses, const PoseJobs& jobs)
+    : image_(image), heap_(heap), world_(world), setter_(setter), poses_(poses), jobs_(jobs) {
     // The held thread sets a control of a block of its own.
     const ControlEntry entry{kHeldControl, kFloatControlTag, 0.0f};
     held_write_ = {build_body_block(heap, {&entry, 1}), kHeldControl, 0.0f, 0,
@@ -119,7 +119,9 @@ void GameThreads::pose_loop() {
         while (next_pose_ < pose_work_.size()) {
             std::byte* pose_object = pose_work_[next_pose_++];
             lock.unlock();
-            poses_.pose(pose_object);
+            if (!jobs_.run(pose_object)) {
+                poses_.pose(pose_object);
+            }
             lock.lock();
         }
         ++workers_done_;

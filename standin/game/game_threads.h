@@ -8,6 +8,7 @@
 
 #include "game_heap.h"
 #include "game_image.h"
+#include "pose_jobs.h"
 #include "setter_routines.h"
 #include "skeleton_poses.h"
 #include "world.h"
@@ -25,7 +26,7 @@ namespace standin {
 class GameThreads {
   public:
     GameThreads(GameImage& image, GameHeap& heap, const World& world, const SetterRoutines& setter,
-                SkeletonPoses& poses);
+                SkeletonPoses& poses, const PoseJobs& jobs);
     ~GameThreads();
     GameThreads(const GameThreads&) = delete;
     GameThreads& operator=(const GameThreads&) = delete;
@@ -71,6 +72,7 @@ class GameThreads {
     const World& world_;
     const SetterRoutines& setter_;
     SkeletonPoses& poses_;
+    const PoseJobs& jobs_;
     BodyWrite held_write_;
     std::byte* held_pose_ = nullptr;
     std::uint64_t held_routine_ = 0;

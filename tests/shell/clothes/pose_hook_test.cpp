@@ -110,7 +110,9 @@ TEST_F(PoseHookTest, InstalledOnceThenOnlyFoundInPlace) {
     char line[80];
     std::snprintf(line, sizeof line, "clothes: pose hook in place (stub %p)",
                   static_cast<const void*>(stub->code));
-    EXPECT_EQ(first_install_log, std::vector<std::string>{line});
+    EXPECT_EQ(first_install_log,
+              (std::vector<std::string>{line, "clothes: the pose's copies hooked (loose sleeves)"}))
+        << "the copies' hooks go in with it";
     EXPECT_TRUE(pose_hook_ready());
     EXPECT_STREQ(install_pose_hook(), "");
     EXPECT_TRUE(host.log.empty()) << "found in place: nothing patched, nothing logged";

@@ -1,0 +1,354 @@
+// The hooks on the stand-in game's pose job and copy job routines, on the
+// game's worker threads: the copies of a shaped skeleton's pose, the copies
+// left alone, a fault inside, the stubs found again and silenced, the sites
+// refused; and the stack walk from a pose to the pose job it was made for.
+#include "clothes/copy_slots.h"
+#include "clothes/fit_texts.h"
+#include "clothes/pose_copies.h"
+#include "clothes/pose_hook.h"
+#include "clothes/pose_job_walk.h"
+#include "clothes/skeleton_hash.h"
+#include "game/binding.h"
+#include "game/code_patcher.h"
+#include "game/guarded_memory.h"
+#include "support/log_lines.h"
+#include "support/recording_host.h"
+#include "testbed/bound_game.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+#include <windows.h>
+
+namespace ampleform {
+namespace {
+
+using standin::Float3;
+using standin::Float4;
+using testing::bound_game;
+
+constexpr std::uint64_t kOwner = 0x7F0055550000;
+constexpr float kDegrees = 57.29578f;
+constexpr float kHalf = 0.70710678f;
+constexpr const char* kHooked = "clothes: the pose's copies hooked (loose sleeves)";
+
+// The body's arms, hanging straight down from their clavicles.
+standin::PieceSetup arms_piece() {
+    standin::PieceSetup piece{"", {}};
+    for (const float side : {1.0f, -1.0f}) {
+        const std::string l = side > 0 ? "l" : "r";
+        standin::BoneSetup clavicle("skel_" + l + "_clavicle", {side * 0.1f, 0, 0.5f});
+        standin::BoneSetup upper("skel_" + l + "_upperarm", {side * 0.15f, 0, 0});
+        upper.parent = clavicle.name;
+        upper.rotation = {0, -side * kHalf, 0, kHalf};
+        standin::BoneSetup forearm("skel_" + l + "_forearm", {0.25f, 0, 0});
+        forearm.parent = upper.name;
+        for (standin::BoneSetup* bone : {&clavicle, &upper, &forearm}) {
+            bone->growth = 0;
+            piece.bones.push_back(*bone);
+        }
+    }
+    return piece;
+}
+
+float arm_angle(const Float4& q, float side) {
+    const Vec3 d = rotate(Quat{q[0], q[1], q[2], q[3]}, {1, 0, 0});
+    return std::atan2(d.x, side * d.z) * kDegrees;
+}
+
+std::vector<std::uint8_t> bytes_at(std::uintptr_t address, std::size_t length) {
+    const auto* at = reinterpret_cast<const std::uint8_t*>(address);
+    return {at, at + length};
+}
+
+const HookStub* stub_named(const char* variable) {
+    return reinterpret_cast<const HookStub*>(find_marker(variable));
+}
+
+class PoseCopiesTest : public ::testing::Test {
+  protected:
+    PoseCopiesTest() : game(bound_game().game) {
+        lucia = game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, 2});
+        standin::Outfit outfit = standin::outfit_of({standin::tshirt()});
+        outfit.pieces.push_back(arms_piece());
+        game.dress(lucia, outfit);
+        skeleton = game.skeleton(lucia);
+    }
+    ~PoseCopiesTest() override {
+        pose_tables().unpublish();
+        game.set_routine_probe(nullptr);
+        game.remove_ped(lucia);
+    }
+    static void SetUpTestSuite() {
+        bound_game();
+        const testing::RecordingHost host;
+        first_install = install_pose_hook();
+        first_install_log = host.log;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(bound_game().bound);
+        ASSERT_STREQ(first_install, "");
+    }
+
+    int bone(const std::string& name) const { return skeleton.bone(name); }
+    // A record that widens her shoulders by 3 cm and turns her arms out by
+    // 10 degrees, published alone.
+    void publish_her_arms() {
+        PoseTable& table = pose_tables().take_next();
+        FitRecord& record = table.records[0];
+        std::vector<std::uint64_t> pieces;
+        for (std::byte* piece : skeleton.pieces)
+            pieces.push_back(reinterpret_cast<std::uint64_t>(piece));
+        record.begin(reinterpret_cast<std::uintptr_t>(skeleton.pose_object), skeleton_hash(pieces),
+                     static_cast<std::int32_t>(skeleton.bones));
+        record.shoulder_width = 0.03f;
+        record.arms_out = 10 / kDegrees;
+        for (const float side : {1.0f, -1.0f}) {
+            const std::string l = side > 0 ? "l" : "r";
+            FitEntry arm = make_move_entry(bone("skel_" + l + "_upperarm"), 0, 0.1f, false,
+                                           {side * 0.15f, 0, 0}, {1, 1, 1});
+            arm.arm = true;
+            arm.side = side;
+            arm.forearm = bone("skel_" + l + "_forearm");
+            record.add(arm);
+        }
+        table.count = 1;
+        table.active = true;
+        pose_tables().publish(table);
+    }
+    Float3 translation_in(const std::byte* buffer, const standin::PoseJobView& jobs,
+                          const std::string& name) const {
+        return standin::get<Float3>(buffer + jobs.translation_at(bone(name)));
+    }
+    Float4 rotation_in(const std::byte* buffer, const standin::PoseJobView& jobs,
+                       const std::string& name) const {
+        return standin::get<Float4>(buffer + jobs.rotation_at(bone(name)));
+    }
+    // Every copy holds what the job buffer holds, as the game copied it.
+    static void expect_copies_as_the_game_made_them(const standin::PoseJobView& jobs) {
+        for (const std::byte* copy : jobs.copies)
+            EXPECT_EQ(std::memcmp(copy, jobs.buffer, jobs.buffer_size), 0);
+    }
+
+    static inline const char* first_install = nullptr;
+    static inline std::vector<std::string> first_install_log;
+
+    standin::Game& game;
+    standin::PedId lucia;
+    standin::SkeletonView skeleton;
+    testing::RecordingHost host;
+};
+
+TEST_F(PoseCopiesTest, HookedOnceWithThePoseHookAndAdoptedByALaterCopy) {
+    EXPECT_EQ(testing::count_lines(first_install_log, kHooked), 1);
+    struct Site {
+        const char* variable;
+        const GameSite& site;
+    };
+    for (const Site& each : {Site{"AMPLEFORM_POSEJOB_HOOK", kPoseJobSite},
+                             Site{"AMPLEFORM_COPYJOB_HOOK", kCopyJobSite}}) {
+        SCOPED_TRACE(each.variable);
+        const HookStub* stub = stub_named(each.variable);
+        ASSERT_NE(stub, nullptr);
+        const std::uintptr_t routine = game_address(each.site.offset);
+        EXPECT_EQ(stub->routine, routine);
+        EXPECT_NE(stub->callback.load(), 0u);
+        const std::vector<std::uint8_t> patched = bytes_at(routine, each.site.required.size());
+        const auto jump = absolute_jump(reinterpret_cast<std::uintptr_t>(stub->code));
+        EXPECT_TRUE(std::equal(jump.begin(), jump.end(), patched.begin()));
+        for (std::size_t i = jump.size(); i < patched.size(); ++i)
+            EXPECT_EQ(patched[i], 0x90) << i;
+
+        // A later copy of the plug-in finds the stub and only sets its callback.
+        static std::atomic<int> calls{0};
+        MarkedHook later{each.site, each.variable, "in use"};
+        const std::uint64_t first_callback = stub->callback.load();
+        EXPECT_STREQ(install_site_hook(later, [](std::uintptr_t) { ++calls; }), "");
+        EXPECT_EQ(later.stub(), stub);
+        EXPECT_EQ(bytes_at(routine, patched.size()), patched) << "nothing patched twice";
+        calls = 0;
+        game.add_pose_jobs(lucia, kOwner, 1);
+        game.run_frame();
+        EXPECT_EQ(calls.load(), 1);
+        const_cast<HookStub*>(stub)->callback.store(first_callback);
+    }
+}
+
+TEST_F(PoseCopiesTest, ASiteNotAsTheGameHasItIsRefusedWithItsReason) {
+    // Our own patch is in the way of a copy that knows nothing of its stub.
+    MarkedHook unnamed{kPoseJobSite, "AMPLEFORM_NO_SUCH_HOOK", "in use"};
+    EXPECT_STREQ(install_site_hook(unnamed, [](std::uintptr_t) {}),
+                 "not where 1.0.2.1 has it, or hooked by another mod");
+
+    const std::uintptr_t routine = game_address(kCopyJobSite.offset);
+    auto* changed = reinterpret_cast<std::uint8_t*>(routine + 14);
+    const std::uint8_t kept = *changed;
+    DWORD protection = 0;
+    ASSERT_TRUE(VirtualProtect(changed, 1, PAGE_EXECUTE_READWRITE, &protection));
+    *changed = 0xCC;
+    MarkedHook later{kCopyJobSite, "AMPLEFORM_COPYJOB_HOOK", "in use"};
+    EXPECT_STREQ(install_site_hook(later, [](std::uintptr_t) {}), "changed by something else");
+    *changed = kept;
+
+    static constexpr GameSite kNowhere =
+        game_site(0x9F00000, kRequired<0x41, 0x57, 0x41, 0x56, 0x56, 0x57>);
+    ASSERT_FALSE(is_readable(game_address(kNowhere.offset), kNowhere.required.size()));
+    MarkedHook nowhere{kNowhere, "AMPLEFORM_NO_SUCH_HOOK", "in use"};
+    EXPECT_STREQ(install_site_hook(nowhere, [](std::uintptr_t) {}), "unreadable");
+    EXPECT_EQ(nowhere.stub(), nullptr);
+}
+
+TEST_F(PoseCopiesTest, CopiesOfAShapedPoseGetItsWidenedShouldersAndTurnedArms) {
+    publish_her_arms();
+    const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 2);
+    for (int frame = 0; frame < 3; ++frame) {
+        game.run_frame();
+        for (const std::byte* copy : jobs.copies) {
+            for (const float side : {1.0f, -1.0f}) {
+                const std::string upper = side > 0 ? "skel_l_upperarm" : "skel_r_upperarm";
+                const Float3 joint = translation_in(copy, jobs, upper);
+                EXPECT_NEAR(joint[0], side * 0.18f, 1e-6f);
+                EXPECT_EQ(joint[2], 0);
+                EXPECT_NEAR(arm_angle(rotation_in(copy, jobs, upper), side), 24, 0.01f);
+            }
+        }
+    }
+    EXPECT_EQ(fit_summary_line(fit_counters()).find(" (a"), std::string::npos)
+        << "no owner shared, no fault";
+}
+
+TEST_F(PoseCopiesTest, AnOwnerSharedWithAnUnshapedSkeletonHasItsCopiesLeftAlone) {
+    publish_her_arms();
+    const standin::PoseJobView hers = game.add_pose_jobs(lucia, kOwner, 2);
+    const standin::PedId other =
+        game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, 2});
+    standin::Outfit outfit;
+    outfit.pieces.push_back(arms_piece());
+    game.dress(other, outfit);
+    game.add_pose_jobs(other, kOwner, 1);
+    // Her copies may be made before the other's job in the frames that
+    // find her slot first; from then on they are the game's.
+    for (int frame = 0; frame < 3; ++frame)
+        game.run_frame();
+    expect_copies_as_the_game_made_them(hers);
+    EXPECT_GT(fit_counters().shared_owners.load(), 0u);
+    const std::string summary = fit_summary_line(fit_counters());
+    EXPECT_TRUE(summary.ends_with(" (an owner is shared)")) << summary;
+
+    game.remove_ped(other);
+    const std::uintptr_t kept[] = {reinterpret_cast<std::uintptr_t>(skeleton.pose_object)};
+    copy_slots().refresh_copy_slots(kept);
+    game.run_frame();
+    EXPECT_NEAR(translation_in(hers.copies[0], hers, "skel_l_upperarm")[0], 0.18f, 1e-6f)
+        << "a rebuild that keeps her skeleton tells it apart again";
+}
+
+TEST_F(PoseCopiesTest, AFaultInACopysCallbackLeavesTheCopiesAsTheGameMakesThem) {
+    publish_her_arms();
+    const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 2);
+    void* gone = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(gone, nullptr);
+    VirtualFree(gone, 0, MEM_RELEASE);
+    standin::put(jobs.job + standin::kJobIndexMapField, gone); // where the plug-in looks
+    game.run_frame();
+    EXPECT_TRUE(fit_counters().copies_faulted.load());
+    expect_copies_as_the_game_made_them(jobs);
+    EXPECT_FALSE(fault_flag()) << "a fault in the copies is theirs alone";
+    const std::string summary = fit_summary_line(fit_counters());
+    EXPECT_TRUE(summary.ends_with(" (a fault: copies left alone)")) << summary;
+
+    standin::put(jobs.job + standin::kJobIndexMapField, jobs.index_map);
+    copy_slots().refresh_copy_slots({}); // the spin flag was let go
+    game.run_frame();
+    game.run_frame();
+    expect_copies_as_the_game_made_them(jobs);
+}
+
+TEST_F(PoseCopiesTest, SilencedCopyJobFirstEachWaitedForThenHookedAgain) {
+    auto* copy_job = const_cast<HookStub*>(stub_named("AMPLEFORM_COPYJOB_HOOK"));
+    auto* pose_job = const_cast<HookStub*>(stub_named("AMPLEFORM_POSEJOB_HOOK"));
+    ASSERT_NE(copy_job, nullptr);
+    ASSERT_NE(pose_job, nullptr);
+    const std::vector<std::uint8_t> patched =
+        bytes_at(game_address(kPoseJobSite.offset), kPoseJobSite.required.size());
+
+    copy_job->in_use.fetch_add(1); // a game thread inside a copy's callback
+    std::atomic<bool> silenced{false};
+    std::array<HookRemoval, 2> removals;
+    std::thread teardown([&] {
+        removals = silence_copy_hooks();
+        silenced = true;
+    });
+    Sleep(100);
+    EXPECT_FALSE(silenced.load());
+    EXPECT_EQ(copy_job->callback.load(), 0u);
+    EXPECT_NE(pose_job->callback.load(), 0u) << "the copy job's first";
+    copy_job->in_use.fetch_sub(1);
+    teardown.join();
+    for (const HookRemoval& removal : removals)
+        EXPECT_FALSE(removal.keeps_this_copy());
+    EXPECT_EQ(pose_job->callback.load(), 0u);
+    EXPECT_EQ(bytes_at(game_address(kPoseJobSite.offset), patched.size()), patched)
+        << "the patch stays, passing straight through";
+
+    publish_her_arms();
+    const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 1);
+    game.run_frame();
+    expect_copies_as_the_game_made_them(jobs);
+
+    EXPECT_STREQ(install_pose_hook(), "");
+    EXPECT_EQ(host.log, std::vector<std::string>{kHooked}) << "a later start hooks them again";
+    EXPECT_NE(copy_job->callback.load(), 0u);
+    EXPECT_EQ(bytes_at(game_address(kPoseJobSite.offset), patched.size()), patched);
+
+    pose_job->in_use.fetch_add(1); // a thread that stays
+    removals = silence_copy_hooks();
+    pose_job->in_use.fetch_sub(1);
+    EXPECT_FALSE(removals[0].keeps_this_copy());
+    EXPECT_EQ(removals[1].result, HookResult::still_in_use);
+    EXPECT_STREQ(removals[1].reason, "a pose's copy is still being worked on");
+}
+
+TEST_F(PoseCopiesTest, TheStackWalkFindsThePoseJobOnlyForAPoseComputedForOne) {
+    const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 0);
+    const HookStub* stub = stub_named("AMPLEFORM_POSE_HOOK");
+    ASSERT_NE(stub, nullptr);
+    const auto pose_object = reinterpret_cast<std::uintptr_t>(skeleton.pose_object);
+    const std::uintptr_t call_return = game.address(standin::kPoseJobReturnOffset);
+    std::uintptr_t asked_for = pose_object;
+    int walks = 0;
+    std::optional<PoseJobBuffer> found;
+    const DWORD test_thread = GetCurrentThreadId();
+    game.set_routine_probe([&] {
+        if (GetCurrentThreadId() != test_thread)
+            return;
+        ++walks;
+        found = pose_job_of(*stub, asked_for, call_return);
+    });
+
+    game.pose_jobs().run_pose_job(jobs.job);
+    ASSERT_EQ(walks, 1);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->buffer, reinterpret_cast<std::uintptr_t>(jobs.buffer));
+    EXPECT_EQ(found->index_map, reinterpret_cast<std::uintptr_t>(jobs.index_map));
+
+    game.poses().pose(skeleton.pose_object);
+    EXPECT_EQ(walks, 2);
+    EXPECT_FALSE(found.has_value()) << "posed on its own";
+
+    asked_for = pose_object + 0x200;
+    game.pose_jobs().run_pose_job(jobs.job);
+    EXPECT_FALSE(found.has_value()) << "a job for another pose object";
+    asked_for = pose_object;
+    standin::put(jobs.job + standin::kJobBufferField, jobs.buffer + 4);
+    game.pose_jobs().run_pose_job(jobs.job);
+    EXPECT_FALSE(found.has_value()) << "a job buffer not 16-byte aligned";
+    standin::put(jobs.job + standin::kJobBufferField, jobs.buffer);
+    EXPECT_EQ(walks, 4);
+}
+
+} // namespace
+} // namespace ampleform
