@@ -1,6 +1,7 @@
 #include "clothes/clothes_fit.h"
 
 #include "base/host.h"
+#include "clothes/belly_setup.h"
 #include "shapes/body_value_rules.h"
 
 #include <algorithm>
@@ -89,6 +90,15 @@ float belly_percent(const FitSettings& settings, Character character, int stage)
     if (!settings.belly_physics || stage < kFirstFittedStage || !body.loaded)
         return 0;
     return stage_fraction(stage) * body.belly_swing;
+}
+
+// The belly of the character's body at the candidate's stage; the defaults
+// where the body has none or the stage grows none.
+BellyValues belly_values(const FitSettings& settings, Character character, int stage) {
+    const MaxBody& body = *settings.bodies[character];
+    if (stage < kFirstFittedStage || !body.loaded)
+        return {};
+    return {belly_percent(settings, character, stage), body.belly_softness, body.belly_settling};
 }
 
 } // namespace
@@ -219,6 +229,8 @@ void ClothesFit::rebuild(const std::vector<FitCandidate>& candidates, const FitS
         add_garment_entries(*skeleton, worn, record);
         add_skin_entries(*skeleton, worn, record);
         record.state = assign_fit_state(states_, candidate.pose_object, in_use);
+        setup_belly(*skeleton, belly_values(settings, candidate.character, candidate.stage),
+                    record);
         if (const FitRecord* previous = record_in(before, record))
             carry_over(*previous, record);
         bones_ += record.entry_count;

@@ -56,6 +56,29 @@ std::optional<FitBone> bone_at(FitSkeleton& skeleton, std::int32_t index) {
     return std::nullopt;
 }
 
+// Each bone's first entry in a record, for bones up to kMappedBones.
+struct BoneMap {
+    std::array<std::int16_t, kMappedBones> entries;
+
+    std::int16_t entry_of(std::int32_t bone) const {
+        return bone >= 0 && static_cast<std::size_t>(bone) < kMappedBones
+                   ? entries[static_cast<std::size_t>(bone)]
+                   : std::int16_t{-1};
+    }
+};
+
+template <typename Entry>
+BoneMap first_entry_of_each_bone(std::span<const Entry> entries) {
+    BoneMap map;
+    map.entries.fill(-1);
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        const std::int32_t bone = entries[i].bone;
+        if (bone >= 0 && static_cast<std::size_t>(bone) < kMappedBones)
+            map.entries[static_cast<std::size_t>(bone)] = static_cast<std::int16_t>(i);
+    }
+    return map;
+}
+
 float group_size(const WornGarments& worn, SkinGroup group) {
     switch (group) {
     case SkinGroup::belly:
@@ -80,28 +103,16 @@ float garment_gain(std::string_view bone_name, GarmentSlot slot, const WornGarme
 }
 
 void add_garment_entries(FitSkeleton& skeleton, const WornGarments& worn, FitRecord& record) {
-    const std::uint32_t bone_count = skeleton.bone_count();
-    std::uint32_t counted = 0;
-    for (std::size_t piece = 0; piece < skeleton.piece_count() && counted < bone_count; ++piece) {
-        const std::optional<std::uint32_t> bones = skeleton.piece_bones(piece);
-        if (!bones)
-            return;
-        for (std::uint32_t j = 0; j < *bones && counted + j < bone_count && !record.full(); ++j) {
-            const std::optional<FitBone> bone = skeleton.bone(piece, j);
-            if (!bone)
-                break;
-            const std::optional<float> gain = gain_of(*bone, worn);
-            if (!gain) {
-                if (j == 0)
-                    break; // not a garment's piece
-                continue;
-            }
-            if (*gain != 0)
-                add_entry(record, static_cast<std::int32_t>(counted + j), *gain, kGarmentScaleLimit,
-                          false, *bone);
-        }
-        counted += *bones;
-    }
+    walk_piece_bones(skeleton, [&](std::int32_t index, const FitBone& bone, bool first) {
+        if (record.full())
+            return false;
+        const std::optional<float> gain = gain_of(bone, worn);
+        if (!gain)
+            return !first; // a piece that is not a garment's is skipped whole
+        if (*gain != 0)
+            add_entry(record, index, *gain, kGarmentScaleLimit, false, bone);
+        return true;
+    });
 }
 
 void add_skin_entries(FitSkeleton& skeleton, const WornGarments& worn, FitRecord& record) {
@@ -120,18 +131,10 @@ void add_skin_entries(FitSkeleton& skeleton, const WornGarments& worn, FitRecord
 }
 
 void carry_over(const FitRecord& previous, FitRecord& fresh) {
-    std::array<std::int16_t, kMappedBones> entry_of_bone;
-    entry_of_bone.fill(-1);
     const std::span<const FitEntry> before = previous.in_use();
-    for (std::size_t i = before.size(); i-- > 0;) {
-        const std::int32_t bone = before[i].bone;
-        if (bone >= 0 && static_cast<std::size_t>(bone) < kMappedBones)
-            entry_of_bone[static_cast<std::size_t>(bone)] = static_cast<std::int16_t>(i);
-    }
+    const BoneMap moves = first_entry_of_each_bone(before);
     for (FitEntry& entry : fresh.in_use()) {
-        if (entry.bone < 0 || static_cast<std::size_t>(entry.bone) >= kMappedBones)
-            continue;
-        const std::int16_t found = entry_of_bone[static_cast<std::size_t>(entry.bone)];
+        const std::int16_t found = moves.entry_of(entry.bone);
         if (found < 0)
             continue;
         const FitEntry& old = before[static_cast<std::size_t>(found)];
@@ -141,6 +144,17 @@ void carry_over(const FitRecord& previous, FitRecord& fresh) {
         entry.source_scale = old.source_scale;
         entry.written_scale = old.written_scale;
         entry.scale_written = old.scale_written;
+    }
+    const std::span<const BellyFollowEntry> followed = previous.belly_follow_in_use();
+    const BoneMap follows = first_entry_of_each_bone(followed);
+    for (BellyFollowEntry& entry : fresh.belly_follow_in_use()) {
+        const std::int16_t found = follows.entry_of(entry.bone);
+        if (found < 0)
+            continue;
+        const BellyFollowEntry& old = followed[static_cast<std::size_t>(found)];
+        entry.saved_translation = old.saved_translation;
+        entry.written_translation = old.written_translation;
+        entry.written = old.written;
     }
 }
 

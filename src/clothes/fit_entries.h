@@ -45,6 +45,28 @@ class FitSkeleton : public SkeletonPieces {
     virtual std::int32_t parent_of(std::int32_t bone) = 0;
 };
 
+// Walks the pieces in order, each piece's bones while their index is below
+// the skeleton's bone count: visit(index, bone, first) for each bone record
+// read (first: the piece's first bone) returns false to leave the piece. A
+// piece that can't be read ends the walk, a bone record that can't be read
+// ends its piece.
+template <typename Visit>
+void walk_piece_bones(FitSkeleton& skeleton, Visit&& visit) {
+    const std::uint32_t bone_count = skeleton.bone_count();
+    std::uint32_t counted = 0;
+    for (std::size_t piece = 0; piece < skeleton.piece_count() && counted < bone_count; ++piece) {
+        const std::optional<std::uint32_t> bones = skeleton.piece_bones(piece);
+        if (!bones)
+            return;
+        for (std::uint32_t j = 0; j < *bones && counted + j < bone_count; ++j) {
+            const std::optional<FitBone> bone = skeleton.bone(piece, j);
+            if (!bone || !visit(static_cast<std::int32_t>(counted + j), *bone, j == 0))
+                break;
+        }
+        counted += *bones;
+    }
+}
+
 // The gain of a bone named as a garment's: its slot's size, the belly size as
 // far as the bone takes it and less the hips size as far as it takes that, in
 // hundredths. A slot that is not worn has no sizes and gives no gain.

@@ -144,6 +144,9 @@ struct FitRecord {
     std::span<BellyFollowEntry> belly_follow_in_use() {
         return {belly_follow.data(), static_cast<std::size_t>(belly_follow_count)};
     }
+    std::span<const BellyFollowEntry> belly_follow_in_use() const {
+        return {belly_follow.data(), static_cast<std::size_t>(belly_follow_count)};
+    }
 
     bool full() const { return entry_count >= static_cast<std::int32_t>(kMaxFitEntries); }
     void add(const FitEntry& entry) { entries[static_cast<std::size_t>(entry_count++)] = entry; }

@@ -1,9 +1,11 @@
 #include "clothes/shape_pose.h"
 
+#include "clothes/belly_swing.h"
 #include "clothes/move_step.h"
 #include "clothes/skeleton_hash.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 
 namespace ampleform {
@@ -21,6 +23,13 @@ FitRecord* record_for(PoseTable& table, std::uintptr_t pose_object) {
         if (record.pose_object == pose_object)
             return &record;
     return nullptr;
+}
+
+// The steady clock is the performance counter here.
+std::int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -51,12 +60,16 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
     pose.view = {reinterpret_cast<GameTransform*>(buffer),
                  reinterpret_cast<const std::int16_t*>(buffer + slot_table_offset(transforms)),
                  transforms, record->bone_count};
+    belly_restore(*record, pose.view);
     PoseMoves moves;
     bool changed = false;
     for (FitEntry& entry : record->in_use()) {
         if (GameTransform* local = pose.view.local(entry.bone))
             changed = move_step(entry, *local, moves) || changed;
     }
+    if (record->belly_amount > 0 && record->state != nullptr && record->belly_follow_count > 0)
+        changed = belly_step(*record, pose.view, *record->state, now_us(), counters.belly_swing) ||
+                  changed;
     if (changed)
         reinterpret_cast<void (*)(std::uintptr_t)>(refresh_routine)(pose.pose_object);
     if (record == &table->records[0]) {
@@ -68,6 +81,7 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
 void put_game_pose_back(const PoseInHand& pose) {
     if (pose.record == nullptr)
         return;
+    belly_restore(*pose.record, pose.view);
     for (const FitEntry& entry : pose.record->in_use()) {
         GameTransform* local = pose.view.local(entry.bone);
         if (local == nullptr)

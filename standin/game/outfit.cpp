@@ -1,6 +1,14 @@
 #include "outfit.h"
 
 namespace standin {
+namespace {
+
+BoneSetup under(const char* parent, BoneSetup bone) {
+    bone.parent = parent;
+    return bone;
+}
+
+} // namespace
 
 PieceSetup body_piece() {
     PieceSetup piece{"",
@@ -14,7 +22,15 @@ PieceSetup body_piece() {
                       {"BM_L_Butt", {0.07f, -0.1f, -0.05f}},
                       {"BM_R_Butt", {-0.07f, -0.1f, -0.05f}},
                       {"BM_L_UpperArm", {0.2f, 0, 0.4f}},
-                      {"BM_R_UpperArm", {-0.2f, 0, 0.4f}}}};
+                      {"BM_R_UpperArm", {-0.2f, 0, 0.4f}},
+                      // The belly's skin, each bone under the body bone it lies on.
+                      under("SKEL_Pelvis", {"BM_Stomach_low", {0, 0.13f, 0.08f}}),
+                      under("SKEL_Spine1", {"BM_StomachUpper", {0, 0.11f, 0.05f}}),
+                      under("SKEL_Pelvis", {"BM_pelvisFront", {0, 0.1f, -0.04f}}),
+                      under("SKEL_Spine0", {"BM_L_Spine0", {0.11f, 0.03f, 0}}),
+                      under("SKEL_Spine0", {"BM_R_Spine0", {-0.11f, 0.03f, 0}}),
+                      under("SKEL_Spine1", {"BM_L_Spine1", {0.1f, 0.02f, 0}}),
+                      under("SKEL_Spine1", {"BM_R_Spine1", {-0.1f, 0.02f, 0}})}};
     // The root carries the body where it goes; it does not grow.
     piece.bones[0].growth = 0;
     return piece;

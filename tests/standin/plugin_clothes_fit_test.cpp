@@ -4,6 +4,7 @@
 // the fit off and why, and a second copy of the plug-in in the same process.
 #include "plugin_game_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -85,10 +86,11 @@ TEST_F(ClothesFitTest, HerTopIsFittedOnTheGamesPoseThreadsRightAfterTheGamePosed
     EXPECT_TRUE(logged("clothes: Lucia stage High 5: shoulder width 0.00 cm, arms out 0.0 deg, "
                        "arm gap off, belly physics 0%, top p_lucia_tshirt_fb1_005_v2 +10.0% "
                        "belly +0.0%, under: belly -30.0% chest -0.0% butt -0.0% arms -0.0%, hips "
-                       "-0.0%, love handles -0.0% (1 skeleton, 5 bones)"));
+                       "-0.0%, love handles -0.0% (1 skeleton, 12 bones)"));
     expect_near(local(kFront), fitted(kFront, 0.1f));
     expect_near(local(kShoulder), fitted(kShoulder, 0.1f));
     expect_near(local("BM_Stomach"), fitted("BM_Stomach", -0.3f));
+    expect_near(local("BM_Stomach_low"), fitted("BM_Stomach_low", -0.3f));
     EXPECT_EQ(local("BM_L_Breast"), game_pose("BM_L_Breast")) << "no garment size for it";
 
     // The game poses her again: the fit follows, from the game's new pose.
@@ -96,7 +98,10 @@ TEST_F(ClothesFitTest, HerTopIsFittedOnTheGamesPoseThreadsRightAfterTheGamePosed
     expect_near(local(kFront), fitted(kFront, 0.1f));
 
     const float off_body = length(game_pose(kShoulder), rest(kShoulder)) * 0.1f;
-    const float skin_in = length(game_pose("BM_Stomach"), rest("BM_Stomach")) * 0.3f;
+    // The belly's skin bones at full weight; the lower stomach moves the most.
+    const float skin_in = std::max(length(game_pose("BM_Stomach"), rest("BM_Stomach")),
+                                   length(game_pose("BM_Stomach_low"), rest("BM_Stomach_low"))) *
+                          0.3f;
     char row[128];
     std::snprintf(row, sizeof row,
                   "off the body %.1f mm, skin in %.1f mm, shoulders +0.0 cm, arms out 0 deg",
