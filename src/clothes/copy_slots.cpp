@@ -73,7 +73,7 @@ std::optional<ArmsInCopy> arms_in_copy(std::uintptr_t destination, std::uint32_t
             job_offset(index_map, arm.upper_arm, JobPart::translation);
         if (!at || *at + sizeof(Vec3) > size)
             return std::nullopt;
-        const Vec3 held = job_vec3(destination, *at);
+        const Vec3 held = job_value<Vec3>(destination, *at);
         arms.at_rest = arms.at_rest && near(held, arm.rest, kSameTranslation);
         arms.widened = arms.widened && near(held, arm.widened, kSameTranslation);
         arms.translation_at[side] = *at;
@@ -105,10 +105,11 @@ bool turn_arm(std::uintptr_t destination, std::uint32_t size, const CopySlot& sl
         job_offset(index_map, arm.forearm, JobPart::rotation);
     if (!upper || !forearm || *upper + sizeof(Quat) > size || *forearm + sizeof(Quat) > size)
         return false;
-    Quat rotation = job_quat(destination, *upper);
-    if (!arm_turn(rotation, job_quat(destination, *forearm), arm.side, slot.arms_out, *least))
+    Quat rotation = job_value<Quat>(destination, *upper);
+    if (!arm_turn(rotation, job_value<Quat>(destination, *forearm), arm.side, slot.arms_out,
+                  *least))
         return false;
-    set_job_quat(destination, *upper, rotation);
+    set_job_value(destination, *upper, rotation);
     return true;
 }
 
@@ -129,7 +130,7 @@ bool apply_to_copy(std::uintptr_t destination, std::uint32_t size, const CopySlo
         if (arms->at_rest) {
             for (std::size_t side = 0; side < slot.arms.size(); ++side) {
                 const CopyArm& arm = slot.arms[side];
-                set_job_vec3(destination, arms->translation_at[side], arm.widened);
+                set_job_value(destination, arms->translation_at[side], arm.widened);
                 changed = changed || arm.widened != arm.rest;
             }
         }

@@ -12,20 +12,20 @@ bool take_turn_into_job(const PoseJobBuffer& job, std::int32_t bone, const Quat&
     const std::optional<std::size_t> at = job_offset(job.index_map, bone, JobPart::rotation);
     if (!at)
         return false;
-    const Quat held = job_quat(job.buffer, *at);
+    const Quat held = job_value<Quat>(job.buffer, *at);
     // Bit for bit: the job took the game's rotation, not one of its own.
     if (std::memcmp(&held, &before, sizeof held) != 0)
         return false;
-    set_job_quat(job.buffer, *at, turned);
+    set_job_value(job.buffer, *at, turned);
     return true;
 }
 
 bool take_translation_into_job(const PoseJobBuffer& job, std::int32_t bone, const Vec3& current,
                                const Vec3& widened) {
     const std::optional<std::size_t> at = job_offset(job.index_map, bone, JobPart::translation);
-    if (!at || !near(job_vec3(job.buffer, *at), current, kSameTranslation))
+    if (!at || !near(job_value<Vec3>(job.buffer, *at), current, kSameTranslation))
         return false;
-    set_job_vec3(job.buffer, *at, widened);
+    set_job_value(job.buffer, *at, widened);
     return true;
 }
 

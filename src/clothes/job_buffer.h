@@ -34,20 +34,15 @@ inline std::optional<std::size_t> job_offset(std::uintptr_t index_map, std::int3
     return std::size_t{floats} * sizeof(float);
 }
 
-inline Vec3 job_vec3(std::uintptr_t buffer, std::size_t offset) {
-    Vec3 value;
+// A translation (Vec3) or a rotation (Quat) in a job buffer.
+template <typename T>
+T job_value(std::uintptr_t buffer, std::size_t offset) {
+    T value;
     std::memcpy(&value, reinterpret_cast<const void*>(buffer + offset), sizeof value);
     return value;
 }
-inline void set_job_vec3(std::uintptr_t buffer, std::size_t offset, const Vec3& value) {
-    std::memcpy(reinterpret_cast<void*>(buffer + offset), &value, sizeof value);
-}
-inline Quat job_quat(std::uintptr_t buffer, std::size_t offset) {
-    Quat value;
-    std::memcpy(&value, reinterpret_cast<const void*>(buffer + offset), sizeof value);
-    return value;
-}
-inline void set_job_quat(std::uintptr_t buffer, std::size_t offset, const Quat& value) {
+template <typename T>
+void set_job_value(std::uintptr_t buffer, std::size_t offset, const T& value) {
     std::memcpy(reinterpret_cast<void*>(buffer + offset), &value, sizeof value);
 }
 static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(Quat) == 4 * sizeof(float));

@@ -14,6 +14,7 @@
 #include "support/log_lines.h"
 #include "support/recording_host.h"
 #include "testbed/bound_game.h"
+#include "testbed/pose_hook_installed.h"
 
 #include <array>
 #include <atomic>
@@ -82,15 +83,10 @@ class PoseCopiesTest : public ::testing::Test {
         game.set_routine_probe(nullptr);
         game.remove_ped(lucia);
     }
-    static void SetUpTestSuite() {
-        bound_game();
-        const testing::RecordingHost host;
-        first_install = install_pose_hook();
-        first_install_log = host.log;
-    }
+    static void SetUpTestSuite() { testing::pose_hook_installed(); }
     void SetUp() override {
         ASSERT_TRUE(bound_game().bound);
-        ASSERT_STREQ(first_install, "");
+        ASSERT_STREQ(testing::pose_hook_installed().answer, "");
     }
 
     int bone(const std::string& name) const { return skeleton.bone(name); }
@@ -133,9 +129,6 @@ class PoseCopiesTest : public ::testing::Test {
             EXPECT_EQ(std::memcmp(copy, jobs.buffer, jobs.buffer_size), 0);
     }
 
-    static inline const char* first_install = nullptr;
-    static inline std::vector<std::string> first_install_log;
-
     standin::Game& game;
     standin::PedId lucia;
     standin::SkeletonView skeleton;
@@ -143,7 +136,7 @@ class PoseCopiesTest : public ::testing::Test {
 };
 
 TEST_F(PoseCopiesTest, HookedOnceWithThePoseHookAndAdoptedByALaterCopy) {
-    EXPECT_EQ(testing::count_lines(first_install_log, kHooked), 1);
+    EXPECT_EQ(testing::count_lines(testing::pose_hook_installed().log, kHooked), 1);
     struct Site {
         const char* variable;
         const GameSite& site;

@@ -79,16 +79,16 @@ struct CopyBuffer {
         put(map, kRightForearm, forearm);
     }
     void put(const IndexMap& map, std::int32_t bone, JobPart part, const Vec3& value) {
-        set_job_vec3(address(), *job_offset(map.address(), bone, part), value);
+        set_job_value(address(), *job_offset(map.address(), bone, part), value);
     }
     void put(const IndexMap& map, std::int32_t bone, const Quat& value) {
-        set_job_quat(address(), *job_offset(map.address(), bone, JobPart::rotation), value);
+        set_job_value(address(), *job_offset(map.address(), bone, JobPart::rotation), value);
     }
     Vec3 translation(const IndexMap& map, std::int32_t bone) const {
-        return job_vec3(address(), *job_offset(map.address(), bone, JobPart::translation));
+        return job_value<Vec3>(address(), *job_offset(map.address(), bone, JobPart::translation));
     }
     Quat rotation(const IndexMap& map, std::int32_t bone) const {
-        return job_quat(address(), *job_offset(map.address(), bone, JobPart::rotation));
+        return job_value<Quat>(address(), *job_offset(map.address(), bone, JobPart::rotation));
     }
 };
 
