@@ -83,11 +83,13 @@ std::optional<ArmsInCopy> arms_in_copy(std::uintptr_t destination, std::uint32_t
     return arms;
 }
 
-// The least angle the arm is turned to, in degrees: with arms out, the one
-// its hips ask for (none without a state); else only what its hips ask for.
-std::optional<float> least_angle(const CopySlot& slot, std::size_t side) {
+// The least angle the arm is turned to, in degrees: what the hips ask for
+// while the arms keep off them (the pose hook moves it as they go), else
+// nothing more than arms out asks for; without either the arm stays.
+std::optional<float> least_angle(const CopySlot& slot, const CopyArm& arm) {
     if (slot.state != nullptr)
-        return std::atomic_ref(slot.state->least_angle[side]).load(std::memory_order_relaxed);
+        return std::atomic_ref(slot.state->least_angle[arm.side > 0 ? 0 : 1])
+            .load(std::memory_order_relaxed);
     if (slot.arms_out > 0)
         return kArmNotPushed;
     return std::nullopt;
@@ -96,7 +98,7 @@ std::optional<float> least_angle(const CopySlot& slot, std::size_t side) {
 bool turn_arm(std::uintptr_t destination, std::uint32_t size, const CopySlot& slot,
               std::uintptr_t index_map, std::size_t side) {
     const CopyArm& arm = slot.arms[side];
-    const std::optional<float> least = least_angle(slot, side);
+    const std::optional<float> least = least_angle(slot, arm);
     if (!least || arm.forearm < 0)
         return false;
     const std::optional<std::size_t> upper =

@@ -181,6 +181,7 @@ TEST_F(CopySlotsTest, TheHipsLeastAngleTurnsTheArmsWithoutArmsOut) {
     record().shoulder_width = 0;
     record().arm_gap = 0.02f;
     record().state = &state;
+    std::swap(record().entries[1], record().entries[2]); // the right arm's entry first
     pose_job(map);
     CopyBuffer copy;
     copy.lay_out(map, kLeftRest, kRightRest);
