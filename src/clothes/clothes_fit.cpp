@@ -1,6 +1,8 @@
 #include "clothes/clothes_fit.h"
 
 #include "base/host.h"
+#include "clothes/arm_entries.h"
+#include "clothes/arm_push_setup.h"
 #include "clothes/belly_setup.h"
 #include "shapes/body_value_rules.h"
 
@@ -218,7 +220,17 @@ void ClothesFit::rebuild(const std::vector<FitCandidate>& candidates, const FitS
         if (skeleton == nullptr)
             continue;
         set_arm_amounts(record, *settings.bodies[candidate.character], candidate.stage);
+        const float gap =
+            arm_gap_cm(settings, candidate.character, candidate.stage).value_or(kArmGapOff);
+        if (!setup_arm_push(*skeleton, record, gap, candidate.character) &&
+            !arms_off_hips_logged_) {
+            log_message("arms off the hips: %s's skeleton has not all the bones for it",
+                        character_name(candidate.character));
+            arms_off_hips_logged_ = true;
+        }
         table.active = table.active || moves_arms(record);
+        if (moves_arms(record))
+            make_arm_entries(record, *skeleton);
         const WornGarments worn = game.worn_garments(candidate, *skeleton);
         worn_[candidate.character] = worn;
         stage_[candidate.character] = candidate.stage;
@@ -228,6 +240,8 @@ void ClothesFit::rebuild(const std::vector<FitCandidate>& candidates, const FitS
             love_[candidate.ped] = worn.love;
         add_garment_entries(*skeleton, worn, record);
         add_skin_entries(*skeleton, worn, record);
+        if (record.shoulder_width != 0)
+            make_shoulder_entries(*skeleton, record);
         record.state = assign_fit_state(states_, candidate.pose_object, in_use);
         setup_belly(*skeleton, belly_values(settings, candidate.character, candidate.stage),
                     record);

@@ -142,6 +142,8 @@ class ClothesFit {
     // Empty while the fit may run; set once, never cleared.
     std::atomic<const char*> off_reason_{""};
     bool fault_logged_ = false;
+    // A skeleton lacking bones for the arms' push is logged once.
+    bool arms_off_hips_logged_ = false;
     double summary_due_ = -1;
     std::map<std::uintptr_t, float> love_;
     std::optional<WornGarments> page_garments_;

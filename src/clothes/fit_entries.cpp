@@ -42,20 +42,6 @@ void add_entry(FitRecord& record, std::int32_t index, float gain, float scale_li
                                    bone.rest_scale));
 }
 
-// The record of the bone of that index, from its piece.
-std::optional<FitBone> bone_at(FitSkeleton& skeleton, std::int32_t index) {
-    std::uint32_t first = 0;
-    for (std::size_t piece = 0; piece < skeleton.piece_count(); ++piece) {
-        const std::optional<std::uint32_t> bones = skeleton.piece_bones(piece);
-        if (!bones)
-            return std::nullopt;
-        if (static_cast<std::uint32_t>(index) < first + *bones)
-            return skeleton.bone(piece, static_cast<std::uint32_t>(index) - first);
-        first += *bones;
-    }
-    return std::nullopt;
-}
-
 // Each bone's first entry in a record, for bones up to kMappedBones.
 struct BoneMap {
     std::array<std::int16_t, kMappedBones> entries;
@@ -94,6 +80,19 @@ float group_size(const WornGarments& worn, SkinGroup group) {
 }
 
 } // namespace
+
+std::optional<FitBone> bone_at(FitSkeleton& skeleton, std::int32_t index) {
+    std::uint32_t first = 0;
+    for (std::size_t piece = 0; piece < skeleton.piece_count(); ++piece) {
+        const std::optional<std::uint32_t> bones = skeleton.piece_bones(piece);
+        if (!bones)
+            return std::nullopt;
+        if (static_cast<std::uint32_t>(index) < first + *bones)
+            return skeleton.bone(piece, static_cast<std::uint32_t>(index) - first);
+        first += *bones;
+    }
+    return std::nullopt;
+}
 
 float garment_gain(std::string_view bone_name, GarmentSlot slot, const WornGarments& worn) {
     return (size_of(worn, slot, GarmentField::size) +

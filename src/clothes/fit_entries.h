@@ -67,6 +67,10 @@ void walk_piece_bones(FitSkeleton& skeleton, Visit&& visit) {
     }
 }
 
+// The record of the bone of that index, from its piece; none when the index
+// lies in no piece or a record can't be read.
+std::optional<FitBone> bone_at(FitSkeleton& skeleton, std::int32_t index);
+
 // The gain of a bone named as a garment's: its slot's size, the belly size as
 // far as the bone takes it and less the hips size as far as it takes that, in
 // hundredths. A slot that is not worn has no sizes and gives no gain.

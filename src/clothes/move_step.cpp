@@ -20,7 +20,7 @@ float clamped(float change, float limit) {
 
 } // namespace
 
-bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves) {
+bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves, const Vec3& follow) {
     entry.source_translation = source_of(translation_of(local), entry.translation_written,
                                          entry.written_translation, entry.source_translation);
     const Vec3& source = entry.source_translation;
@@ -32,7 +32,7 @@ bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves) {
     const float limit = entry.gain < 0 ? kLongestMoveBack : kLongestMoveOff;
     if (moved_by > limit)
         move = move * (limit / moved_by);
-    entry.written_translation = source + move;
+    entry.written_translation = source + move + follow;
     entry.translation_written = true;
     set_translation(local, entry.written_translation);
 

@@ -23,8 +23,9 @@ struct PoseMoves {
 inline constexpr float kLongestMoveOff = 0.05f;
 inline constexpr float kLongestMoveBack = 0.1f;
 
-// Changes local as the entry says and notes the move in moves; false when it
-// left the bone alone (a move that is not finite).
-bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves);
+// Changes local as the entry says, the bone carried further by follow (its
+// shoulder's), and notes the move in moves; false when it left the bone alone
+// (a move that is not finite).
+bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves, const Vec3& follow = {});
 
 } // namespace ampleform

@@ -1,7 +1,10 @@
 #include "clothes/shape_pose.h"
 
+#include "clothes/arm_push.h"
+#include "clothes/arm_step.h"
 #include "clothes/belly_swing.h"
 #include "clothes/move_step.h"
+#include "clothes/shoulder_follow.h"
 #include "clothes/skeleton_hash.h"
 
 #include <array>
@@ -63,9 +66,20 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
     belly_restore(*record, pose.view);
     PoseMoves moves;
     bool changed = false;
+    const bool push_active = record->arm_gap > kArmGapOff && record->state != nullptr;
+    if (push_active)
+        arm_push(*record, pose.view, *record->state, now_us());
     for (FitEntry& entry : record->in_use()) {
-        if (GameTransform* local = pose.view.local(entry.bone))
-            changed = move_step(entry, *local, moves) || changed;
+        GameTransform* local = pose.view.local(entry.bone);
+        if (local == nullptr)
+            continue;
+        if (entry.arm)
+            changed = arm_step(*record, entry, *local, pose.view.local(entry.forearm), push_active,
+                               counters) ||
+                      changed;
+        else
+            changed = move_step(entry, *local, moves, shoulder_follow(*record, entry, pose.view)) ||
+                      changed;
     }
     if (record->belly_amount > 0 && record->state != nullptr && record->belly_follow_count > 0)
         changed = belly_step(*record, pose.view, *record->state, now_us(), counters.belly_swing) ||

@@ -308,17 +308,20 @@ TEST_F(ClothesFitTest, EachCharactersLineIsLoggedWhenItChangesAndTheSummaryFollo
         "clothes: Lucia stage High 5: shoulder width 2.70 cm, arms out 9.0 deg, arm gap 2.00, "
         "belly physics 36%, top p_lucia_tshirt_fb1_005_v2 +5.0% belly +0.0%, under: belly -30.0% "
         "chest -0.0% butt -0.0% arms -0.0%, hips -0.0%, love handles -0.0% (1 skeleton, 3 bones)";
-    EXPECT_EQ(host.log, std::vector<std::string>{lucia_line});
+    // The skeletons here have no hip bones: said once, for the first.
+    EXPECT_EQ(host.log,
+              (std::vector<std::string>{
+                  "arms off the hips: Lucia's skeleton has not all the bones for it", lucia_line}));
     counters.moved_off = 0.004f;
     const double logged_at = now - 0.05;
     frames_until(logged_at + 1.45);
-    EXPECT_EQ(host.log.size(), 1u);
+    EXPECT_EQ(host.log.size(), 2u);
     frames_until(logged_at + 1.55);
     EXPECT_EQ(host.log.back(),
               "clothes: moved off the body by up to 4.0 mm, the skin under them in by up to 0.0 "
               "mm; arms in the frame: 0, in copies: 0, turned: 0, belly swung by up to 0.0 mm");
     frames_until(now + 5);
-    EXPECT_EQ(host.log.size(), 2u) << "rebuilds since changed no line";
+    EXPECT_EQ(host.log.size(), 3u) << "rebuilds since changed no line";
 
     // Jason comes along: his line, and Lucia's again for the count of skeletons.
     host.log.clear();
@@ -333,9 +336,9 @@ TEST_F(ClothesFitTest, EachCharactersLineIsLoggedWhenItChangesAndTheSummaryFollo
 TEST_F(ClothesFitTest, TheSummaryFollowsAlsoWhenEveryFrameLooksAtTheSkeletons) {
     for (int i = 0; i < 6; ++i) // a quarter of a second a frame: each one a look
         frame({{kLucia, Character::lucia, 12}}, 0.25);
-    ASSERT_EQ(host.log.size(), 1u);
+    ASSERT_EQ(host.log.size(), 2u); // the arms' missing hip bones, and the line
     frame({{kLucia, Character::lucia, 12}}, 0.25);
-    EXPECT_EQ(host.log.size(), 2u) << "1.5 seconds after the line";
+    EXPECT_EQ(host.log.size(), 3u) << "1.5 seconds after the line";
     EXPECT_TRUE(host.log.back().starts_with("clothes: moved off the body by up to "));
 }
 
