@@ -1,5 +1,6 @@
 #include "clothes/copy_slots.h"
 
+#include "clothes/arm_step.h"
 #include "clothes/arm_turn.h"
 #include "clothes/job_buffer.h"
 
@@ -12,19 +13,12 @@ namespace {
 // Owner keys and buffers at or below this are none.
 constexpr std::uint64_t kLeastKey = 0xFFFF;
 constexpr float kSameTranslation = 1e-5f;
-// A joint this close to its parent's is not widened.
-constexpr float kShortestArmJoint = 0.01f;
 
 const FitRecord* record_of(const PoseTable& table, std::uintptr_t pose_object) {
     for (const FitRecord& record : table.in_use())
         if (record.pose_object == pose_object)
             return &record;
     return nullptr;
-}
-
-Vec3 widened(const Vec3& rest, float shoulder_width) {
-    const float joint = length(rest);
-    return joint > kShortestArmJoint ? rest * (1 + shoulder_width / joint) : rest;
 }
 
 // The record's arm entries in order, at most two; an arm not found has no bone.
@@ -38,7 +32,9 @@ void take_arms(const FitRecord& record, CopySlot& slot) {
         arm.forearm = entry.forearm;
         arm.side = entry.side;
         arm.rest = entry.rest_translation;
-        arm.widened = widened(entry.rest_translation, record.shoulder_width);
+        // As the pose hook widens the pose, so that a copy of it is known.
+        arm.widened = widened_joint(entry.rest_translation, record.shoulder_width)
+                          .value_or(entry.rest_translation);
         if (++found == slot.arms.size())
             return;
     }
@@ -74,8 +70,8 @@ std::optional<ArmsInCopy> arms_in_copy(std::uintptr_t destination, std::uint32_t
         if (!at || *at + sizeof(Vec3) > size)
             return std::nullopt;
         const Vec3 held = job_value<Vec3>(destination, *at);
-        arms.at_rest = arms.at_rest && near(held, arm.rest, kSameTranslation);
-        arms.widened = arms.widened && near(held, arm.widened, kSameTranslation);
+        arms.at_rest = arms.at_rest && close_to(held, arm.rest, kSameTranslation);
+        arms.widened = arms.widened && close_to(held, arm.widened, kSameTranslation);
         arms.translation_at[side] = *at;
     }
     if (!arms.at_rest && !arms.widened)

@@ -23,7 +23,7 @@ bool take_turn_into_job(const PoseJobBuffer& job, std::int32_t bone, const Quat&
 bool take_translation_into_job(const PoseJobBuffer& job, std::int32_t bone, const Vec3& current,
                                const Vec3& widened) {
     const std::optional<std::size_t> at = job_offset(job.index_map, bone, JobPart::translation);
-    if (!at || !near(job_value<Vec3>(job.buffer, *at), current, kSameTranslation))
+    if (!at || !close_to(job_value<Vec3>(job.buffer, *at), current, kSameTranslation))
         return false;
     set_job_value(job.buffer, *at, widened);
     return true;

@@ -48,7 +48,7 @@ void set_job_value(std::uintptr_t buffer, std::size_t offset, const T& value) {
 static_assert(sizeof(Vec3) == 3 * sizeof(float) && sizeof(Quat) == 4 * sizeof(float));
 
 // Each component of a within tolerance of b's.
-inline bool near(const Vec3& a, const Vec3& b, float tolerance) {
+inline bool close_to(const Vec3& a, const Vec3& b, float tolerance) {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
            std::fabs(a.z - b.z) <= tolerance;
 }

@@ -18,6 +18,7 @@ constinit MarkedHook g_pose_hook{kPoseRoutineSite, "AMPLEFORM_POSE_HOOK",
 
 void shape_guarded(void* pose) {
     shape_pose(pose_tables(), fit_counters(), game_address(kPoseRefreshSite.offset),
+               {g_pose_hook.stub(), game_address(kPoseJobCallSite)},
                *static_cast<PoseInHand*>(pose));
 }
 

@@ -12,11 +12,15 @@
 
 namespace ampleform {
 
-// stub: the pose routine's stub; call_return: where the pose job routine's
-// call of the pose routine returns to. None when the stub's frame is not
-// met within a few frames, or is not followed by that call for this pose
-// object.
-std::optional<PoseJobBuffer> pose_job_of(const HookStub& stub, std::uintptr_t pose_object,
-                                         std::uintptr_t call_return);
+// What the walk looks for: the pose routine's stub, and where the pose job
+// routine's call of the pose routine returns to.
+struct PoseJobWalk {
+    const HookStub* stub = nullptr;
+    std::uintptr_t call_return = 0;
+};
+
+// None when the stub's frame is not met within a few frames, or is not
+// followed by that call for this pose object.
+std::optional<PoseJobBuffer> pose_job_of(const PoseJobWalk& walk, std::uintptr_t pose_object);
 
 } // namespace ampleform

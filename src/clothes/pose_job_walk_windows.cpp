@@ -13,10 +13,9 @@ constexpr std::uintptr_t kBufferAlignment = 16;
 
 } // namespace
 
-std::optional<PoseJobBuffer> pose_job_of(const HookStub& stub, std::uintptr_t pose_object,
-                                         std::uintptr_t call_return) {
-    const auto code_begin = reinterpret_cast<std::uintptr_t>(&stub) + offsetof(HookStub, code);
-    const auto code_end = code_begin + sizeof stub.code;
+std::optional<PoseJobBuffer> pose_job_of(const PoseJobWalk& walk, std::uintptr_t pose_object) {
+    const auto code_begin = reinterpret_cast<std::uintptr_t>(walk.stub) + offsetof(HookStub, code);
+    const auto code_end = code_begin + sizeof walk.stub->code;
     CONTEXT context;
     RtlCaptureContext(&context);
     for (int frame = 0; frame < kMostFrames; ++frame) {
@@ -31,7 +30,7 @@ std::optional<PoseJobBuffer> pose_job_of(const HookStub& stub, std::uintptr_t po
                          &handler_data, &establisher, nullptr);
         if (!in_stub)
             continue;
-        if (context.Rip != call_return || context.Rbx != pose_object ||
+        if (context.Rip != walk.call_return || context.Rbx != pose_object ||
             context.Rsi <= kLowestPointer || context.Rdi <= kLowestPointer ||
             context.Rsi % kBufferAlignment != 0)
             return std::nullopt;

@@ -12,18 +12,17 @@ constexpr Reg kPoseJobPushes[] = {Reg::r15, Reg::r14, Reg::rsi, Reg::rdi, Reg::r
 constexpr std::uint32_t kPoseJobFrame = 0x30;
 // Each bone's rotation and translation, four floats each.
 constexpr std::size_t kFloatsPerBone = 8;
-// The game's own knowledge of a pose job's map and buffer.
-constexpr std::size_t kJobOwnIndexMapField = 0x50;
-constexpr std::size_t kJobOwnBufferField = 0x58;
+constexpr std::size_t kJobSize = 0x70;
+// The game's own knowledge of where a copy goes, whatever the job's field says.
+constexpr std::size_t kCopyKnownDestinationField = 0x68;
 
-void place_pose_job(GameImage& image, const void* handler, const void* self) {
+void place_pose_job(GameImage& image) {
     CodeBuilder code(image.address(kPoseJobOffset));
     prologue(code, kPoseJobPushes, kPoseJobFrame);
     code.bytes({0x48, 0x8B, 0x41, 0x40}); // mov rax, [rcx+40h]: the owner
     code.bytes({0x48, 0x8B, 0x59, 0x30}); // mov rbx, [rcx+30h]: the pose object
     code.bytes({0x48, 0x8B, 0x79, 0x38}); // mov rdi, [rcx+38h]: the index map
     code.bytes({0x48, 0x8B, 0x71, 0x48}); // mov rsi, [rcx+48h]: the job buffer
-    code.bytes({0x49, 0x89, 0xCE});       // mov r14, rcx
     code.bytes({0x48, 0x89, 0xD9});       // mov rcx, rbx
     constexpr std::size_t kCallSize = 5;
     while (code.size() < kPoseJobReturnOffset - kPoseJobOffset - kCallSize) {
@@ -33,20 +32,15 @@ void place_pose_job(GameImage& image, const void* handler, const void* self) {
     if (code.here() != image.address(kPoseJobReturnOffset)) {
         throw std::logic_error("the pose job's call returns elsewhere");
     }
-    code.bytes({0x4C, 0x89, 0xF1}); // mov rcx, r14
-    call_part(code, Reg::rdx, handler, self);
     epilogue(code, kPoseJobPushes, kPoseJobFrame);
     code.end_function();
     check_start(code, kPoseJobStart);
     image.place(code);
 }
 
-std::uint16_t index_entry(const std::byte* index_map, int bone, std::size_t part) {
-    return get<std::uint16_t>(index_map + kIndexEntrySize * static_cast<std::size_t>(bone) + part);
-}
-
 std::size_t offset_in_buffer(const std::byte* index_map, int bone, std::size_t part) {
-    const std::uint16_t floats = index_entry(index_map, bone, part);
+    const auto floats =
+        get<std::uint16_t>(index_map + kIndexEntrySize * static_cast<std::size_t>(bone) + part);
     if ((floats & kNotInBuffer) != 0) {
         throw std::invalid_argument("the bone isn't in the job buffer");
     }
@@ -56,16 +50,16 @@ std::size_t offset_in_buffer(const std::byte* index_map, int bone, std::size_t p
 } // namespace
 
 std::size_t PoseJobView::translation_at(int bone) const {
-    return offset_in_buffer(index_map, bone, 0);
+    return offset_in_buffer(index_map, bone, kIndexTranslationPart);
 }
 
 std::size_t PoseJobView::rotation_at(int bone) const {
-    return offset_in_buffer(index_map, bone, 2);
+    return offset_in_buffer(index_map, bone, kIndexRotationPart);
 }
 
-PoseJobs::PoseJobs(GameImage& image, GameHeap& heap, const SkeletonPoses& poses)
+PoseJobs::PoseJobs(GameImage& image, GameHeap& heap, SkeletonPoses& poses)
     : image_(image), heap_(heap), poses_(poses) {
-    place_pose_job(image, reinterpret_cast<const void*>(&pose_job_part), this);
+    place_pose_job(image);
     place_plain(image, kCopyJobOffset, kCopyJobStart, 0x38, Reg::rdx,
                 reinterpret_cast<const void*>(&copy_job_part), this);
 }
@@ -80,23 +74,22 @@ PoseJobView PoseJobs::add_jobs(std::byte* pose_object, std::uint64_t owner, int 
             slot < 0 ? kNotInBuffer : kFloatsPerBone * static_cast<std::size_t>(slot));
         const auto translation = static_cast<std::uint16_t>(slot < 0 ? kNotInBuffer : rotation + 4);
         std::byte* entry = view.index_map + kIndexEntrySize * bone;
-        put(entry, translation);
-        put(entry + 2, rotation);
+        put(entry + kIndexTranslationPart, translation);
+        put(entry + kIndexRotationPart, rotation);
     }
     view.buffer_size =
         static_cast<std::uint32_t>(kFloatsPerBone * sizeof(float) * skeleton.transform_count);
     view.buffer = heap_.allocate(view.buffer_size);
-    view.job = heap_.allocate(0x60);
+    view.job = heap_.allocate(kJobSize);
     put(view.job + kJobPoseObjectField, pose_object);
     put(view.job + kJobIndexMapField, view.index_map);
     put(view.job + kJobOwnerField, owner);
     put(view.job + kJobBufferField, view.buffer);
-    put(view.job + kJobOwnIndexMapField, view.index_map);
-    put(view.job + kJobOwnBufferField, view.buffer);
     for (int c = 0; c < copies; ++c) {
-        std::byte* copy_job = heap_.allocate(0x60);
+        std::byte* copy_job = heap_.allocate(kJobSize);
         std::byte* copy = heap_.allocate(view.buffer_size);
         put(copy_job + kCopyDestinationField, copy);
+        put(copy_job + kCopyKnownDestinationField, copy);
         put(copy_job + kCopySourceField, view.buffer);
         put(copy_job + kCopyReadyField, std::uint8_t{1});
         put(copy_job + kCopySizeField, view.buffer_size);
@@ -104,6 +97,7 @@ PoseJobView PoseJobs::add_jobs(std::byte* pose_object, std::uint64_t owner, int 
         view.copy_jobs.push_back(copy_job);
         view.copies.push_back(copy);
     }
+    poses_.write_into_job(pose_object, view.buffer, view.index_map);
     std::lock_guard lock(mutex_);
     jobs_[pose_object] = view;
     return view;
@@ -134,35 +128,11 @@ void PoseJobs::run_copy_job(std::byte* job) const {
     reinterpret_cast<void (*)(std::byte*)>(image_.address(kCopyJobOffset))(job);
 }
 
-// The finished pose's local rotations and translations into the job buffer.
-void PoseJobs::pose_job_part(std::byte* job, const PoseJobs*) {
-    std::byte* pose_object = get<std::byte*>(job + kJobPoseObjectField);
-    const std::byte* index_map = get<const std::byte*>(job + kJobOwnIndexMapField);
-    std::byte* buffer = get<std::byte*>(job + kJobOwnBufferField);
-    const std::byte* transforms = get<const std::byte*>(pose_object + kTransformsField);
-    const auto count = get<std::uint32_t>(pose_object + kTransformCountField);
-    const auto bones = get<std::uint32_t>(pose_object + kBoneTotalField);
-    const auto* slots = reinterpret_cast<const std::int16_t*>(
-        transforms + (2 * std::size_t{count} + 1) * kTransformSize);
-    for (std::uint32_t bone = 0; bone < bones; ++bone) {
-        const std::uint16_t rotation = index_entry(index_map, static_cast<int>(bone), 2);
-        if (slots[bone] < 0 || (rotation & kNotInBuffer) != 0) {
-            continue;
-        }
-        const std::uint16_t translation = index_entry(index_map, static_cast<int>(bone), 0);
-        const std::byte* local =
-            transforms + static_cast<std::size_t>(slots[bone]) * kTransformSize;
-        std::memcpy(buffer + std::size_t{rotation} * sizeof(float), local, 4 * sizeof(float));
-        std::memcpy(buffer + std::size_t{translation} * sizeof(float), local + kTranslationPart,
-                    3 * sizeof(float));
-    }
-}
-
 void PoseJobs::copy_job_part(std::byte* job, const PoseJobs*) {
     if (get<std::uint8_t>(job + kCopyReadyField) == 0) {
         return;
     }
-    std::memcpy(get<std::byte*>(job + kCopyDestinationField),
+    std::memcpy(get<std::byte*>(job + kCopyKnownDestinationField),
                 get<const std::byte*>(job + kCopySourceField),
                 get<std::uint32_t>(job + kCopySizeField));
 }

@@ -1,8 +1,8 @@
 // How the game makes copies of poses for its loose cloth: a pose job runs the
-// pose routine for an owner and writes the finished pose (each bone's local
-// rotation and translation) into a job buffer of its own where the job's
-// index map says; copy jobs then copy that buffer into further buffers. The
-// pose job routine (the job in rcx) calls the pose routine with rbx the pose
+// pose routine for an owner, which writes the pose (each bone's local
+// rotation and translation) into the job's buffer too, where the job's index
+// map says; copy jobs then copy that buffer into further buffers. The pose
+// job routine (the job in rcx) calls the pose routine with rbx the pose
 // object, rsi the job buffer and rdi the index map, and the call returns to
 // game+0x48AB43B; the copy job routine (the job in rcx) copies when the job
 // is ready. A skeleton with jobs is posed through them by the game's threads.
@@ -31,23 +31,18 @@ inline constexpr std::uint8_t kPoseJobStart[] = {0x41, 0x57, 0x41, 0x56, 0x56, 0
 inline constexpr std::uint8_t kCopyJobStart[] = {0x41, 0x57, 0x41, 0x56, 0x41, 0x55, 0x41, 0x54,
                                                  0x56, 0x57, 0x55, 0x53, 0x48, 0x83, 0xEC, 0x38};
 
-// A pose job's fields; the buffer's is the stand-in's own. The game writes
-// the pose where it knows the job's buffer and map to be, whatever the
-// fields say (its own copies of them lie past them).
+// A pose job's fields; the buffer's is the stand-in's own.
 inline constexpr std::size_t kJobPoseObjectField = 0x30;
 inline constexpr std::size_t kJobIndexMapField = 0x38;
 inline constexpr std::size_t kJobOwnerField = 0x40;
 inline constexpr std::size_t kJobBufferField = 0x48;
-// A copy job's fields; the source's is the stand-in's own.
+// A copy job's fields; the source's is the stand-in's own. The game copies
+// to where it knows the copy to go, whatever the destination's field says.
 inline constexpr std::size_t kCopyDestinationField = 0x28;
 inline constexpr std::size_t kCopySourceField = 0x30;
 inline constexpr std::size_t kCopyReadyField = 0x40;
 inline constexpr std::size_t kCopySizeField = 0x50;
 inline constexpr std::size_t kCopyOwnerField = 0x58;
-// An index map entry for each bone: u16 float offsets of its translation and
-// its rotation in the job buffer, the top bit set for a bone not in it.
-inline constexpr std::size_t kIndexEntrySize = 12;
-inline constexpr std::uint16_t kNotInBuffer = 0x8000;
 
 // One skeleton's jobs as laid out in game memory.
 struct PoseJobView {
@@ -66,7 +61,7 @@ struct PoseJobView {
 
 class PoseJobs {
   public:
-    PoseJobs(GameImage& image, GameHeap& heap, const SkeletonPoses& poses);
+    PoseJobs(GameImage& image, GameHeap& heap, SkeletonPoses& poses);
     PoseJobs(const PoseJobs&) = delete;
     PoseJobs& operator=(const PoseJobs&) = delete;
 
@@ -82,12 +77,11 @@ class PoseJobs {
     void run_copy_job(std::byte* job) const;
 
   private:
-    static void pose_job_part(std::byte* job, const PoseJobs* self);
     static void copy_job_part(std::byte* job, const PoseJobs* self);
 
     GameImage& image_;
     GameHeap& heap_;
-    const SkeletonPoses& poses_;
+    SkeletonPoses& poses_;
     mutable std::mutex mutex_;
     std::map<const std::byte*, PoseJobView> jobs_;
 };

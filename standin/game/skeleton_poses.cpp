@@ -40,6 +40,23 @@ std::byte* transform_at(std::byte* transforms, std::size_t index, std::size_t pa
     return transforms + index * kTransformSize + part;
 }
 
+// Each bone of the map with a transform: its local rotation and translation.
+void write_job(const std::byte* buffer, const std::int16_t* slots, std::uint32_t bones,
+               std::byte* job_buffer, const std::byte* map) {
+    for (std::uint32_t bone = 0; bone < bones; ++bone) {
+        const std::byte* entry = map + kIndexEntrySize * bone;
+        const auto translation = get<std::uint16_t>(entry + kIndexTranslationPart);
+        const auto rotation = get<std::uint16_t>(entry + kIndexRotationPart);
+        if (slots[bone] < 0 || ((translation | rotation) & kNotInBuffer) != 0) {
+            continue;
+        }
+        const std::byte* local = buffer + static_cast<std::size_t>(slots[bone]) * kTransformSize;
+        std::memcpy(job_buffer + std::size_t{rotation} * sizeof(float), local, sizeof(Float4));
+        std::memcpy(job_buffer + std::size_t{translation} * sizeof(float), local + kTranslationPart,
+                    sizeof(Float3));
+    }
+}
+
 Float3 read3(const std::byte* at) {
     return get<Float3>(at);
 }
@@ -59,6 +76,8 @@ struct SkeletonPoses::Animation {
     std::uint32_t transforms = 0;
     const float* drive = nullptr;
     float last_drive = 0;
+    std::byte* job_buffer = nullptr;
+    const std::byte* job_map = nullptr;
     std::uint64_t frames = 0;
 };
 
@@ -205,6 +224,14 @@ void SkeletonPoses::move(std::byte* pose_object, Motion motion) {
     animation->motion = std::move(motion);
 }
 
+void SkeletonPoses::write_into_job(std::byte* pose_object, std::byte* buffer,
+                                   const std::byte* index_map) {
+    auto* animation = get<Animation*>(pose_object + kAnimationField);
+    std::lock_guard lock(animation->motion_mutex);
+    animation->job_buffer = buffer;
+    animation->job_map = index_map;
+}
+
 void SkeletonPoses::retire(const std::byte* pose_object) {
     std::lock_guard lock(mutex_);
     std::erase(posed_, pose_object);
@@ -259,6 +286,9 @@ void SkeletonPoses::pose_part(std::byte* pose_object, const SkeletonPoses* self)
                 bone.translation[2] * grown + carried[2]});
         write3(local + kScalePart,
                {bone.scale[0] * wider, bone.scale[1] * wider, bone.scale[2] * wider});
+    }
+    if (animation->job_buffer != nullptr) {
+        write_job(buffer, slots, bones, animation->job_buffer, animation->job_map);
     }
     motion_lock.unlock();
     animation->last_drive = body;

@@ -123,10 +123,31 @@ class PoseCopiesTest : public ::testing::Test {
                        const std::string& name) const {
         return standin::get<Float4>(buffer + jobs.rotation_at(bone(name)));
     }
-    // Every copy holds what the job buffer holds, as the game copied it.
-    static void expect_copies_as_the_game_made_them(const standin::PoseJobView& jobs) {
-        for (const std::byte* copy : jobs.copies)
-            EXPECT_EQ(std::memcmp(copy, jobs.buffer, jobs.buffer_size), 0);
+    // Her arms in the buffer widened by 3 cm and turned out to 24 degrees.
+    void expect_shaped(const std::byte* buffer, const standin::PoseJobView& jobs) const {
+        for (const float side : {1.0f, -1.0f}) {
+            const std::string upper = side > 0 ? "skel_l_upperarm" : "skel_r_upperarm";
+            const Float3 joint = translation_in(buffer, jobs, upper);
+            EXPECT_NEAR(joint[0], side * 0.18f, 1e-6f) << upper;
+            EXPECT_EQ(joint[2], 0) << upper;
+            EXPECT_NEAR(arm_angle(rotation_in(buffer, jobs, upper), side), 24, 0.01f) << upper;
+        }
+    }
+    // Her pose as the game makes it, as its job's buffer holds it in a frame
+    // with nothing published.
+    std::vector<std::byte> games_pose(const standin::PoseJobView& jobs) {
+        pose_tables().unpublish();
+        game.run_frame();
+        return {jobs.buffer, jobs.buffer + jobs.buffer_size};
+    }
+    // From the next frame on the copy job copies the pose as the game made it,
+    // as a copy made before the pose hook's turn.
+    static void copy_before_the_turn(const standin::PoseJobView& jobs,
+                                     const std::vector<std::byte>& pose) {
+        standin::put(jobs.copy_jobs[0] + standin::kCopySourceField, pose.data());
+    }
+    static bool holds(const std::byte* copy, const std::vector<std::byte>& pose) {
+        return std::memcmp(copy, pose.data(), pose.size()) == 0;
     }
 
     standin::Game& game;
@@ -194,39 +215,57 @@ TEST_F(PoseCopiesTest, ASiteNotAsTheGameHasItIsRefusedWithItsReason) {
     EXPECT_EQ(nowhere.stub(), nullptr);
 }
 
-TEST_F(PoseCopiesTest, CopiesOfAShapedPoseGetItsWidenedShouldersAndTurnedArms) {
+TEST_F(PoseCopiesTest, ThePoseHookWidensAndTurnsTheArmsInThePoseJobsBufferToo) {
     publish_her_arms();
+    FitCounters& counters = fit_counters();
+    const std::uint32_t in_frame = counters.arms_in_frame.load();
+    game.run_frame();
+    EXPECT_NEAR(skeleton.local(bone("skel_l_upperarm"))[0], 0.18f, 1e-6f);
+    EXPECT_EQ(counters.arms_in_frame.load(), in_frame) << "a pose computed outside a pose job";
+
+    const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 1);
+    const std::uint32_t in_copies = counters.in_copies.load();
+    game.run_frame();
+    EXPECT_EQ(counters.arms_in_frame.load(), in_frame + 2);
+    expect_shaped(jobs.buffer, jobs);
+    const Float4 turned = skeleton.local_rotation(bone("skel_l_upperarm"));
+    EXPECT_EQ(rotation_in(jobs.buffer, jobs, "skel_l_upperarm"), turned) << "the pose's own turn";
+    expect_shaped(jobs.copies[0], jobs);
+    EXPECT_EQ(counters.in_copies.load(), in_copies) << "a copy of a turned pose is left as it is";
+}
+
+TEST_F(PoseCopiesTest, ACopyMadeBeforeTheTurnIsWidenedAndTurnedThere) {
     const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 2);
+    const std::vector<std::byte> before = games_pose(jobs);
+    publish_her_arms();
+    copy_before_the_turn(jobs, before);
+    const std::uint32_t in_copies = fit_counters().in_copies.load();
     for (int frame = 0; frame < 3; ++frame) {
         game.run_frame();
-        for (const std::byte* copy : jobs.copies) {
-            for (const float side : {1.0f, -1.0f}) {
-                const std::string upper = side > 0 ? "skel_l_upperarm" : "skel_r_upperarm";
-                const Float3 joint = translation_in(copy, jobs, upper);
-                EXPECT_NEAR(joint[0], side * 0.18f, 1e-6f);
-                EXPECT_EQ(joint[2], 0);
-                EXPECT_NEAR(arm_angle(rotation_in(copy, jobs, upper), side), 24, 0.01f);
-            }
-        }
+        for (const std::byte* copy : jobs.copies)
+            expect_shaped(copy, jobs);
     }
+    EXPECT_EQ(fit_counters().in_copies.load(), in_copies + 3) << "once a frame, that copy";
     EXPECT_EQ(fit_summary_line(fit_counters()).find(" (a"), std::string::npos)
         << "no owner shared, no fault";
 }
 
 TEST_F(PoseCopiesTest, AnOwnerSharedWithAnUnshapedSkeletonHasItsCopiesLeftAlone) {
+    const standin::PoseJobView hers = game.add_pose_jobs(lucia, kOwner, 1);
+    const std::vector<std::byte> before = games_pose(hers);
     publish_her_arms();
-    const standin::PoseJobView hers = game.add_pose_jobs(lucia, kOwner, 2);
+    copy_before_the_turn(hers, before);
     const standin::PedId other =
         game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, 2});
     standin::Outfit outfit;
     outfit.pieces.push_back(arms_piece());
     game.dress(other, outfit);
     game.add_pose_jobs(other, kOwner, 1);
-    // Her copies may be made before the other's job in the frames that
-    // find her slot first; from then on they are the game's.
+    // Her copy may be shaped in the frames that find her slot before the
+    // other's job does; from then on it is the game's.
     for (int frame = 0; frame < 3; ++frame)
         game.run_frame();
-    expect_copies_as_the_game_made_them(hers);
+    EXPECT_TRUE(holds(hers.copies[0], before));
     EXPECT_GT(fit_counters().shared_owners.load(), 0u);
     const std::string summary = fit_summary_line(fit_counters());
     EXPECT_TRUE(summary.ends_with(" (an owner is shared)")) << summary;
@@ -235,29 +274,32 @@ TEST_F(PoseCopiesTest, AnOwnerSharedWithAnUnshapedSkeletonHasItsCopiesLeftAlone)
     const std::uintptr_t kept[] = {reinterpret_cast<std::uintptr_t>(skeleton.pose_object)};
     copy_slots().refresh_copy_slots(kept);
     game.run_frame();
-    EXPECT_NEAR(translation_in(hers.copies[0], hers, "skel_l_upperarm")[0], 0.18f, 1e-6f)
-        << "a rebuild that keeps her skeleton tells it apart again";
+    expect_shaped(hers.copies[0], hers);
 }
 
 TEST_F(PoseCopiesTest, AFaultInACopysCallbackLeavesTheCopiesAsTheGameMakesThem) {
+    const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 1);
+    const std::vector<std::byte> before = games_pose(jobs);
     publish_her_arms();
-    const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 2);
+    copy_before_the_turn(jobs, before);
     void* gone = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     ASSERT_NE(gone, nullptr);
     VirtualFree(gone, 0, MEM_RELEASE);
-    standin::put(jobs.job + standin::kJobIndexMapField, gone); // where the plug-in looks
+    // Where the plug-in looks for the copy; the game copies where it knows.
+    standin::put(jobs.copy_jobs[0] + standin::kCopyDestinationField, gone);
     game.run_frame();
     EXPECT_TRUE(fit_counters().copies_faulted.load());
-    expect_copies_as_the_game_made_them(jobs);
+    EXPECT_TRUE(holds(jobs.copies[0], before));
     EXPECT_FALSE(fault_flag()) << "a fault in the copies is theirs alone";
     const std::string summary = fit_summary_line(fit_counters());
     EXPECT_TRUE(summary.ends_with(" (a fault: copies left alone)")) << summary;
 
-    standin::put(jobs.job + standin::kJobIndexMapField, jobs.index_map);
+    standin::put(jobs.copy_jobs[0] + standin::kCopyDestinationField, jobs.copies[0]);
     copy_slots().refresh_copy_slots({}); // the spin flag was let go
     game.run_frame();
     game.run_frame();
-    expect_copies_as_the_game_made_them(jobs);
+    EXPECT_TRUE(holds(jobs.copies[0], before));
+    expect_shaped(jobs.buffer, jobs); // the pose hook goes on
 }
 
 TEST_F(PoseCopiesTest, SilencedCopyJobFirstEachWaitedForThenHookedAgain) {
@@ -287,10 +329,12 @@ TEST_F(PoseCopiesTest, SilencedCopyJobFirstEachWaitedForThenHookedAgain) {
     EXPECT_EQ(bytes_at(game_address(kPoseJobSite.offset), patched.size()), patched)
         << "the patch stays, passing straight through";
 
-    publish_her_arms();
     const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 1);
+    const std::vector<std::byte> before = games_pose(jobs);
+    publish_her_arms();
+    copy_before_the_turn(jobs, before);
     game.run_frame();
-    expect_copies_as_the_game_made_them(jobs);
+    EXPECT_TRUE(holds(jobs.copies[0], before)) << "the copies pass straight through";
 
     EXPECT_STREQ(install_pose_hook(), "");
     EXPECT_EQ(host.log, std::vector<std::string>{kHooked}) << "a later start hooks them again";
@@ -319,7 +363,7 @@ TEST_F(PoseCopiesTest, TheStackWalkFindsThePoseJobOnlyForAPoseComputedForOne) {
         if (GetCurrentThreadId() != test_thread)
             return;
         ++walks;
-        found = pose_job_of(*stub, asked_for, call_return);
+        found = pose_job_of({stub, call_return}, asked_for);
     });
 
     game.pose_jobs().run_pose_job(jobs.job);
