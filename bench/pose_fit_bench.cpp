@@ -2,9 +2,11 @@
 // shape_pose on one skeleton with 300 entries, the game's pose routine on 8
 // such skeletons unhooked (through the stub's trampoline, as the game's code
 // is) and hooked (stub, callback, shape_pose and the refresh), the fit's
-// share of a 16.7 ms frame that the difference makes, and a rebuild of the 8
-// records on the tick.
+// share of a 16.7 ms frame that the difference makes, a rebuild of the 8
+// records on the tick with the arms' entries and push, the arms' push on one
+// arm, and the pose routine on the 8 skeletons again with their arms.
 #include "bench_timing.h"
+#include "clothes/arm_push.h"
 #include "clothes/clothes_fit.h"
 #include "clothes/game_clothes.h"
 #include "clothes/pose_hook.h"
@@ -34,6 +36,7 @@ constexpr int kGarmentPieces = 10;
 constexpr int kBonesAPiece = 30; // 300 garment bones a skeleton
 constexpr int kRounds = 15;
 constexpr int kFramesARound = 50;
+constexpr int kPushesARound = 200;
 constexpr double kGoalShare = 0.005;
 constexpr const char* kModel = "p_lucia_tshirt_fb1_005_v2";
 constexpr const char* kKey = "p_lucia_tshirt_fb1_005";
@@ -171,7 +174,15 @@ int run() {
     ampleform::FitSettings settings;
     settings.played = ampleform::Character::lucia;
     settings.bodies[ampleform::Character::jason] = std::make_shared<ampleform::MaxBody>();
-    settings.bodies[ampleform::Character::lucia] = std::make_shared<ampleform::MaxBody>();
+    // Her body widens the shoulders, turns the arms out and keeps them off
+    // the hips: each record gets its arm and shoulder entries and its push.
+    auto her_body = std::make_shared<ampleform::MaxBody>();
+    her_body->loaded = true;
+    her_body->shoulder_width = 3;
+    her_body->arms_out = 10;
+    her_body->arm_gap_no_muscle = 4;
+    her_body->arm_gap_with_muscle = 4;
+    settings.bodies[ampleform::Character::lucia] = her_body;
     std::vector<ampleform::ClothesEntry> list;
     for (const standin::PedId ped : scene.peds)
         list.push_back({reinterpret_cast<std::uintptr_t>(scene.game.ped(ped).address),
@@ -190,6 +201,49 @@ int run() {
         rebuilt->records[0].entry_count < kGarmentPieces * kBonesAPiece)
         fail("the rebuild did not make a record of every garment bone for each skeleton");
     const Rounds rebuild = rounds_of(rebuild_seconds);
+    const ampleform::FitRecord& with_arms = rebuilt->records[0];
+    if (with_arms.arm_gap <= ampleform::kArmGapOff || !with_arms.arm_push[0].valid ||
+        !with_arms.arm_push[1].valid || with_arms.state == nullptr)
+        fail("the rebuild did not set up the arms' push");
+
+    // The arms' push alone on her first skeleton as the game posed it, each
+    // push 3 ms after the last so that none is skipped.
+    const standin::SkeletonView& posed = scene.skeletons[0];
+    ampleform::PoseView model_pose{
+        reinterpret_cast<ampleform::GameTransform*>(posed.transforms),
+        reinterpret_cast<const std::int16_t*>(posed.transforms +
+                                              ampleform::slot_table_offset(posed.transform_count)),
+        posed.transform_count, static_cast<std::int32_t>(posed.bones)};
+    pose_routine(pose(posed.pose_object));
+    ampleform::FitState push_state = *with_arms.state;
+    std::int64_t push_clock = 1'000'000;
+    std::vector<double> push_seconds;
+    for (int round = 0; round < kRounds; ++round) {
+        const double begin = now_seconds();
+        for (int push = 0; push < kPushesARound; ++push)
+            ampleform::arm_push(with_arms, model_pose, push_state, push_clock += 3000);
+        push_seconds.push_back((now_seconds() - begin) / (kPushesARound * 2));
+    }
+    if (push_state.least_angle[0] <= ampleform::kArmNotPushed)
+        fail("the arms' push found no hip beside the hanging arm");
+    const Rounds push = rounds_of(push_seconds);
+
+    // The pose routine on the 8 skeletons again, now with their arms: every
+    // skeleton's first pose of a frame pushes, as at 60 frames a second.
+    const auto arm_frames_through = [&](void (*routine)(std::uintptr_t)) {
+        for (int frame = 0; frame < kFramesARound; ++frame) {
+            for (ampleform::FitState& state : ampleform::fit_states())
+                state.arm_push_stamp_us = 0;
+            for (const standin::SkeletonView& skeleton : scene.skeletons)
+                routine(pose(skeleton.pose_object));
+        }
+    };
+    const auto armed = ampleform::bench::side_by_side(
+        kRounds, [&] { arm_frames_through(unhooked); }, [&] { arm_frames_through(pose_routine); });
+    const double armed_unhooked = armed[0].median / kFramesARound;
+    const double armed_hooked = armed[1].median / kFramesARound;
+    if (ampleform::fit_counters().turned.load() == 0)
+        fail("the hooked pose routine turned no arm");
 
     std::printf("Clothes fit in the stand-in game: %d skeletons of %d garment bones, %d rounds of "
                 "%d frames, medians with the fastest and slowest round\n",
@@ -202,6 +256,14 @@ int run() {
     std::printf("%-32s %9.2f\n", "  hooked/unhooked", hooked_frame / unhooked_frame);
     std::printf("%-32s %9.3f %% of a 16.7 ms frame (goal %.1f %%)\n",
                 "the fit of 8 skeletons a frame", share(hooked_frame - unhooked_frame),
+                kGoalShare * 100);
+    print_rounds("arm_push, 1 arm", push, 1e6, "us");
+    std::printf("%-32s %9.3f %% of a 16.7 ms frame\n", "  16 arms of it", share(16 * push.median));
+    print_rounds("pose routine x8 + arms, unhooked", armed[0], 1e6 / kFramesARound, "us");
+    print_rounds("pose routine x8 + arms, hooked", armed[1], 1e6 / kFramesARound, "us");
+    std::printf("%-32s %9.2f\n", "  hooked/unhooked", armed_hooked / armed_unhooked);
+    std::printf("%-32s %9.3f %% of a 16.7 ms frame (goal %.1f %%)\n",
+                "the fit of 8 skeletons + arms", share(armed_hooked - armed_unhooked),
                 kGoalShare * 100);
     print_rounds("rebuild of 8 records, tick", rebuild, 1e6, "us");
     std::printf("%-32s %9.3f %% of a 16.7 ms frame (at most ten a second)\n", "",

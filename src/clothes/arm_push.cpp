@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace ampleform {
@@ -52,6 +54,8 @@ constexpr float kFastestOut = 140.0f;
 constexpr float kFastestBack = 60.0f;
 constexpr float kLongestJumpBehind = 50.0f;
 
+constexpr float kSlack = 1e-4f; // metres, for bounds worked out another way
+
 float clamp01(float value) {
     return std::clamp(value, 0.0f, 1.0f);
 }
@@ -78,23 +82,82 @@ bool usable(const ArmPushSide& side, const FitRecord& record, const PoseView& po
     return true;
 }
 
+// A hip bone as posed, seen from the clavicle's frame: its scaled axes (the
+// columns of m) and its joint, so that a point's offset is carried by one
+// product.
+struct BoneFrame {
+    std::array<float, 9> m; // column by column
+    Vec3 at;
+};
+
+BoneFrame bone_frame(const GameTransform& bone, const Frame& frame) {
+    const Quat q = conjugate(frame.clavicle) * rotation_of(bone);
+    const Vec3 s = scale_of(bone);
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    return {{(1 - 2 * (yy + zz)) * s.x, 2 * (xy + wz) * s.x, 2 * (xz - wy) * s.x,
+             2 * (xy - wz) * s.y, (1 - 2 * (xx + zz)) * s.y, 2 * (yz + wx) * s.y,
+             2 * (xz + wy) * s.z, 2 * (yz - wx) * s.z, (1 - 2 * (xx + yy)) * s.z},
+            frame.relative(translation_of(bone))};
+}
+
+// One row of the surface in the clavicle's frame, with what bounds it: its
+// depths, and how near to and far from the shoulder's axis (y) it comes.
+struct Row {
+    std::array<float, kHipRowPoints> x, y, z;
+    float shallowest, deepest;
+    float nearest, farthest;
+};
+using Surface = std::array<Row, kHipRows>;
+
+// The distance from the axis to the segment from (ax, az) to (bx, bz).
+float nearest_on_segment(float ax, float az, float bx, float bz) {
+    const float dx = bx - ax;
+    const float dz = bz - az;
+    const float span = dx * dx + dz * dz;
+    const float t = span > 0 ? std::clamp(-(ax * dx + az * dz) / span, 0.0f, 1.0f) : 0.0f;
+    return radius(ax + t * dx, az + t * dz);
+}
+
 // The hip points as the hip bones carry them, in the clavicle's frame.
-void skin_points(const FitRecord& record, const ArmPushSide& side, const PoseView& pose,
-                 const Frame& frame, std::array<Vec3, kHipPoints>& points) {
-    for (std::size_t p = 0; p < kHipPoints; ++p) {
-        const HipPoint& point = record.hip_points[p];
-        Vec3 at{0, 0, 0};
-        for (std::size_t k = 0; k < kHipPointWeights; ++k) {
-            const HipPoint::Weight weight = point.weights[k];
-            if (weight.percent == 0)
-                continue;
-            const GameTransform& bone = *pose.model(side.hip_bones[weight.hip_bone]);
-            const Vec3 carried =
-                rotate(rotation_of(bone), scaled(scale_of(bone), side.point_offsets[p][k])) +
-                translation_of(bone);
-            at = at + carried * (weight.percent * 0.01f);
+void skin_surface(const FitRecord& record, const ArmPushSide& side, const PoseView& pose,
+                  const Frame& frame, Surface& surface) {
+    std::array<BoneFrame, kHipBones> bones;
+    for (std::size_t j = 0; j < kHipBones; ++j)
+        if (side.hip_bones[j] >= 0)
+            bones[j] = bone_frame(*pose.model(side.hip_bones[j]), frame);
+    for (std::size_t r = 0; r < kHipRows; ++r) {
+        Row& row = surface[r];
+        for (std::size_t i = 0; i < kHipRowPoints; ++i) {
+            const std::size_t p = kHipRowPoints * r + i;
+            const HipPoint& point = record.hip_points[p];
+            float x = 0, y = 0, z = 0;
+            for (std::size_t k = 0; k < kHipPointWeights; ++k) {
+                const HipPoint::Weight weight = point.weights[k];
+                if (weight.percent == 0)
+                    continue;
+                const BoneFrame& bone = bones[weight.hip_bone];
+                const Vec3& o = side.point_offsets[p][k];
+                const float w = weight.percent * 0.01f;
+                const std::array<float, 9>& m = bone.m;
+                x += w * (m[0] * o.x + m[3] * o.y + m[6] * o.z + bone.at.x);
+                y += w * (m[1] * o.x + m[4] * o.y + m[7] * o.z + bone.at.y);
+                z += w * (m[2] * o.x + m[5] * o.y + m[8] * o.z + bone.at.z);
+            }
+            row.x[i] = x;
+            row.y[i] = y;
+            row.z[i] = z;
         }
-        points[p] = frame.relative(at);
+        row.shallowest = *std::min_element(row.y.begin(), row.y.end());
+        row.deepest = *std::max_element(row.y.begin(), row.y.end());
+        row.farthest = 0;
+        row.nearest = radius(row.x[0], row.z[0]);
+        for (std::size_t i = 0; i < kHipRowPoints; ++i)
+            row.farthest = std::max(row.farthest, radius(row.x[i], row.z[i]));
+        for (std::size_t i = 1; i < kHipRowPoints; ++i)
+            row.nearest = std::min(
+                row.nearest, nearest_on_segment(row.x[i - 1], row.z[i - 1], row.x[i], row.z[i]));
     }
 }
 
@@ -103,18 +166,20 @@ struct Crossing {
 };
 
 // Where the row's loop crosses the depth, furthest out; none when it does not.
-std::optional<Crossing> row_crossing(const Vec3* row, float depth) {
+std::optional<Crossing> row_crossing(const Row& row, float depth) {
+    if (depth < row.shallowest || depth > row.deepest)
+        return std::nullopt;
     Crossing best{kNoCrossing, 0};
     for (std::size_t i = 1; i < kHipRowPoints; ++i) {
-        const Vec3& a = row[i - 1];
-        const Vec3& b = row[i];
-        if ((a.y - depth) * (b.y - depth) > 0)
+        const float ya = row.y[i - 1];
+        const float yb = row.y[i];
+        if ((ya - depth) * (yb - depth) > 0)
             continue;
-        const float run = b.y - a.y;
-        const float t = std::fabs(run) <= kFlat ? 0.0f : (depth - a.y) / run;
-        const float x = a.x + t * (b.x - a.x);
+        const float run = yb - ya;
+        const float t = std::fabs(run) <= kFlat ? 0.0f : (depth - ya) / run;
+        const float x = row.x[i - 1] + t * (row.x[i] - row.x[i - 1]);
         if (x > best.x)
-            best = {x, a.z + t * (b.z - a.z)};
+            best = {x, row.z[i - 1] + t * (row.z[i] - row.z[i - 1])};
     }
     if (best.x < kSomeCrossing)
         return std::nullopt;
@@ -126,41 +191,69 @@ struct SamplePush {
     float depth; // the surface's side between the rows it was found in
 };
 
-// The sample at X, an angle offset from the arm's: how far out its circle of
-// radius thickness must swing for the gap to hold against the hip surface.
-std::optional<SamplePush> push_of_sample(const std::array<Vec3, kHipPoints>& points,
-                                         const Vec3& sample, float reach, float offset,
-                                         float thickness, float gap, float side) {
+// The sample at X, an angle offset from the arm's, reach from the shoulder's
+// axis: how far out its circle of radius thickness must swing for the gap to
+// hold against the surface. Two rows' crossings at the sample's depth give a
+// contour point where the reach lies between theirs; a pair of rows that can
+// not hold the reach between them is not looked at.
+std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sample, float reach,
+                                         float offset, float thickness, float gap, float side) {
+    // The pairs of rows (r - 1, r) that can hold the reach between them.
+    std::array<std::size_t, kHipRows> pairs;
+    std::size_t pair_count = 0;
+    for (std::size_t r = 1; r < kHipRows; ++r) {
+        const Row& before = surface[r - 1];
+        const Row& row = surface[r];
+        if (reach >= std::min(before.nearest, row.nearest) - kSlack &&
+            reach <= std::max(before.farthest, row.farthest) + kSlack)
+            pairs[pair_count++] = r;
+    }
     std::optional<SamplePush> best;
+    if (pair_count == 0)
+        return best;
     float most = kArmNotPushed;
+    std::array<float, kLevels + 1> margins;
+    margins.fill(std::numeric_limits<float>::quiet_NaN());
     for (int level = -kLevels; level <= kLevels; ++level) {
         const float shift = kLevelStep * static_cast<float>(level) * thickness;
-        const float half_width = std::sqrt(thickness * thickness - shift * shift);
         const float depth = sample.y + shift;
-        const float clearance = half_width + gap;
-        std::optional<Crossing> previous;
-        for (std::size_t r = 0; r < kHipRows; ++r) {
-            const Vec3* row = &points[kHipRowPoints * r];
-            const std::optional<Crossing> crossing = row_crossing(row, depth);
-            if (crossing && previous) {
-                const float r0 = radius(previous->x, previous->z);
-                const float r1 = radius(crossing->x, crossing->z);
-                if ((r1 - reach) * (r0 - reach) <= 0) {
-                    const float u = std::fabs(r1 - r0) <= kFlat ? 0.0f : (reach - r0) / (r1 - r0);
-                    const Vec3 contour{previous->x + u * (crossing->x - previous->x), 0,
-                                       previous->z + u * (crossing->z - previous->z)};
-                    const float angle =
-                        arm_angle(contour, side) +
-                        std::asin(std::clamp(clearance / reach, -1.0f, 1.0f)) * kDegreesPerRadian -
-                        offset;
-                    if (std::isfinite(angle) && angle > most) {
-                        most = angle;
-                        const Vec3& side_before = points[kHipRowPoints * (r - 1) + kHipSidePoint];
-                        best = SamplePush{angle, (side_before.y + row[kHipSidePoint].y) / 2};
-                    }
-                }
+        // Each row's crossing at this depth, worked out once for both its pairs.
+        std::array<std::optional<Crossing>, kHipRows> crossings;
+        std::size_t crossed_up_to = 0; // rows below have their crossing
+        auto crossing_of = [&](std::size_t r) -> const std::optional<Crossing>& {
+            if (r >= crossed_up_to) {
+                crossings[r] = row_crossing(surface[r], depth);
+                crossed_up_to = r + 1;
             }
-            previous = crossing;
+            return crossings[r];
+        };
+        for (std::size_t c = 0; c < pair_count; ++c) {
+            const std::size_t r = pairs[c];
+            const std::optional<Crossing>& previous = crossing_of(r - 1);
+            if (!previous)
+                continue;
+            const std::optional<Crossing>& crossing = crossing_of(r);
+            if (!crossing)
+                continue;
+            const float r0 = radius(previous->x, previous->z);
+            const float r1 = radius(crossing->x, crossing->z);
+            if ((r1 - reach) * (r0 - reach) > 0)
+                continue;
+            const float u = std::fabs(r1 - r0) <= kFlat ? 0.0f : (reach - r0) / (r1 - r0);
+            const Vec3 contour{previous->x + u * (crossing->x - previous->x), 0,
+                               previous->z + u * (crossing->z - previous->z)};
+            float& margin = margins[static_cast<std::size_t>(std::abs(level))];
+            if (std::isnan(margin)) {
+                const float half_width = std::sqrt(thickness * thickness - shift * shift);
+                margin = std::asin(std::clamp((half_width + gap) / reach, -1.0f, 1.0f)) *
+                         kDegreesPerRadian;
+            }
+            const float angle = arm_angle(contour, side) + margin - offset;
+            if (std::isfinite(angle) && angle > most) {
+                most = angle;
+                best = SamplePush{
+                    angle, (surface[r - 1].y[kHipSidePoint] + surface[r].y[kHipSidePoint]) / 2};
+            }
         }
     }
     return best;
@@ -185,8 +278,8 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
         std::acos(std::clamp(dot(upper, lower) / (upper_length * lower_length), -1.0f, 1.0f)) *
         kDegreesPerRadian;
 
-    std::array<Vec3, kHipPoints> points;
-    skin_points(record, side, pose, frame, points);
+    Surface surface;
+    skin_surface(record, side, pose, frame, surface);
 
     float target = kArmNotPushed;
     for (int g = 0; g < kSamples; ++g) {
@@ -197,7 +290,7 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
             continue;
         const float thickness = kArmRadius - std::min(along, 1.0f) * kArmTaper;
         const std::optional<SamplePush> push =
-            push_of_sample(points, sample, reach, arm_angle(sample, sign) - angle, thickness,
+            push_of_sample(surface, sample, reach, arm_angle(sample, sign) - angle, thickness,
                            record.arm_gap, sign);
         if (!push)
             continue;

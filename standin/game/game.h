@@ -58,6 +58,10 @@ class Game {
         return jobs_.add_jobs(world_.ped(ped).pose_object, owner, copies);
     }
     const PoseJobs& pose_jobs() const { return jobs_; }
+    // From the next pose on, the ped's skeleton moves so.
+    void move(PedId ped, Motion motion) {
+        poses_.move(world_.ped(ped).pose_object, std::move(motion));
+    }
     // character 0 Jason, 1 Lucia; kNoPed: the character has no ped.
     void set_character_ped(int character, PedId ped) { world_.set_character_ped(character, ped); }
     std::optional<float> ped_body_value(PedId ped, std::uint32_t id) const {

@@ -51,6 +51,8 @@ struct ItemSetup {
 struct Outfit {
     std::vector<PieceSetup> pieces; // the garments' pieces, after the body's
     std::vector<ItemSetup> items;   // in the game's order
+    // Bones of the body's piece this ped's body is made without.
+    std::vector<std::string> body_lacks;
 };
 
 // The body's own piece, first in every skeleton.

@@ -2,6 +2,7 @@
 
 #include "body_block.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <span>
@@ -147,6 +148,10 @@ void World::dress(PedId ped, const Outfit& outfit) {
     std::lock_guard lock(mutex_);
     Ped& record = with_body(ped);
     std::vector<PieceSetup> pieces = {body_piece()};
+    std::erase_if(pieces[0].bones, [&](const BoneSetup& bone) {
+        return std::find(outfit.body_lacks.begin(), outfit.body_lacks.end(), bone.name) !=
+               outfit.body_lacks.end();
+    });
     pieces.insert(pieces.end(), outfit.pieces.begin(), outfit.pieces.end());
     record.view.pieces = set_pieces(heap_, record.view.pose_object, pieces);
     poses_.attach(record.view.pose_object, pieces, growth_drive(record.view.chain));

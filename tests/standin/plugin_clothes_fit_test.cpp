@@ -86,7 +86,7 @@ TEST_F(ClothesFitTest, HerTopIsFittedOnTheGamesPoseThreadsRightAfterTheGamePosed
     EXPECT_TRUE(logged("clothes: Lucia stage High 5: shoulder width 0.00 cm, arms out 0.0 deg, "
                        "arm gap off, belly physics 0%, top p_lucia_tshirt_fb1_005_v2 +10.0% "
                        "belly +0.0%, under: belly -30.0% chest -0.0% butt -0.0% arms -0.0%, hips "
-                       "-0.0%, love handles -0.0% (1 skeleton, 12 bones)"));
+                       "-0.0%, love handles -0.0% (1 skeleton, 14 bones)"));
     expect_near(local(kFront), fitted(kFront, 0.1f));
     expect_near(local(kShoulder), fitted(kShoulder, 0.1f));
     expect_near(local("BM_Stomach"), fitted("BM_Stomach", -0.3f));

@@ -3,6 +3,7 @@
 // through them, the chain from a ped leads to the ped's block, the game's
 // threads call the setter from its two call sites, the natives answer through
 // the bridge, and each fault on purpose is what it says.
+#include "arm_motion.h"
 #include "body_block.h"
 #include "code_builder.h"
 #include "code_pages.h"
@@ -698,6 +699,45 @@ TEST(StandinGameBridge, GameGoneLeavesTheBridgeWithoutBase) {
         EXPECT_NE(getGameBase(), nullptr);
     }
     EXPECT_EQ(getGameBase(), nullptr);
+}
+
+// A bone turned by the animation turns its children with it and carries
+// them round its joint; the root's offset carries the whole body.
+TEST_F(StandinGame, ATurnedBoneTurnsAndCarriesItsChildrenInModelSpace) {
+    game.dress(lucia, outfit_of({}));
+    game.run_frame();
+    SkeletonView view = game.skeleton(lucia);
+    const int upper_arm = view.bone("skel_l_upperarm");
+    const int forearm = view.bone("skel_l_forearm");
+    const int hand = view.bone("skel_l_hand");
+    const Float3 shoulder = view.model(upper_arm);
+    const Float3 hip = view.model(view.bone("MH_L_HipSide"));
+    auto expect_at = [](const Float3& actual, const Float3& expected) {
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(actual[i], expected[i], 1e-5f) << i;
+    };
+    // At rest the arm hangs straight down: 28 cm to the elbow, 25 to the hand.
+    expect_at(view.model(hand), {shoulder[0], shoulder[1], shoulder[2] - 0.53f});
+
+    // Held out sideways with the elbow bent 90 degrees, the body 1 m aside.
+    game.move(lucia, arms_moved(view, {.out = 90, .elbow = 90}, {}, {1, 0.5f, 0}));
+    game.run_frame();
+    view = game.skeleton(lucia);
+    const Float3 carried{shoulder[0] + 1, shoulder[1] + 0.5f, shoulder[2]};
+    expect_at(view.model(upper_arm), carried);
+    expect_at(view.model(forearm), {carried[0] + 0.28f, carried[1], carried[2]});
+    const Float3 upper_x = turn(view.model_rotation(upper_arm), {1, 0, 0});
+    expect_at(upper_x, {1, 0, 0});
+    // The forearm's turn is in the upper arm's frame: its x now leaves the
+    // upper arm's at a right angle, and the hand lies along it.
+    const Float3 forearm_x = turn(view.model_rotation(forearm), {1, 0, 0});
+    EXPECT_NEAR(forearm_x[0], 0, 1e-5f);
+    const Float3 hand_at = view.model(hand);
+    const Float3 elbow_at = view.model(forearm);
+    expect_at(hand_at, {elbow_at[0] + 0.25f * forearm_x[0], elbow_at[1] + 0.25f * forearm_x[1],
+                        elbow_at[2] + 0.25f * forearm_x[2]});
+    // A bone the animation does not turn is only carried.
+    expect_at(view.model(view.bone("MH_L_HipSide")), {hip[0] + 1, hip[1] + 0.5f, hip[2]});
 }
 
 // --- faults on purpose ---

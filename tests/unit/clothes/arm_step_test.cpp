@@ -4,24 +4,19 @@
 #include "clothes/arm_step.h"
 #include "clothes/move_step.h"
 #include "clothes/shoulder_follow.h"
-#include "fake_pose.h"
+#include "hip_scene.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
-#include <numbers>
 
 namespace ampleform {
 namespace {
 
-constexpr float kRadiansPerDegree = std::numbers::pi_v<float> / 180.0f;
-constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+using testing::about;
+using testing::kRadiansPerDegree;
 
-Quat about(const Vec3& axis, float degrees) {
-    const float half = degrees * kRadiansPerDegree / 2;
-    return {axis.x * std::sin(half), axis.y * std::sin(half), axis.z * std::sin(half),
-            std::cos(half)};
-}
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 
 // The left upper arm hanging straight down in its clavicle's frame.
 const Quat kHanging = about({0, 1, 0}, -90);
