@@ -1,9 +1,11 @@
 // Ampleform.asi hooking the stand-in game's routines that copy poses for its
-// loose cloth, as the clothes fit starts: once with the pose hook, silenced
+// loose cloth, as the clothes fit starts: her sleeves' copies with her
+// widened shoulders and turned arms; hooked once with the pose hook, silenced
 // by the shut-down and hooked again by the next start, and kept out, with the
 // pose hook still in, when another mod has the first routine.
 #include "plugin_game_fixture.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 #include <windows.h>
@@ -11,7 +13,11 @@
 namespace ampleform::testing {
 namespace {
 
+using standin::Float3;
+
 constexpr int kHigh5 = 10;
+constexpr int kMax = 11; // stages added at High
+constexpr std::uint64_t kOwner = 0x7F0066660000;
 constexpr const char* kHooked = "clothes: the pose's copies hooked (loose sleeves)";
 
 struct CopyStub {
@@ -46,6 +52,37 @@ class CopyHooksTest : public GameTest {
         return page[2];
     }
 };
+
+TEST_F(CopyHooksTest, HerSleevesCopiesGetHerWidenedShouldersAndTurnedArms) {
+    data.write("presets/lucia_14.ini",
+               "lucia.body.belly_fat=80\r\nlucia.fit.shoulder_w=3\r\nlucia.fit.arms_out=10\r\n");
+    play_lucia(kHigh, kMax);
+    game.dress(lucia, {});
+    const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 2);
+    game.run_frame();
+    // A copy made before the pose hook's turn: the game's own pose.
+    const std::vector<std::byte> games_pose(jobs.buffer, jobs.buffer + jobs.buffer_size);
+    standin::put(jobs.copy_jobs[0] + standin::kCopySourceField, games_pose.data());
+    start();
+    frames(3);
+    const standin::SkeletonView skeleton = game.skeleton(lucia);
+    for (const float side : {1.0f, -1.0f}) {
+        const int upper_arm = skeleton.bone(side > 0 ? "skel_l_upperarm" : "skel_r_upperarm");
+        for (const std::byte* copy : jobs.copies) {
+            const auto joint = standin::get<Float3>(copy + jobs.translation_at(upper_arm));
+            EXPECT_NEAR(joint[0], 0.18f, 1e-6f);
+            const Float3 d = standin::turn(
+                standin::get<standin::Float4>(copy + jobs.rotation_at(upper_arm)), {1, 0, 0});
+            EXPECT_NEAR(std::atan2(d[0], side * d[2]) * 57.29578f, 24, 0.01f) << "arms out 10";
+        }
+    }
+    frames(8); // the summary line, 1.5 seconds after the fit's line
+    const std::optional<std::string> summary =
+        first_logged(starting_with("clothes: moved off the body"));
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(summary->find("arms in the frame: 0,"), std::string::npos) << *summary;
+    EXPECT_EQ(summary->find("in copies: 0,"), std::string::npos) << *summary;
+}
 
 TEST_F(CopyHooksTest, HookedWithThePoseHookSilencedAtShutdownAndHookedAgainAtTheNextStart) {
     start_in_a_tshirt();

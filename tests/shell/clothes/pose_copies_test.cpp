@@ -33,27 +33,7 @@ using testing::bound_game;
 
 constexpr std::uint64_t kOwner = 0x7F0055550000;
 constexpr float kDegrees = 57.29578f;
-constexpr float kHalf = 0.70710678f;
 constexpr const char* kHooked = "clothes: the pose's copies hooked (loose sleeves)";
-
-// The body's arms, hanging straight down from their clavicles.
-standin::PieceSetup arms_piece() {
-    standin::PieceSetup piece{"", {}};
-    for (const float side : {1.0f, -1.0f}) {
-        const std::string l = side > 0 ? "l" : "r";
-        standin::BoneSetup clavicle("skel_" + l + "_clavicle", {side * 0.1f, 0, 0.5f});
-        standin::BoneSetup upper("skel_" + l + "_upperarm", {side * 0.15f, 0, 0});
-        upper.parent = clavicle.name;
-        upper.rotation = {0, -side * kHalf, 0, kHalf};
-        standin::BoneSetup forearm("skel_" + l + "_forearm", {0.25f, 0, 0});
-        forearm.parent = upper.name;
-        for (standin::BoneSetup* bone : {&clavicle, &upper, &forearm}) {
-            bone->growth = 0;
-            piece.bones.push_back(*bone);
-        }
-    }
-    return piece;
-}
 
 float arm_angle(const Float4& q, float side) {
     const Vec3 d = rotate(Quat{q[0], q[1], q[2], q[3]}, {1, 0, 0});
@@ -73,9 +53,7 @@ class PoseCopiesTest : public ::testing::Test {
   protected:
     PoseCopiesTest() : game(bound_game().game) {
         lucia = game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, 2});
-        standin::Outfit outfit = standin::outfit_of({standin::tshirt()});
-        outfit.pieces.push_back(arms_piece());
-        game.dress(lucia, outfit);
+        game.dress(lucia, standin::outfit_of({standin::tshirt()}));
         skeleton = game.skeleton(lucia);
     }
     ~PoseCopiesTest() override {
@@ -105,7 +83,7 @@ class PoseCopiesTest : public ::testing::Test {
         for (const float side : {1.0f, -1.0f}) {
             const std::string l = side > 0 ? "l" : "r";
             FitEntry arm = make_move_entry(bone("skel_" + l + "_upperarm"), 0, 0.1f, false,
-                                           {side * 0.15f, 0, 0}, {1, 1, 1});
+                                           {0.15f, 0, 0}, {1, 1, 1});
             arm.arm = true;
             arm.side = side;
             arm.forearm = bone("skel_" + l + "_forearm");
@@ -123,12 +101,13 @@ class PoseCopiesTest : public ::testing::Test {
                        const std::string& name) const {
         return standin::get<Float4>(buffer + jobs.rotation_at(bone(name)));
     }
-    // Her arms in the buffer widened by 3 cm and turned out to 24 degrees.
+    // Her arms in the buffer widened by 3 cm (outward along each clavicle's x)
+    // and turned out to 24 degrees.
     void expect_shaped(const std::byte* buffer, const standin::PoseJobView& jobs) const {
         for (const float side : {1.0f, -1.0f}) {
             const std::string upper = side > 0 ? "skel_l_upperarm" : "skel_r_upperarm";
             const Float3 joint = translation_in(buffer, jobs, upper);
-            EXPECT_NEAR(joint[0], side * 0.18f, 1e-6f) << upper;
+            EXPECT_NEAR(joint[0], 0.18f, 1e-6f) << upper;
             EXPECT_EQ(joint[2], 0) << upper;
             EXPECT_NEAR(arm_angle(rotation_in(buffer, jobs, upper), side), 24, 0.01f) << upper;
         }
@@ -257,9 +236,7 @@ TEST_F(PoseCopiesTest, AnOwnerSharedWithAnUnshapedSkeletonHasItsCopiesLeftAlone)
     copy_before_the_turn(hers, before);
     const standin::PedId other =
         game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, 2});
-    standin::Outfit outfit;
-    outfit.pieces.push_back(arms_piece());
-    game.dress(other, outfit);
+    game.dress(other, standin::outfit_of({standin::tshirt()}));
     game.add_pose_jobs(other, kOwner, 1);
     // Her copy may be shaped in the frames that find her slot before the
     // other's job does; from then on it is the game's.
