@@ -112,6 +112,10 @@ class Game {
     void hold_thread_in_pose_routine(std::size_t offset = 4) {
         threads_.hold_thread_in_pose_routine(offset);
     }
+    // A thread running the pose job held in its first bytes.
+    void hold_thread_in_pose_job(std::byte* job, std::size_t offset = 4) {
+        threads_.hold_thread_in_pose_job(job, offset);
+    }
     // Another mod's hook over the pose routine's prologue.
     void hook_pose_routine_elsewhere() {
         sites_.hook_elsewhere(kPoseRoutineOffset, sizeof kPoseRoutineStart);

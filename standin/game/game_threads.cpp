@@ -170,7 +170,13 @@ void GameThreads::hold_thread_in_pose_routine(std::size_t offset) {
     hold_thread(kPoseRoutineOffset, offset);
 }
 
-// Both routines begin with eight pushes and a frame.
+void GameThreads::hold_thread_in_pose_job(std::byte* job, std::size_t offset) {
+    held_job_ = job;
+    hold_thread(kPoseJobOffset, offset);
+}
+
+// The routines begin with pushes and a frame: eight pushes, or the pose job's
+// five, whose first four instructions start where the others' do.
 void GameThreads::hold_thread(std::uint64_t routine, std::size_t offset) {
     if (held_ != nullptr) {
         throw std::logic_error("a thread is held already");
@@ -222,6 +228,8 @@ DWORD WINAPI GameThreads::held_thread_main(void* self) {
     const auto* threads = static_cast<const GameThreads*>(self);
     if (threads->held_routine_ == kPoseRoutineOffset) {
         threads->poses_.pose(threads->held_pose_);
+    } else if (threads->held_routine_ == kPoseJobOffset) {
+        threads->jobs_.run_pose_job(threads->held_job_);
     } else {
         threads->setter_.apply(threads->held_write_);
     }

@@ -48,6 +48,7 @@ class GameThreads {
     // inside. Nothing else may call the routine until the thread is there.
     void hold_thread_in_setter(std::size_t offset);
     void hold_thread_in_pose_routine(std::size_t offset);
+    void hold_thread_in_pose_job(std::byte* job, std::size_t offset);
     // Lets the held thread finish its call.
     void release_held_thread();
 
@@ -75,6 +76,7 @@ class GameThreads {
     const PoseJobs& jobs_;
     BodyWrite held_write_;
     std::byte* held_pose_ = nullptr;
+    std::byte* held_job_ = nullptr;
     std::uint64_t held_routine_ = 0;
     std::atomic<bool> setter_runs_{true};
     std::atomic<bool> poses_run_{true};

@@ -128,5 +128,23 @@ TEST_F(CopyHooksTest, AnotherModsHookOnThePoseJobKeepsTheCopiesOutAndThePoseHook
     game.restore_sites();
 }
 
+TEST_F(CopyHooksTest, AThreadInsideThePoseJobsFirstBytesKeepsTheCopiesOutForTheProcess) {
+    play_lucia(kHigh, kHigh5);
+    game.dress(lucia, standin::outfit_of({standin::tshirt()}));
+    const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 1);
+    game.hold_thread_in_pose_job(jobs.job);
+    const std::vector<std::uint8_t> pose_job = routine_bytes(kStubs[0]);
+    start();
+    frames(3);
+    EXPECT_EQ(
+        count_logged("clothes: the pose's copies can't be had: a game thread stayed inside it"), 1);
+    EXPECT_EQ(routine_bytes(kStubs[0]), pose_job);
+    EXPECT_EQ(count_logged(starting_with("clothes: pose hook in place")), 1);
+    game.release_held_thread();
+    frames(30);
+    EXPECT_EQ(count_logged(starting_with("clothes: the pose's copies")), 1) << "tried once";
+    EXPECT_EQ(routine_bytes(kStubs[0]), pose_job);
+}
+
 } // namespace
 } // namespace ampleform::testing
