@@ -151,10 +151,15 @@ int run() {
         fill_record(published.records[static_cast<std::size_t>(i)], scene.skeletons[i]);
     ampleform::pose_tables().publish(published);
 
+    // Every skeleton's first pose of a frame pushes its arms (when its
+    // record has them), as at 60 frames a second.
     const auto frames_through = [&](void (*routine)(std::uintptr_t)) {
-        for (int frame = 0; frame < kFramesARound; ++frame)
+        for (int frame = 0; frame < kFramesARound; ++frame) {
+            for (ampleform::FitState& state : ampleform::fit_states())
+                state.arm_push_stamp_us = 0;
             for (const standin::SkeletonView& skeleton : scene.skeletons)
                 routine(pose(skeleton.pose_object));
+        }
     };
     const auto paired = ampleform::bench::side_by_side(
         kRounds, [&] { frames_through(unhooked); }, [&] { frames_through(pose_routine); });
@@ -228,18 +233,9 @@ int run() {
         fail("the arms' push found no hip beside the hanging arm");
     const Rounds push = rounds_of(push_seconds);
 
-    // The pose routine on the 8 skeletons again, now with their arms: every
-    // skeleton's first pose of a frame pushes, as at 60 frames a second.
-    const auto arm_frames_through = [&](void (*routine)(std::uintptr_t)) {
-        for (int frame = 0; frame < kFramesARound; ++frame) {
-            for (ampleform::FitState& state : ampleform::fit_states())
-                state.arm_push_stamp_us = 0;
-            for (const standin::SkeletonView& skeleton : scene.skeletons)
-                routine(pose(skeleton.pose_object));
-        }
-    };
+    // The pose routine on the 8 skeletons again, now with their arms.
     const auto armed = ampleform::bench::side_by_side(
-        kRounds, [&] { arm_frames_through(unhooked); }, [&] { arm_frames_through(pose_routine); });
+        kRounds, [&] { frames_through(unhooked); }, [&] { frames_through(pose_routine); });
     const double armed_unhooked = armed[0].median / kFramesARound;
     const double armed_hooked = armed[1].median / kFramesARound;
     if (ampleform::fit_counters().turned.load() == 0)

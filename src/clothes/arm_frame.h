@@ -30,4 +30,15 @@ constexpr float smooth_step(float x) {
     return (3.0f - 2.0f * x) * x * x;
 }
 
+// How much an arm raised forward or back by elevation degrees still hangs
+// against the body: all of it up to 35, none from 75 on.
+inline float lowered_share(float elevation_degrees) {
+    constexpr float kRaisedFully = 75.0f;
+    constexpr float kRaiseFade = 40.0f;
+    return std::clamp((kRaisedFully - elevation_degrees) / kRaiseFade, 0.0f, 1.0f);
+}
+
+// How much less a raised or bent arm asks for at most, in degrees.
+inline constexpr float kFadedLess = 50.0f;
+
 } // namespace ampleform

@@ -42,10 +42,7 @@ constexpr float kStraightElbow = 35.0f;
 constexpr float kDeepStraightElbow = 35.0f;
 constexpr float kBentElbow = 65.0f;
 constexpr float kDeepBentElbow = 45.0f;
-constexpr float kRaisedFully = 75.0f;
-constexpr float kRaiseFade = 40.0f;
 constexpr float kMostPush = 55.0f;
-constexpr float kFadedLess = 50.0f;
 constexpr float kLeastPush = -89.0f;
 // Easing: out fast, back slowly, and never faster than these (degrees a second).
 constexpr float kOutTime = 0.08f;
@@ -278,9 +275,10 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
         std::acos(std::clamp(dot(upper, lower) / (upper_length * lower_length), -1.0f, 1.0f)) *
         kDegreesPerRadian;
 
+    // The surface is skinned for the first sample far enough from the
+    // shoulder's axis; an arm along it is not looked at further.
     Surface surface;
-    skin_surface(record, side, pose, frame, surface);
-
+    bool skinned = false;
     float target = kArmNotPushed;
     for (int g = 0; g < kSamples; ++g) {
         const float along = kFirstSample + kSampleStep * static_cast<float>(g);
@@ -288,6 +286,9 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
         const float reach = radius(sample.x, sample.z);
         if (!(reach > kNearestSample))
             continue;
+        if (!skinned)
+            skin_surface(record, side, pose, frame, surface);
+        skinned = true;
         const float thickness = kArmRadius - std::min(along, 1.0f) * kArmTaper;
         const std::optional<SamplePush> push =
             push_of_sample(surface, sample, reach, arm_angle(sample, sign) - angle, thickness,
@@ -298,7 +299,7 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
         const float bent_at = deep * kDeepBentElbow + kBentElbow;
         const float straight_at = deep * kDeepStraightElbow + kStraightElbow;
         const float straight = clamp01((bent_at - elbow) / (bent_at - straight_at));
-        const float lowered = clamp01((kRaisedFully - raise) / kRaiseFade);
+        const float lowered = lowered_share(raise);
         const float value =
             std::max(std::min(push->angle, kMostPush) -
                          (1.0f - smooth_step(straight) * smooth_step(lowered)) * kFadedLess,

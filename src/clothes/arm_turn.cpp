@@ -39,16 +39,12 @@ bool unit_length(const Quat& q) {
     return n > 0.99f && n < 1.01f;
 }
 
-// Fully raised forward or back, the arm no longer hangs against the body; the
+// Bent this far at the elbow, the arm no longer hangs against the body; the
 // turn fades out over the last stretch before that.
-constexpr float kRaisedFully = 75.0f;
-constexpr float kRaiseFade = 40.0f;
 constexpr float kBentFully = 100.0f;
 constexpr float kBendFade = 55.0f;
-// How far beyond arms out a hanging arm goes, and how much less a raised or
-// bent one asks for.
+// How far beyond arms out a hanging arm goes.
 constexpr float kHangingExtra = 14.0f;
-constexpr float kFadedLess = 50.0f;
 constexpr float kNoTarget = -180.0f;
 // A push wants the arm a little beyond the angle it found.
 constexpr float kPushMargin = 1.5f;
@@ -57,8 +53,8 @@ constexpr float kTurnSlack = 0.01f;
 // The arm must point down its side at least this much for its angle to hold.
 constexpr float kLeastHang = 0.05f;
 
-float fade(float limit, float value, float over) {
-    return std::clamp((limit - value) / over, 0.0f, 1.0f);
+float straight_share(float bend_degrees) {
+    return std::clamp((kBentFully - bend_degrees) / kBendFade, 0.0f, 1.0f);
 }
 
 } // namespace
@@ -74,9 +70,9 @@ bool arm_turn(Quat& upper_arm, const Quat& forearm, float side, float arms_out_r
         return false;
     const float w = arm_angle(d, side);
 
-    const float raise = fade(kRaisedFully, elevation(d), kRaiseFade);
+    const float raise = lowered_share(elevation(d));
     const float bend = 2.0f * std::acos(std::min(std::fabs(forearm.w), 1.0f)) * kDegreesPerRadian;
-    const float straight = fade(kBentFully, bend, kBendFade);
+    const float straight = straight_share(bend);
     const float s = smooth_step(raise) * smooth_step(straight);
 
     const float target = arms_out_radians > 0 && s > 0 ? arms_out_radians * kDegreesPerRadian +

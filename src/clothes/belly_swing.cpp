@@ -7,20 +7,22 @@
 namespace ampleform {
 namespace {
 
-constexpr float kMicroseconds = 1e6f;
+constexpr float kMicrosecondsASecond = 1e6f;
 // Steps within this share of the one before are eased towards it, so that
 // frame-time jitter does not shake the spring.
 constexpr float kStepEasing = 0.2f;
 // The upper belly is the lighter and swings a little quicker.
 constexpr std::array<float, kBellyPoints> kPointFrequency = {1.2f, 1.0f};
+// A lag this small needs no limit.
 constexpr float kNoSwing = 1e-6f;
 // A follow bone's parent scaled down to this on an axis carries no swing on it.
 constexpr float kLeastParentScale = 0.05f;
 // A follow bone is never moved this many metres or more on an axis at once.
 constexpr float kLongestWrite = 0.3f;
 
-// The step in seconds for an advance after elapsed seconds (at least the
-// least step when stamped); 0 restarts the spring.
+// The step in seconds the spring takes elapsed seconds after its last
+// advance; 0 to start again at rest: the first advance, the clock gone back
+// or a long pause.
 float next_step(FitState& state, bool stamped, float elapsed) {
     if (!stamped || !(elapsed > 0) || elapsed > kBellyLongestPause)
         return 0;
@@ -99,7 +101,8 @@ void belly_spring(FitState& state, const BellyTargets& targets, float amount, fl
     if (stamped && elapsed_us >= 0 && elapsed_us < kBellyLeastStepUs)
         return;
     state.belly_stamp_us = now_us;
-    const float step = next_step(state, stamped, static_cast<float>(elapsed_us) / kMicroseconds);
+    const float step =
+        next_step(state, stamped, static_cast<float>(elapsed_us) / kMicrosecondsASecond);
     const bool restart = step == 0;
     state.belly_step = step;
 

@@ -42,27 +42,25 @@ void add_entry(FitRecord& record, std::int32_t index, float gain, float scale_li
                                    bone.rest_scale));
 }
 
-// Each bone's first entry in a record, for bones up to kMappedBones.
-struct BoneMap {
-    std::array<std::int16_t, kMappedBones> entries;
-
-    std::int16_t entry_of(std::int32_t bone) const {
-        return bone >= 0 && static_cast<std::size_t>(bone) < kMappedBones
-                   ? entries[static_cast<std::size_t>(bone)]
-                   : std::int16_t{-1};
+// For each entry of fresh whose bone has an entry in before (the first, for
+// bones up to kMappedBones): take(entry, that one).
+template <typename Entry, typename Take>
+void carry_each(std::span<const Entry> before, std::span<Entry> fresh, Take take) {
+    std::array<std::int16_t, kMappedBones> entry_of_bone;
+    entry_of_bone.fill(-1);
+    const auto mapped = [](std::int32_t bone) {
+        return bone >= 0 && static_cast<std::size_t>(bone) < kMappedBones;
+    };
+    for (std::size_t i = before.size(); i-- > 0;)
+        if (mapped(before[i].bone))
+            entry_of_bone[static_cast<std::size_t>(before[i].bone)] = static_cast<std::int16_t>(i);
+    for (Entry& entry : fresh) {
+        if (!mapped(entry.bone))
+            continue;
+        const std::int16_t found = entry_of_bone[static_cast<std::size_t>(entry.bone)];
+        if (found >= 0)
+            take(entry, before[static_cast<std::size_t>(found)]);
     }
-};
-
-template <typename Entry>
-BoneMap first_entry_of_each_bone(std::span<const Entry> entries) {
-    BoneMap map;
-    map.entries.fill(-1);
-    for (std::size_t i = entries.size(); i-- > 0;) {
-        const std::int32_t bone = entries[i].bone;
-        if (bone >= 0 && static_cast<std::size_t>(bone) < kMappedBones)
-            map.entries[static_cast<std::size_t>(bone)] = static_cast<std::int16_t>(i);
-    }
-    return map;
 }
 
 float group_size(const WornGarments& worn, SkinGroup group) {
@@ -130,31 +128,20 @@ void add_skin_entries(FitSkeleton& skeleton, const WornGarments& worn, FitRecord
 }
 
 void carry_over(const FitRecord& previous, FitRecord& fresh) {
-    const std::span<const FitEntry> before = previous.in_use();
-    const BoneMap moves = first_entry_of_each_bone(before);
-    for (FitEntry& entry : fresh.in_use()) {
-        const std::int16_t found = moves.entry_of(entry.bone);
-        if (found < 0)
-            continue;
-        const FitEntry& old = before[static_cast<std::size_t>(found)];
+    carry_each(previous.in_use(), fresh.in_use(), [](FitEntry& entry, const FitEntry& old) {
         entry.source_translation = old.source_translation;
         entry.written_translation = old.written_translation;
         entry.translation_written = old.translation_written;
         entry.source_scale = old.source_scale;
         entry.written_scale = old.written_scale;
         entry.scale_written = old.scale_written;
-    }
-    const std::span<const BellyFollowEntry> followed = previous.belly_follow_in_use();
-    const BoneMap follows = first_entry_of_each_bone(followed);
-    for (BellyFollowEntry& entry : fresh.belly_follow_in_use()) {
-        const std::int16_t found = follows.entry_of(entry.bone);
-        if (found < 0)
-            continue;
-        const BellyFollowEntry& old = followed[static_cast<std::size_t>(found)];
-        entry.saved_translation = old.saved_translation;
-        entry.written_translation = old.written_translation;
-        entry.written = old.written;
-    }
+    });
+    carry_each(previous.belly_follow_in_use(), fresh.belly_follow_in_use(),
+               [](BellyFollowEntry& entry, const BellyFollowEntry& old) {
+                   entry.saved_translation = old.saved_translation;
+                   entry.written_translation = old.written_translation;
+                   entry.written = old.written;
+               });
 }
 
 } // namespace ampleform

@@ -266,6 +266,45 @@ void play_a_stretch_in_clothes(Scenario& scenario, Host& host, Game& game, PedId
     require(fit_move(game, lucia, kTop) > 0, "the fit did not follow the game's own poses");
 }
 
+// Lucia walks off and stops, at her high stage: her belly lags behind as she
+// walks and swings back to rest once she stands, on the game's pose threads
+// at the pace the game plays, while the fit turns her arms out.
+void play_a_walk_and_a_stop(Scenario& scenario, Game& game, PedId lucia) {
+    constexpr const char* kLowBelly = "BM_Stomach_low";
+    constexpr int kWalking = 18;
+    constexpr int kStanding = 36;
+    constexpr auto kPace = std::chrono::milliseconds(33);
+    constexpr float kStride = 1.4f * 0.033f; // metres a frame at a walk
+    constexpr float kMillimetres = 1000;
+    std::vector<WalkFrame> frames;
+    const auto paced_frame = [&](float walked) {
+        game.move(lucia, {{0, walked, 0}, {}});
+        std::this_thread::sleep_for(kPace);
+        scenario.run_frames(1);
+    };
+    scenario.step(
+        "Lucia stands for 36 frames at the game's pace, walks for 18, then stands for 36", [&] {
+            for (int i = 0; i < kStanding; ++i)
+                paced_frame(0);
+            const Float3 at_rest = fit_offset(game, lucia, kLowBelly);
+            float walked = 0;
+            for (int i = 0; i < kWalking + kStanding; ++i) {
+                const bool walking = i < kWalking;
+                walked += walking ? kStride : 0;
+                paced_frame(walked);
+                const float belly = fit_offset(game, lucia, kLowBelly)[1] - at_rest[1];
+                frames.push_back({walking, arm_turn_degrees(game, lucia), belly * kMillimetres});
+            }
+        });
+    print_walk_table("Lucia's left arm and her lower belly along the way she walks, frame by frame",
+                     frames, std::cout);
+    float largest = 0;
+    for (int i = 0; i < kWalking; ++i)
+        largest = std::max(largest, std::fabs(frames[static_cast<std::size_t>(i)].belly_mm));
+    require(largest > 1, "her belly did not swing as she walked");
+    require(std::fabs(frames.back().belly_mm) < 0.5f, "her belly did not settle once she stood");
+}
+
 void print_header(const std::wstring& plugin, const DataFolderCopy& data,
                   const std::vector<std::filesystem::path>& sources) {
     std::cout << "Ampleform in the stand-in game\n"
@@ -347,6 +386,7 @@ int play(const std::vector<std::filesystem::path>& sources) {
             "Lucia's body did not go back to her stage after the preview");
 
     play_a_stretch_in_clothes(scenario, host, game, lucia);
+    play_a_walk_and_a_stop(scenario, game, lucia);
 
     scenario.step("play twelve frames, longer than the 2 s between two state writes",
                   [&] { scenario.run_frames(12); });

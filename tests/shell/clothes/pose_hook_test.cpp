@@ -11,6 +11,7 @@
 #include "testbed/bound_game.h"
 #include "testbed/pose_hook_installed.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -195,13 +196,38 @@ TEST_F(PoseHookTest, AFaultWhilePosingLeavesThePoseAsTheGameMadeItAndPublishesNo
     FitRecord record = record_for(skeleton);
     record.add(entry(kFront, 0.1f));
     record.add(entry("BM_Stomach", -0.24f, true));
+    // The belly swinging too: its points 2 cm off the stomach bones, the
+    // spring last advanced a frame ago.
+    FitState state{};
+    const int stomach = skeleton.bone("BM_Stomach");
+    const int low = skeleton.bone("BM_Stomach_low");
+    const int pelvis = skeleton.bone("SKEL_Pelvis");
+    record.belly_amount = 1;
+    record.spring_frequency = 3;
+    record.damping_ratio = 0.3f;
+    record.state = &state;
+    record.belly_bones = {stomach, low, 0, pelvis};
+    record.belly_follow_count = 2;
+    record.belly_follow[0] = {stomach, 0, 1, 0, {}, {}, false};
+    record.belly_follow[1] = {low, pelvis, 1, 1, {}, {}, false};
+    game.run_frame(); // where the game has the bones
+    for (const int bone : {stomach, low}) {
+        BellyPointState& point = state.belly[bone == stomach ? 0 : 1];
+        point.moving = true;
+        point.position = vec(skeleton.model(bone)) + Vec3{0.02f, 0, 0};
+    }
+    state.belly_stamp_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count() -
+                           16000;
     publish({record});
     game.set_routine_faults(standin::Routine::pose_refresh, true);
     game.run_frame();
     EXPECT_TRUE(pose_tables().faulted_while_posing());
     EXPECT_EQ(pose_tables().published(), nullptr);
     EXPECT_FALSE(fault_flag()) << "a fault while posing is the clothes fit's alone";
-    for (const char* name : {kFront, "BM_Stomach", kBack}) {
+    EXPECT_GT(length(state.belly[1].displacement), 0.001f) << "the belly swung in that pose";
+    for (const char* name : {kFront, "BM_Stomach", "BM_Stomach_low", kBack}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(local(name), game_pose(name));
     }

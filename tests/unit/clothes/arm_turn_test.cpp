@@ -20,9 +20,12 @@ Quat about_axis(const Vec3& axis, float degrees) {
             std::cos(half)};
 }
 
-Quat normalised(Quat q) {
-    const float n = std::sqrt(norm_squared(q));
-    return {q.x / n, q.y / n, q.z / n, q.w / n};
+Quat times(const Quat& q, float s) {
+    return {q.x * s, q.y * s, q.z * s, q.w * s};
+}
+
+Quat normalised(const Quat& q) {
+    return times(q, 1 / std::sqrt(norm_squared(q)));
 }
 
 // The upper arm's rotation pointing the arm (its x axis) swung out by angle and
@@ -138,12 +141,8 @@ TEST(ArmTurn, LeavesRotationsOffUnitLengthAsTheyAre) {
     };
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const Quat hanging = arm_pointing(kRight, 0, 0);
-        const Quat before{hanging.x * c.upper_arm_scale, hanging.y * c.upper_arm_scale,
-                          hanging.z * c.upper_arm_scale, hanging.w * c.upper_arm_scale};
-        const Quat bend = about_axis({0, 1, 0}, 20);
-        const Quat forearm{bend.x * c.forearm_scale, bend.y * c.forearm_scale,
-                           bend.z * c.forearm_scale, bend.w * c.forearm_scale};
+        const Quat before = times(arm_pointing(kRight, 0, 0), c.upper_arm_scale);
+        const Quat forearm = times(about_axis({0, 1, 0}, 20), c.forearm_scale);
         Quat upper_arm = before;
         EXPECT_EQ(arm_turn(upper_arm, forearm, kRight, 10 * kRadiansPerDegree, kNoPush), c.turned);
         if (!c.turned) {

@@ -55,7 +55,7 @@ class FakeClothesGame : public ClothesGame {
     }
     std::unique_ptr<FitSkeleton> skeleton(const FitCandidate&) override {
         ++skeletons;
-        return std::make_unique<FakeSkeleton>(kDressed);
+        return std::make_unique<FakeSkeleton>(dressed);
     }
     WornGarments worn_garments(const FitCandidate& candidate, FitSkeleton&) override {
         return worn[candidate.ped];
@@ -64,6 +64,7 @@ class FakeClothesGame : public ClothesGame {
         refreshes.emplace_back(kept.begin(), kept.end());
     }
 
+    std::vector<FakePiece> dressed = kDressed;
     bool hook_ready = false;
     std::deque<const char*> install_answers;
     int installs = 0;
@@ -299,6 +300,66 @@ TEST_F(ClothesFitTest, EachSkeletonKeepsItsStateAndAStateIsNeverTakenFromASkelet
     EXPECT_EQ(states[0].pose_object, 0x9100000u);
     EXPECT_EQ(states[0].least_angle, (std::array<float, 2>{kArmNotPushed, kArmNotPushed}))
         << "made afresh";
+}
+
+// The belly's swing is the stage's share of the body's; its spring follows
+// the body's softness and settling, or the defaults for a body not loaded.
+TEST_F(ClothesFitTest, TheBellySwingsByTheStagesShareOfTheBodyWhileItsSwitchIsOn) {
+    const FakeBone stomach{.name = "BM_Stomach", .parent = "SKEL_ROOT"};
+    const FakeBone stomach_low{.name = "BM_Stomach_low", .parent = "SKEL_ROOT"};
+    game.dressed = {{{{"SKEL_ROOT"}, stomach, stomach_low}}};
+    auto body = std::make_shared<MaxBody>(*body_at_max());
+    body->belly_softness = 100;
+    body->belly_settling = 100;
+    settings.bodies[Character::lucia] = body;
+    const auto both_until = [&](double until) {
+        while (now < until)
+            frame({{kLucia, Character::lucia, 12}, {kJason, Character::jason, 12}});
+    };
+    both_until(now + 0.01);
+    PoseTable* table = tables->published();
+    ASSERT_EQ(table->count, 2);
+    FitRecord& lucia = table->records[0];
+    EXPECT_FLOAT_EQ(lucia.belly_amount, 0.9f * 0.4f) << "High 5 is nine tenths of Max";
+    EXPECT_FLOAT_EQ(lucia.spring_frequency, 1.8f);
+    EXPECT_FLOAT_EQ(lucia.damping_ratio, 0.1f);
+    ASSERT_NE(lucia.state, nullptr);
+    ASSERT_EQ(lucia.belly_follow_count, 2);
+    const FitRecord& jason = table->records[1];
+    EXPECT_EQ(jason.belly_amount, 0) << "his body is not loaded";
+    EXPECT_FLOAT_EQ(jason.spring_frequency, 3.0f);
+    EXPECT_FLOAT_EQ(jason.damping_ratio, 0.3f);
+    EXPECT_EQ(jason.belly_follow_count, 0);
+
+    for (BellyFollowEntry& entry : lucia.belly_follow_in_use()) { // as the poses leave them
+        entry.written = true;
+        entry.written_translation = {0.01f, 0, 0};
+    }
+    both_until(now + 3.1); // rebuilt
+    ASSERT_NE(tables->published(), table);
+    const FitRecord& rebuilt = tables->published()->records[0];
+    ASSERT_EQ(rebuilt.belly_follow_count, 2);
+    EXPECT_TRUE(rebuilt.belly_follow[1].written);
+    EXPECT_EQ(rebuilt.belly_follow[1].written_translation, (Vec3{0.01f, 0, 0}));
+
+    settings.belly_physics = false;
+    ++settings.change_counter;
+    both_until(now + 0.2);
+    EXPECT_EQ(tables->published()->records[0].belly_amount, 0);
+    EXPECT_EQ(tables->published()->records[0].belly_follow_count, 0);
+}
+
+TEST_F(ClothesFitTest, TheArmGapIsTheBodysForHerMuscleInMetresAtEveryStage) {
+    const auto gap_after_a_rebuild = [&](int stage) {
+        frames_until(now + 3.1, stage); // a rebuild at least every 3 seconds
+        return tables->published()->records[0].arm_gap;
+    };
+    EXPECT_FLOAT_EQ(gap_after_a_rebuild(12), 0.04f) << "without muscle";
+    EXPECT_FLOAT_EQ(gap_after_a_rebuild(4), 0.04f) << "Chubby 1 too: not a share of it";
+    settings.muscle[Character::lucia] = 1;
+    EXPECT_FLOAT_EQ(gap_after_a_rebuild(12), 0.02f) << "with muscle";
+    settings.arms_avoid_hips = false;
+    EXPECT_EQ(gap_after_a_rebuild(12), kArmGapOff);
 }
 
 TEST_F(ClothesFitTest, EachCharactersLineIsLoggedWhenItChangesAndTheSummaryFollows) {
