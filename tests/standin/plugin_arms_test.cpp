@@ -160,6 +160,28 @@ TEST_F(ArmsTest, AnArmSwingingIntoTheHipIsPushedOutFastAndLetBackSlowly) {
     EXPECT_GT(seconds, (pushed - 1.5f) / 60 * 0.9) << "let back slowly";
 }
 
+// The game's own animation: hanging, swinging in against the hips and back,
+// raised forward and lowered, a frame every 50 ms of it.
+TEST_F(ArmsTest, ThroughTheGamesAnimationTheArmKeepsOffTheHip) {
+    start_at_max(kGap4);
+    frames(3);
+    int swung_in = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        const ArmSwing swing = standin::arm_swing_at(0.05f * static_cast<float>(frame));
+        pose_arms(swing, swing);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frames(1);
+        const float angle = arm_angle(kLeft);
+        EXPECT_LE(angle, 56.5f + 1e-3f) << frame;
+        EXPECT_NEAR(arm_angle(kRight), angle, 1e-3f) << "the right arm the same" << frame;
+        if (swing.out < -5) {
+            ++swung_in;
+            EXPECT_GT(angle, 5) << "swung in, still clear of the hip: " << frame;
+        }
+    }
+    EXPECT_GT(swung_in, 20);
+}
+
 TEST_F(ArmsTest, HoweverWideTheGapTheArmIsNotAskedPast55Degrees) {
     start_at_max("lucia.fit.arm_gap=15\r\nlucia.fit.arm_gap_no_muscle=15\r\n");
     pose_arms({.elbow = 70});
