@@ -130,7 +130,7 @@ int run() {
             ampleform::PoseInHand in_hand;
             in_hand.pose_object = pose(scene.skeletons[0].pose_object);
             const double begin = now_seconds();
-            ampleform::shape_pose(*own_tables, own_counters, refresh, in_hand);
+            ampleform::shape_pose(*own_tables, own_counters, refresh, {}, in_hand);
             spent += now_seconds() - begin;
             if (in_hand.record == nullptr)
                 fail("shape_pose found no record for the skeleton");

@@ -19,23 +19,36 @@ float least_angle(const FitRecord& record, const FitEntry& entry, bool push_acti
 
 } // namespace
 
+std::optional<Vec3> widened_joint(const Vec3& rest, float shoulder_width) {
+    const float reach = length(rest);
+    if (!std::isfinite(reach) || reach < kShortestReach)
+        return std::nullopt;
+    return rest * (shoulder_width / reach + 1);
+}
+
 bool arm_step(const FitRecord& record, const FitEntry& entry, GameTransform& upper_arm,
-              const GameTransform* forearm, bool push_active, FitCounters& counters) {
+              const GameTransform* forearm, bool push_active, FitCounters& counters,
+              const PoseJobBuffer* job) {
     bool changed = false;
     if ((record.arms_out > 0 || push_active) && forearm != nullptr) {
-        Quat rotation = rotation_of(upper_arm);
+        const Quat before = rotation_of(upper_arm);
+        Quat rotation = before;
         if (arm_turn(rotation, rotation_of(*forearm), entry.side, record.arms_out,
                      least_angle(record, entry, push_active))) {
             set_rotation(upper_arm, rotation);
             counters.turned.fetch_add(1, std::memory_order_relaxed);
+            if (job != nullptr)
+                take_turn_into_job(*job, entry.bone, before, rotation);
             changed = true;
         }
     }
     const float width = record.shoulder_width;
     if (width != 0) {
-        const float reach = length(entry.rest_translation);
-        if (std::isfinite(reach) && reach >= kShortestReach) {
-            set_translation(upper_arm, entry.rest_translation * (width / reach + 1));
+        if (const std::optional<Vec3> widened = widened_joint(entry.rest_translation, width)) {
+            if (job != nullptr &&
+                take_translation_into_job(*job, entry.bone, translation_of(upper_arm), *widened))
+                counters.arms_in_frame.fetch_add(1, std::memory_order_relaxed);
+            set_translation(upper_arm, *widened);
             changed = true;
         }
     }

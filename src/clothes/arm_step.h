@@ -4,15 +4,25 @@
 // out by the shoulder width.
 #pragma once
 
+#include "clothes/job_buffer.h"
 #include "clothes/pose_table.h"
 #include "game/layout.h"
 
+#include <optional>
+
 namespace ampleform {
+
+// The upper arm's joint moved out by the shoulder width along its rest
+// direction; none for a joint too short to be a shoulder's.
+std::optional<Vec3> widened_joint(const Vec3& rest, float shoulder_width);
 
 // forearm: the forearm's local transform, null when the pose has none (the
 // arm is then not turned). push_active: the arm push ran for this pose, so
-// the state's least angles hold. True when it changed the upper arm.
+// the state's least angles hold. job: the pose job the pose was computed
+// for, whose buffer takes the arm too where it still holds the pose's (null
+// for none). True when it changed the upper arm.
 bool arm_step(const FitRecord& record, const FitEntry& entry, GameTransform& upper_arm,
-              const GameTransform* forearm, bool push_active, FitCounters& counters);
+              const GameTransform* forearm, bool push_active, FitCounters& counters,
+              const PoseJobBuffer* job = nullptr);
 
 } // namespace ampleform

@@ -49,6 +49,23 @@ std::optional<float> arm_gap_cm(const FitSettings& settings, Character character
     return gap;
 }
 
+// The skeletons fitted before and now, unchanged.
+std::vector<std::uintptr_t> kept_skeletons(const std::vector<FitCandidate>& before,
+                                           const std::vector<FitCandidate>& now) {
+    std::vector<std::uintptr_t> kept;
+    for (const FitCandidate& candidate : now) {
+        const bool was_fitted =
+            std::any_of(before.begin(), before.end(), [&](const FitCandidate& earlier) {
+                return earlier.pose_object == candidate.pose_object &&
+                       earlier.skeleton_hash == candidate.skeleton_hash &&
+                       earlier.bone_count == candidate.bone_count;
+            });
+        if (was_fitted)
+            kept.push_back(candidate.pose_object);
+    }
+    return kept;
+}
+
 // The skeletons a rebuild must not take a state from: those it fits now and
 // those the poses may still be working on.
 std::vector<std::uintptr_t> skeletons_in_use(const std::vector<FitCandidate>& candidates,
@@ -68,10 +85,6 @@ void set_arm_amounts(FitRecord& record, const MaxBody& body, int stage) {
     const float fraction = stage_fraction(stage);
     record.shoulder_width = fraction * body.shoulder_width * 0.01f;
     record.arms_out = fraction * body.arms_out * kRadiansPerDegree;
-}
-
-bool moves_arms(const FitRecord& record) {
-    return record.shoulder_width != 0 || record.arms_out > 0 || record.arm_gap > kArmGapOff;
 }
 
 float belly_percent(const FitSettings& settings, Character character, int stage) {
@@ -150,6 +163,8 @@ void ClothesFit::check_candidates(std::span<const ClothesEntry> fitted, const Fi
     rebuild(found, settings, game);
     log_character_lines(settings, now);
     keep_figures(figures);
+    if (!same_candidates(found, previous_))
+        game.refresh_copy_slots(kept_skeletons(previous_, found));
     previous_ = found;
 }
 

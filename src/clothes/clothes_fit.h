@@ -66,6 +66,10 @@ class ClothesGame {
     // The skeleton's pieces and bones for a rebuild; none when it can no longer be read.
     virtual std::unique_ptr<FitSkeleton> skeleton(const FitCandidate& candidate) = 0;
     virtual WornGarments worn_garments(const FitCandidate& candidate, FitSkeleton& skeleton) = 0;
+    // The fitted skeletons changed: the copies of the poses go on only for
+    // the kept ones, the skeletons fitted before and now with the same hash
+    // and bone count.
+    virtual void refresh_copy_slots(std::span<const std::uintptr_t> kept) = 0;
 };
 
 // What the fit reads of the plug-in's settings in a frame.

@@ -17,6 +17,7 @@ class GameClothes final : public ClothesGame {
     std::optional<FitCandidate> read_candidate(std::uintptr_t ped) override;
     std::unique_ptr<FitSkeleton> skeleton(const FitCandidate& candidate) override;
     WornGarments worn_garments(const FitCandidate& candidate, FitSkeleton& skeleton) override;
+    void refresh_copy_slots(std::span<const std::uintptr_t> kept) override;
 
   private:
     GarmentStore& store_;

@@ -1,5 +1,6 @@
 #include "clothes/game_clothes.h"
 
+#include "clothes/copy_slots.h"
 #include "clothes/game_garments.h"
 #include "clothes/name_hash.h"
 #include "clothes/pose_hook.h"
@@ -124,6 +125,10 @@ class GameFitSkeleton final : public FitSkeleton {
 
 bool GameClothes::pose_hook_ready() {
     return ampleform::pose_hook_ready();
+}
+
+void GameClothes::refresh_copy_slots(std::span<const std::uintptr_t> kept) {
+    copy_slots().refresh_copy_slots(kept);
 }
 
 const char* GameClothes::install_pose_hook() {

@@ -1,6 +1,7 @@
 #include "clothes/pose_hook.h"
 
 #include "base/host.h"
+#include "clothes/pose_copies.h"
 #include "clothes/pose_table.h"
 #include "clothes/shape_pose.h"
 #include "game/binding.h"
@@ -21,6 +22,7 @@ constinit MarkedHook g_pose_hook{kPoseRoutineSite, "AMPLEFORM_POSE_HOOK",
 void shape_guarded(void* pose) {
     stall_fallback_due();
     shape_pose(pose_tables(), fit_counters(), game_address(kPoseRefreshSite.offset),
+               {g_pose_hook.stub(), game_address(kPoseJobCallSite)},
                *static_cast<PoseInHand*>(pose));
 }
 
@@ -66,6 +68,7 @@ const char* install_pose_hook() {
     if (done.patched_now)
         log_message("clothes: pose hook in place (stub %p)",
                     static_cast<const void*>(g_pose_hook.stub()->code));
+    install_copy_hooks();
     return "";
 }
 

@@ -156,6 +156,11 @@ struct FitRecord {
     }
 };
 
+// The record widens the shoulders or turns or pushes the arms.
+inline bool moves_arms(const FitRecord& record) {
+    return record.shoulder_width != 0 || record.arms_out > 0 || record.arm_gap > kArmGapOff;
+}
+
 struct PoseTable {
     // Some record widens the shoulders or turns or pushes the arms.
     bool active;

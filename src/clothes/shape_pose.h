@@ -6,6 +6,7 @@
 // writes the pose directly.
 #pragma once
 
+#include "clothes/pose_job_walk.h"
 #include "clothes/pose_table.h"
 #include "clothes/pose_view.h"
 
@@ -23,9 +24,10 @@ struct PoseInHand {
 
 // refresh_routine: the game's pose refresh, called with the pose object when
 // an entry changed the pose. The table's first record reports its largest
-// moves into counters.
+// moves into counters. walk: how the first arm entry finds the pose job the
+// pose was computed for, whose buffer takes the arms too (no stub: none).
 void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t refresh_routine,
-                PoseInHand& pose);
+                const PoseJobWalk& walk, PoseInHand& pose);
 
 // After a fault inside shape_pose: each bone that still holds what the record
 // wrote gets back what the game had given it.

@@ -38,7 +38,7 @@ std::int64_t now_us() {
 } // namespace
 
 void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t refresh_routine,
-                PoseInHand& pose) {
+                const PoseJobWalk& walk, PoseInHand& pose) {
     PoseTable* table = tables.published();
     if (table == nullptr || table->count < 1)
         return;
@@ -69,13 +69,21 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
     const bool push_active = record->arm_gap > kArmGapOff && record->state != nullptr;
     if (push_active)
         arm_push(*record, pose.view, *record->state, now_us());
+    // Looked for once, at the first arm entry.
+    bool job_looked_for = false;
+    std::optional<PoseJobBuffer> job;
     for (FitEntry& entry : record->in_use()) {
         GameTransform* local = pose.view.local(entry.bone);
         if (local == nullptr)
             continue;
+        if (entry.arm && !job_looked_for) {
+            job_looked_for = true;
+            if (walk.stub != nullptr)
+                job = pose_job_of(walk, pose.pose_object);
+        }
         if (entry.arm)
             changed = arm_step(*record, entry, *local, pose.view.local(entry.forearm), push_active,
-                               counters) ||
+                               counters, job ? &*job : nullptr) ||
                       changed;
         else
             changed = move_step(entry, *local, moves, shoulder_follow(*record, entry, pose.view)) ||

@@ -1,6 +1,7 @@
 #include "core/teardown.h"
 
 #include "clothes/garments_file.h"
+#include "clothes/pose_copies.h"
 #include "clothes/pose_hook.h"
 #include "core/frame_tick.h"
 #include "core/plugin.h"
@@ -57,6 +58,12 @@ void take_code_hooks_out(TickState& tick) {
     tick.level_hook_installed = false;
 }
 
+// The copies of poses first: their hooks serve the pose hook's work.
+void silence_pose_copies() {
+    for (const HookRemoval& removal : silence_copy_hooks())
+        keep_this_copy_if_reached(removal);
+}
+
 } // namespace
 
 std::uint32_t teardown() {
@@ -64,6 +71,7 @@ std::uint32_t teardown() {
     TickState& tick = tick_state();
     if (!state.started) {
         // A tick already under way while the plug-in stopped may have hooked again.
+        silence_pose_copies();
         keep_this_copy_if_reached(silence_pose_hook());
         take_code_hooks_out(tick);
         remove_face_detour();
@@ -73,8 +81,9 @@ std::uint32_t teardown() {
     const std::uint64_t began = platform::tick_count_ms();
 
     // The pose copies' hooks are silenced first, before the pose hook whose
-    // work they copy. The pose hook's stub and patch stay in the game's code,
-    // passing through; with it the stall fallback stops.
+    // work they copy. The pose hooks' stubs and patches stay in the game's
+    // code, passing through; with the pose hook the stall fallback stops.
+    silence_pose_copies();
     keep_this_copy_if_reached(silence_pose_hook());
     stop_record_search();
     keep_this_copy_if_reached(remove_save_watch());

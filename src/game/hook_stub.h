@@ -87,6 +87,7 @@ class MarkedHook {
     HookRemoval silence();
     // The stub's page; nullptr while none is known.
     HookStub* stub() const { return stub_.load(std::memory_order_acquire); }
+    const GameSite& site() const { return site_; }
 
   private:
     std::size_t length() const { return site_.required.size(); }

@@ -130,6 +130,26 @@ constexpr std::size_t slot_table_offset(std::uint32_t transforms) {
     return (2 * std::size_t{transforms} + 1) * sizeof(GameTransform);
 }
 
+// --- The pose jobs that put copies of poses into buffers of their own ---
+// A pose job: the pose routine run for an owner, its pose written into a job
+// buffer of floats where the index map says.
+inline constexpr std::size_t kPoseJobPoseObjectField = 0x30; // 64-bit
+inline constexpr std::size_t kPoseJobIndexMapField = 0x38;   // 64-bit
+inline constexpr std::size_t kPoseJobOwnerField = 0x40;      // u64
+// A copy job: a finished pose copied into a further buffer.
+inline constexpr std::size_t kCopyJobDestinationField = 0x28; // 64-bit, 4-byte aligned
+inline constexpr std::size_t kCopyJobReadyField = 0x40;       // byte: non-zero for a copy to make
+inline constexpr std::size_t kCopyJobSizeField = 0x50;        // u32: the destination's bytes
+inline constexpr std::size_t kCopyJobOwnerField = 0x58;       // u64
+// An index map: an entry for each bone index; its first u16 is the float
+// offset of the bone's translation in a job buffer, the second that of its
+// rotation. An offset with the top bit or either of the two low bits set
+// means the bone isn't in the buffer.
+inline constexpr std::size_t kIndexMapEntrySize = 12;
+inline constexpr std::size_t kIndexMapTranslationField = 0;
+inline constexpr std::size_t kIndexMapRotationField = 2;
+inline constexpr std::uint16_t kNotInJobBuffer = 0x8003;
+
 // A piece: a model's part of the skeleton, its bones numbered on from the
 // pieces before it.
 inline constexpr std::size_t kPieceBoneArrayField = 0x28; // 64-bit pointer to the bone records

@@ -16,10 +16,10 @@ bool in_pose_routine_prologue(std::uint64_t offset) {
 } // namespace
 
 Game::Game(const ImageHeader& header)
-    : image_(header), poses_(image_, heap_, switches_), world_(image_, heap_, poses_),
-      ped_routines_(image_, heap_, world_, switches_), setter_(image_, heap_, switches_),
-      natives_(world_), sites_(image_), faces_(image_, heap_),
-      threads_(image_, heap_, world_, setter_, poses_) {
+    : image_(header), poses_(image_, heap_, switches_), jobs_(image_, heap_, poses_),
+      world_(image_, heap_, poses_), ped_routines_(image_, heap_, world_, switches_),
+      setter_(image_, heap_, switches_), natives_(world_), sites_(image_), faces_(image_, heap_),
+      threads_(image_, heap_, world_, setter_, poses_, jobs_) {
     const TaprootGame game{image_.base(), &Natives::dispatch, &natives_};
     taproot_standin_connect(&game);
 }

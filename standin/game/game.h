@@ -13,6 +13,7 @@
 #include "game_threads.h"
 #include "natives.h"
 #include "ped_routines.h"
+#include "pose_jobs.h"
 #include "routine_switches.h"
 #include "setter_routines.h"
 #include "site_faults.h"
@@ -53,6 +54,12 @@ class Game {
     ClothesRegistry& clothes() { return world_.clothes(); }
     SkeletonView skeleton(PedId ped) const { return poses_.view(world_.ped(ped).pose_object); }
     const SkeletonPoses& poses() const { return poses_; }
+    // From the next frame on the ped's skeleton is posed through a pose job
+    // of the owner and copied into further buffers by copy jobs.
+    PoseJobView add_pose_jobs(PedId ped, std::uint64_t owner, int copies) {
+        return jobs_.add_jobs(world_.ped(ped).pose_object, owner, copies);
+    }
+    const PoseJobs& pose_jobs() const { return jobs_; }
     // From the next pose on, the ped's skeleton moves so.
     void move(PedId ped, Motion motion) {
         poses_.move(world_.ped(ped).pose_object, std::move(motion));
@@ -115,6 +122,10 @@ class Game {
     void hold_thread_in_pose_routine(std::size_t offset = 4) {
         threads_.hold_thread_in_pose_routine(offset);
     }
+    // A thread running the pose job held in its first bytes.
+    void hold_thread_in_pose_job(std::byte* job, std::size_t offset = 4) {
+        threads_.hold_thread_in_pose_job(job, offset);
+    }
     // Another mod's hook over the pose routine's prologue.
     void hook_pose_routine_elsewhere() {
         sites_.hook_elsewhere(kPoseRoutineOffset, sizeof kPoseRoutineStart);
@@ -141,6 +152,7 @@ class Game {
     GameHeap heap_;
     RoutineSwitches switches_;
     SkeletonPoses poses_; // before the world, whose peds it poses
+    PoseJobs jobs_;
     World world_;
     PedRoutines ped_routines_;
     SetterRoutines setter_;

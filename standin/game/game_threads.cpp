@@ -19,8 +19,8 @@ constexpr int kPoseWorkers = 3;
 } // namespace
 
 GameThreads::GameThreads(GameImage& image, GameHeap& heap, const World& world,
-                         const SetterRoutines& setter, SkeletonPoses& poses)
-    : image_(image), heap_(heap), world_(world), setter_(setter), poses_(poses) {
+                         const SetterRoutines& setter, SkeletonPoses& poses, const PoseJobs& jobs)
+    : image_(image), heap_(heap), world_(world), setter_(setter), poses_(poses), jobs_(jobs) {
     // The held thread sets a control of a block of its own.
     const ControlEntry entry{kHeldControl, kFloatControlTag, 0.0f};
     held_write_ = {build_body_block(heap, {&entry, 1}), kHeldControl, 0.0f, 0,
@@ -119,7 +119,9 @@ void GameThreads::pose_loop() {
         while (next_pose_ < pose_work_.size()) {
             std::byte* pose_object = pose_work_[next_pose_++];
             lock.unlock();
-            poses_.pose(pose_object);
+            if (!jobs_.run(pose_object)) {
+                poses_.pose(pose_object);
+            }
             lock.lock();
         }
         ++workers_done_;
@@ -168,7 +170,13 @@ void GameThreads::hold_thread_in_pose_routine(std::size_t offset) {
     hold_thread(kPoseRoutineOffset, offset);
 }
 
-// Both routines begin with eight pushes and a frame.
+void GameThreads::hold_thread_in_pose_job(std::byte* job, std::size_t offset) {
+    held_job_ = job;
+    hold_thread(kPoseJobOffset, offset);
+}
+
+// The routines begin with pushes and a frame: eight pushes, or the pose job's
+// five, whose first four instructions start where the others' do.
 void GameThreads::hold_thread(std::uint64_t routine, std::size_t offset) {
     if (held_ != nullptr) {
         throw std::logic_error("a thread is held already");
@@ -220,6 +228,8 @@ DWORD WINAPI GameThreads::held_thread_main(void* self) {
     const auto* threads = static_cast<const GameThreads*>(self);
     if (threads->held_routine_ == kPoseRoutineOffset) {
         threads->poses_.pose(threads->held_pose_);
+    } else if (threads->held_routine_ == kPoseJobOffset) {
+        threads->jobs_.run_pose_job(threads->held_job_);
     } else {
         threads->setter_.apply(threads->held_write_);
     }

@@ -8,6 +8,7 @@
 
 #include "game_heap.h"
 #include "game_image.h"
+#include "pose_jobs.h"
 #include "setter_routines.h"
 #include "skeleton_poses.h"
 #include "world.h"
@@ -25,7 +26,7 @@ namespace standin {
 class GameThreads {
   public:
     GameThreads(GameImage& image, GameHeap& heap, const World& world, const SetterRoutines& setter,
-                SkeletonPoses& poses);
+                SkeletonPoses& poses, const PoseJobs& jobs);
     ~GameThreads();
     GameThreads(const GameThreads&) = delete;
     GameThreads& operator=(const GameThreads&) = delete;
@@ -47,6 +48,7 @@ class GameThreads {
     // inside. Nothing else may call the routine until the thread is there.
     void hold_thread_in_setter(std::size_t offset);
     void hold_thread_in_pose_routine(std::size_t offset);
+    void hold_thread_in_pose_job(std::byte* job, std::size_t offset);
     // Lets the held thread finish its call.
     void release_held_thread();
 
@@ -71,8 +73,10 @@ class GameThreads {
     const World& world_;
     const SetterRoutines& setter_;
     SkeletonPoses& poses_;
+    const PoseJobs& jobs_;
     BodyWrite held_write_;
     std::byte* held_pose_ = nullptr;
+    std::byte* held_job_ = nullptr;
     std::uint64_t held_routine_ = 0;
     std::atomic<bool> setter_runs_{true};
     std::atomic<bool> poses_run_{true};

@@ -1,5 +1,7 @@
 #include "skeleton_poses.h"
 
+#include "placed_routine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,60 +14,10 @@ namespace {
 // Where the stand-in keeps, past the fields the plug-in reads, what its pose
 // routine animates the skeleton with.
 constexpr std::size_t kAnimationField = 0x1E0;
-constexpr Reg kEightPushes[] = {Reg::r15, Reg::r14, Reg::r13, Reg::r12,
-                                Reg::rsi, Reg::rdi, Reg::rbp, Reg::rbx};
 constexpr Reg kRefreshPushes[] = {Reg::rsi, Reg::rdi};
 // Where the refresh's test of the bone count jumps to when there are none.
 constexpr std::size_t kRefreshSkipTarget = sizeof kPoseRefreshStart + 0x4A;
 constexpr float kSwayStep = 0.5f; // radians a frame
-
-template <std::size_t N>
-void prologue(CodeBuilder& code, const Reg (&pushes)[N], std::uint32_t frame) {
-    code.begin_function();
-    for (const Reg reg : pushes) {
-        code.push(reg);
-    }
-    code.sub_rsp(frame);
-    code.end_prologue();
-}
-
-template <std::size_t N>
-void epilogue(CodeBuilder& code, const Reg (&pushes)[N], std::uint32_t frame) {
-    code.add_rsp(frame);
-    for (auto reg = std::rbegin(pushes); reg != std::rend(pushes); ++reg) {
-        code.pop(*reg);
-    }
-    code.ret();
-}
-
-// handler(arguments as they came, with self in self_register), then a nop so
-// that the call returns to an instruction, not into the epilogue.
-void call_part(CodeBuilder& code, Reg self_register, const void* handler, const void* self) {
-    code.mov(self_register, reinterpret_cast<std::uintptr_t>(self));
-    code.mov(Reg::rax, reinterpret_cast<std::uintptr_t>(handler));
-    code.call(Reg::rax);
-    code.nop();
-}
-
-template <std::size_t N>
-void check_start(const CodeBuilder& code, const std::uint8_t (&start)[N]) {
-    if (code.size() < N || std::memcmp(code.code().data(), start, N) != 0) {
-        throw std::logic_error("a routine doesn't begin with build 1.0.2.1's bytes");
-    }
-}
-
-// Eight pushes and a frame, the part's call, the epilogue.
-template <std::size_t N>
-void place_plain(GameImage& image, std::uint64_t offset, const std::uint8_t (&start)[N],
-                 std::uint32_t frame, Reg self_register, const void* handler, const void* self) {
-    CodeBuilder code(image.address(offset));
-    prologue(code, kEightPushes, frame);
-    call_part(code, self_register, handler, self);
-    epilogue(code, kEightPushes, frame);
-    code.end_function();
-    check_start(code, start);
-    image.place(code);
-}
 
 void place_refresh(GameImage& image, const void* handler, const void* self) {
     CodeBuilder code(image.address(kPoseRefreshOffset));
@@ -88,6 +40,23 @@ std::byte* transform_at(std::byte* transforms, std::size_t index, std::size_t pa
     return transforms + index * kTransformSize + part;
 }
 
+// Each bone of the map with a transform: its local rotation and translation.
+void write_job(const std::byte* buffer, const std::int16_t* slots, std::uint32_t bones,
+               std::byte* job_buffer, const std::byte* map) {
+    for (std::uint32_t bone = 0; bone < bones; ++bone) {
+        const std::byte* entry = map + kIndexEntrySize * bone;
+        const auto translation = get<std::uint16_t>(entry + kIndexTranslationPart);
+        const auto rotation = get<std::uint16_t>(entry + kIndexRotationPart);
+        if (slots[bone] < 0 || ((translation | rotation) & kNotInBuffer) != 0) {
+            continue;
+        }
+        const std::byte* local = buffer + static_cast<std::size_t>(slots[bone]) * kTransformSize;
+        std::memcpy(job_buffer + std::size_t{rotation} * sizeof(float), local, sizeof(Float4));
+        std::memcpy(job_buffer + std::size_t{translation} * sizeof(float), local + kTranslationPart,
+                    sizeof(Float3));
+    }
+}
+
 Float3 read3(const std::byte* at) {
     return get<Float3>(at);
 }
@@ -107,6 +76,8 @@ struct SkeletonPoses::Animation {
     std::uint32_t transforms = 0;
     const float* drive = nullptr;
     float last_drive = 0;
+    std::byte* job_buffer = nullptr;
+    const std::byte* job_map = nullptr;
     std::uint64_t frames = 0;
 };
 
@@ -253,6 +224,14 @@ void SkeletonPoses::move(std::byte* pose_object, Motion motion) {
     animation->motion = std::move(motion);
 }
 
+void SkeletonPoses::write_into_job(std::byte* pose_object, std::byte* buffer,
+                                   const std::byte* index_map) {
+    auto* animation = get<Animation*>(pose_object + kAnimationField);
+    std::lock_guard lock(animation->motion_mutex);
+    animation->job_buffer = buffer;
+    animation->job_map = index_map;
+}
+
 void SkeletonPoses::retire(const std::byte* pose_object) {
     std::lock_guard lock(mutex_);
     std::erase(posed_, pose_object);
@@ -307,6 +286,9 @@ void SkeletonPoses::pose_part(std::byte* pose_object, const SkeletonPoses* self)
                 bone.translation[2] * grown + carried[2]});
         write3(local + kScalePart,
                {bone.scale[0] * wider, bone.scale[1] * wider, bone.scale[2] * wider});
+    }
+    if (animation->job_buffer != nullptr) {
+        write_job(buffer, slots, bones, animation->job_buffer, animation->job_map);
     }
     motion_lock.unlock();
     animation->last_drive = body;

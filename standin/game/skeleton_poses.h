@@ -53,6 +53,14 @@ inline constexpr std::size_t kTransformSize = 48;
 inline constexpr std::size_t kTranslationPart = 16;
 inline constexpr std::size_t kScalePart = 32;
 
+// A pose job's index map: an entry for each bone, the u16 float offsets of
+// its translation and its rotation in the job's buffer, the top bit set for
+// a bone not in it.
+inline constexpr std::size_t kIndexEntrySize = 12;
+inline constexpr std::size_t kIndexTranslationPart = 0;
+inline constexpr std::size_t kIndexRotationPart = 2;
+inline constexpr std::uint16_t kNotInBuffer = 0x8000;
+
 // How the game's animation moves a skeleton from its bind pose now: the
 // whole body carried along by the root's offset, and bones turned from their
 // bind rotation (the turn applied in the parent's frame).
@@ -97,6 +105,11 @@ class SkeletonPoses {
     void attach(std::byte* pose_object, const std::vector<PieceSetup>& pieces, const float* drive);
     // From the next pose on, the skeleton moves so.
     void move(std::byte* pose_object, Motion motion);
+    // From the next pose on the pose routine writes the skeleton's local
+    // rotations and translations into a pose job's buffer too, where the
+    // index map says: the game's own knowledge of the job, whatever the job's
+    // fields say.
+    void write_into_job(std::byte* pose_object, std::byte* buffer, const std::byte* index_map);
     // The game no longer poses the skeleton.
     void retire(const std::byte* pose_object);
     SkeletonView view(std::byte* pose_object) const;

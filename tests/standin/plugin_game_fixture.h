@@ -29,8 +29,10 @@ class GameTest : public PluginTest {
     // Lucia's body at Max: belly fat 80, so her belly control reaches 1.2.
     void SetUp() override {
         // Each test's game is a game process of its own, without an earlier
-        // test's pose stub in its environment.
-        SetEnvironmentVariableA("AMPLEFORM_POSE_HOOK", nullptr);
+        // test's pose stubs in its environment.
+        for (const char* stub :
+             {"AMPLEFORM_POSE_HOOK", "AMPLEFORM_POSEJOB_HOOK", "AMPLEFORM_COPYJOB_HOOK"})
+            SetEnvironmentVariableA(stub, nullptr);
         std::filesystem::create_directory(data.path() / "presets");
         data.write("presets/lucia_14.ini", "lucia.body.belly_fat=80\r\n");
     }

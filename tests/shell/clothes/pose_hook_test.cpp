@@ -9,6 +9,7 @@
 #include "game/hook_stub.h"
 #include "support/recording_host.h"
 #include "testbed/bound_game.h"
+#include "testbed/pose_hook_installed.h"
 
 #include <chrono>
 #include <cmath>
@@ -45,16 +46,10 @@ class PoseHookTest : public ::testing::Test {
         game.set_routine_probe(nullptr);
         game.remove_ped(lucia);
     }
-    // The binding before any host hears its line; the hook once for the process.
-    static void SetUpTestSuite() {
-        bound_game();
-        const testing::RecordingHost host;
-        first_install = install_pose_hook();
-        first_install_log = host.log;
-    }
+    static void SetUpTestSuite() { testing::pose_hook_installed(); }
     void SetUp() override {
         ASSERT_TRUE(bound_game().bound);
-        ASSERT_STREQ(first_install, "");
+        ASSERT_STREQ(testing::pose_hook_installed().answer, "");
     }
 
     // The record for the skeleton as the tick would make it.
@@ -96,9 +91,6 @@ class PoseHookTest : public ::testing::Test {
         return std::hypot(posed[0] - rest[0], posed[1] - rest[1], posed[2] - rest[2]);
     }
 
-    static inline const char* first_install = nullptr;
-    static inline std::vector<std::string> first_install_log;
-
     standin::Game& game;
     standin::PedId lucia;
     standin::SkeletonView skeleton;
@@ -111,7 +103,9 @@ TEST_F(PoseHookTest, InstalledOnceThenOnlyFoundInPlace) {
     char line[80];
     std::snprintf(line, sizeof line, "clothes: pose hook in place (stub %p)",
                   static_cast<const void*>(stub->code));
-    EXPECT_EQ(first_install_log, std::vector<std::string>{line});
+    EXPECT_EQ(testing::pose_hook_installed().log,
+              (std::vector<std::string>{line, "clothes: the pose's copies hooked (loose sleeves)"}))
+        << "the copies' hooks go in with it";
     EXPECT_TRUE(pose_hook_ready());
     EXPECT_STREQ(install_pose_hook(), "");
     EXPECT_TRUE(host.log.empty()) << "found in place: nothing patched, nothing logged";

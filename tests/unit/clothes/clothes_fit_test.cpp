@@ -60,6 +60,9 @@ class FakeClothesGame : public ClothesGame {
     WornGarments worn_garments(const FitCandidate& candidate, FitSkeleton&) override {
         return worn[candidate.ped];
     }
+    void refresh_copy_slots(std::span<const std::uintptr_t> kept) override {
+        refreshes.emplace_back(kept.begin(), kept.end());
+    }
 
     std::vector<FakePiece> dressed = kDressed;
     bool hook_ready = false;
@@ -67,6 +70,7 @@ class FakeClothesGame : public ClothesGame {
     int installs = 0;
     int reads = 0;
     int skeletons = 0;
+    std::vector<std::vector<std::uintptr_t>> refreshes;
     std::map<std::uintptr_t, std::uintptr_t> peds{{kLucia, 0x9000000}, {kJason, 0x9100000}};
     std::map<std::uintptr_t, WornGarments> worn;
 };
@@ -108,8 +112,11 @@ class ClothesFitTest : public ::testing::Test {
     }
     // Frames of Lucia at a stage until the clock has passed until.
     void frames_until(double until, int stage = 12) {
+        frames_until(until, {{kLucia, Character::lucia, stage}});
+    }
+    void frames_until(double until, const std::vector<ClothesEntry>& list) {
         while (now < until)
-            frame({{kLucia, Character::lucia, stage}});
+            frame(list);
     }
     std::string fit_now() const { return clothes_fit_now_text(fit.fit_now(settings.clothes_fit)); }
 
@@ -236,6 +243,27 @@ TEST_F(ClothesFitTest, ARebuildKeepsWhatThePosesSawAndWrote) {
         EXPECT_EQ(entry.written_translation, (Vec3{0, 0, 0.21f}));
     }
     EXPECT_FLOAT_EQ(rebuilt->records[0].entries[0].gain, 0.08f) << "with the new size";
+}
+
+TEST_F(ClothesFitTest, ThePosesCopiesGoOnOnlyForTheSkeletonsFittedBeforeAndNow) {
+    using Kept = std::vector<std::vector<std::uintptr_t>>;
+    frames_until(now + 0.01);
+    EXPECT_EQ(game.refreshes, Kept{{}}) << "nothing was fitted before";
+    frames_until(now + 3.5);
+    EXPECT_EQ(game.skeletons, 2);
+    EXPECT_EQ(game.refreshes.size(), 1u) << "made again with the same skeletons";
+
+    const std::vector<ClothesEntry> both = {{kLucia, Character::lucia, 12},
+                                            {kJason, Character::jason, 9}};
+    frames_until(now + 0.3, both);
+    EXPECT_EQ(game.refreshes.back(), std::vector<std::uintptr_t>{0x9000000});
+    frames_until(now + 0.3, {{kLucia, Character::lucia, 13}, {kJason, Character::jason, 9}});
+    EXPECT_EQ(game.refreshes.back(), (std::vector<std::uintptr_t>{0x9000000, 0x9100000}))
+        << "a stage more keeps the skeleton";
+    game.peds[kLucia] = 0x9200000; // another skeleton for her
+    frames_until(now + 0.3, both);
+    EXPECT_EQ(game.refreshes.back(), std::vector<std::uintptr_t>{0x9100000});
+    EXPECT_EQ(game.refreshes.size(), 4u);
 }
 
 TEST_F(ClothesFitTest, EachSkeletonKeepsItsStateAndAStateIsNeverTakenFromASkeletonStillPosed) {
