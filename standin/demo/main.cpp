@@ -7,6 +7,7 @@
 // passes and the slot is loaded again, Jason and a copy of her come along, the
 // game pauses, the plug-in is shut down, and what it showed and wrote and what
 // became of her body is printed.
+#include "arm_motion.h"
 #include "data_folder_copy.h"
 #include "fitness_app.h"
 #include "fitness_records.h"
@@ -30,6 +31,8 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -322,7 +325,8 @@ void play_a_stretch_in_clothes(Scenario& scenario, Host& host, Game& game, PedId
 
 // Lucia walks off and stops, at her high stage: her belly lags behind as she
 // walks and swings back to rest once she stands, on the game's pose threads
-// at the pace the game plays, while the fit turns her arms out.
+// at the pace the game plays; the game swings her arms as she walks, in
+// against her hips and forward, and the fit turns them out and off her hips.
 void play_a_walk_and_a_stop(Scenario& scenario, Game& game, PedId lucia) {
     constexpr const char* kLowBelly = "BM_Stomach_low";
     constexpr int kWalking = 18;
@@ -331,25 +335,36 @@ void play_a_walk_and_a_stop(Scenario& scenario, Game& game, PedId lucia) {
     constexpr float kStride = 1.4f * 0.033f; // metres a frame at a walk
     constexpr float kMillimetres = 1000;
     std::vector<WalkFrame> frames;
-    const auto paced_frame = [&](float walked) {
-        game.move(lucia, {{0, walked, 0}, {}});
+    // A stride of 12 frames: each arm swings forward and back, and in across
+    // the hip as it passes it, the right one half a stride after the left.
+    constexpr float kStrideFrames = 12;
+    const auto swing_at = [&](int frame, float side_phase) {
+        const float phase = 2 * std::numbers::pi_v<float> * (frame / kStrideFrames + side_phase);
+        return ArmSwing{-12 * (0.5f + 0.5f * std::cos(phase)), 25 * std::sin(phase), 10};
+    };
+    const auto paced_frame = [&](float walked, std::optional<int> stride_frame) {
+        const ArmSwing left = stride_frame ? swing_at(*stride_frame, 0) : ArmSwing{};
+        const ArmSwing right = stride_frame ? swing_at(*stride_frame, 0.5f) : ArmSwing{};
+        game.move(lucia, arms_moved(game.skeleton(lucia), left, right, {0, walked, 0}));
         std::this_thread::sleep_for(kPace);
         scenario.run_frames(1);
     };
-    scenario.step(
-        "Lucia stands for 36 frames at the game's pace, walks for 18, then stands for 36", [&] {
-            for (int i = 0; i < kStanding; ++i)
-                paced_frame(0);
-            const Float3 at_rest = fit_offset(game, lucia, kLowBelly);
-            float walked = 0;
-            for (int i = 0; i < kWalking + kStanding; ++i) {
-                const bool walking = i < kWalking;
-                walked += walking ? kStride : 0;
-                paced_frame(walked);
-                const float belly = fit_offset(game, lucia, kLowBelly)[1] - at_rest[1];
-                frames.push_back({walking, arm_turn_degrees(game, lucia), belly * kMillimetres});
-            }
-        });
+    scenario.step("Lucia stands for 36 frames at the game's pace, walks for 18, then stands for 36",
+                  [&] {
+                      for (int i = 0; i < kStanding; ++i)
+                          paced_frame(0, std::nullopt);
+                      const Float3 at_rest = fit_offset(game, lucia, kLowBelly);
+                      float walked = 0;
+                      for (int i = 0; i < kWalking + kStanding; ++i) {
+                          const bool walking = i < kWalking;
+                          walked += walking ? kStride : 0;
+                          paced_frame(walked, walking ? std::optional<int>(i) : std::nullopt);
+                          const float belly = fit_offset(game, lucia, kLowBelly)[1] - at_rest[1];
+                          const float swung_out = walking ? swing_at(i, 0).out : 0;
+                          frames.push_back({walking, swung_out, arm_turn_degrees(game, lucia),
+                                            belly * kMillimetres});
+                      }
+                  });
     print_walk_table("Lucia's left arm and her lower belly along the way she walks, frame by frame",
                      frames, std::cout);
     float largest = 0;

@@ -65,16 +65,17 @@ std::optional<float> arm_turn_degrees(const Game& game, PedId ped) {
 
 void print_walk_table(const std::string& title, const std::vector<WalkFrame>& frames,
                       std::ostream& out) {
-    out << title << '\n' << "    frame  she is    left arm  lower belly\n";
+    out << title << '\n'
+        << "    frame  she is    the game swings her arm  her arm turned  lower belly\n";
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const WalkFrame& frame = frames[i];
         char arm[16] = "     -";
         if (frame.arm_degrees) {
             std::snprintf(arm, sizeof arm, "%6.1f", *frame.arm_degrees);
         }
-        char row[80];
-        std::snprintf(row, sizeof row, "    %5zu  %-8s  %s deg  %+6.1f mm\n", i + 1,
-                      frame.walking ? "walking" : "standing", arm, frame.belly_mm);
+        char row[96];
+        std::snprintf(row, sizeof row, "    %5zu  %-8s  %+17.1f deg  %10s deg  %+6.1f mm\n", i + 1,
+                      frame.walking ? "walking" : "standing", frame.swung_out, arm, frame.belly_mm);
         out << row;
     }
     out << '\n';

@@ -19,11 +19,14 @@ float fit_move(const Game& game, PedId ped, const std::string& bone);
 // while the skeleton has no upper arm joint.
 std::optional<float> arm_turn_degrees(const Game& game, PedId ped);
 
-// A frame of a walk: whether she was walking, her arm's turn and how far the
-// fit had her lower belly from where it had it at rest, along the way she
-// walks (millimetres).
+// A frame of a walk: whether she was walking, how the game swung her left
+// arm, how far it is turned from its bind pose once the fit had it, and how
+// far the fit had her lower belly from where it had it at rest, along the
+// way she walks (millimetres).
 struct WalkFrame {
     bool walking;
+    // Degrees the game swings her left arm out (in across the hip below 0).
+    float swung_out;
     std::optional<float> arm_degrees;
     float belly_mm;
 };
