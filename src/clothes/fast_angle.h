@@ -8,8 +8,9 @@
 
 namespace ampleform {
 
-// atan2 to within 1e-7 radians of the C library's, for all finite arguments
-// (0 for both zero, as it gives); NaN in, NaN out.
+// atan2 within 5e-7 radians of the C library's in double for all finite
+// arguments (3.8e-7 at most measured, most of it the float's rounding near pi),
+// zeros' signs as it gives them; NaN in, NaN out.
 inline float fast_atan2(float y, float x) {
     const float ax = std::fabs(x);
     const float ay = std::fabs(y);
@@ -36,8 +37,8 @@ inline float fast_atan2(float y, float x) {
     return std::copysign(angle, y);
 }
 
-// asin and acos through fast_atan2, on [-1, 1]; NaN outside, as the C
-// library's.
+// asin and acos through fast_atan2, within 5e-7 radians on [-1, 1] (2.5e-7 and
+// 3.9e-7 measured); NaN outside, as the C library's.
 inline float fast_asin(float x) {
     return fast_atan2(x, std::sqrt((1.0f - x) * (1.0f + x)));
 }

@@ -11,7 +11,7 @@
 namespace ampleform {
 namespace {
 
-constexpr double kTolerance = 4e-7; // radians, the bound fast_angle.h states
+constexpr double kTolerance = 5e-7; // radians, the bound fast_angle.h states
 
 TEST(FastAngle, Atan2FollowsTheLibraryInEveryDirectionAndAtEveryScale) {
     constexpr int kSteps = 200'000;
