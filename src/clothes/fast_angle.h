@@ -1,6 +1,6 @@
-// Inverse trigonometry in float for the pose path, where the C library's
-// double routines (x87 code in the mingw build) cost more than the rest of a
-// push. Radians, as the C library's.
+// Inverse trigonometry in float for the pose path: the C library's routines
+// are x87 code in the mingw build, about eight times as slow under Wine, and
+// were some 40 % of an arm's push. Radians, as the C library's.
 #pragma once
 
 #include <cmath>
