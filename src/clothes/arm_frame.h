@@ -4,6 +4,7 @@
 // Angles in degrees.
 #pragma once
 
+#include "clothes/fast_angle.h"
 #include "clothes/fit_math.h"
 
 #include <algorithm>
@@ -16,13 +17,13 @@ inline constexpr float kDegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
 
 // How far d is swung out from hanging: 0 hanging down, 90 held out sideways.
 inline float arm_angle(const Vec3& d, float side) {
-    return std::atan2(d.x, side * d.z) * kDegreesPerRadian;
+    return fast_atan2(d.x, side * d.z) * kDegreesPerRadian;
 }
 
 // How far the unit direction d points forward or back, out of the plane the
 // arm swings out in.
 inline float elevation(const Vec3& d) {
-    return std::asin(std::min(std::fabs(d.y), 1.0f)) * kDegreesPerRadian;
+    return fast_asin(std::min(std::fabs(d.y), 1.0f)) * kDegreesPerRadian;
 }
 
 // Eases a factor in [0, 1] so that the turns it scales start and end softly.

@@ -57,8 +57,12 @@ float clamp01(float value) {
     return std::clamp(value, 0.0f, 1.0f);
 }
 
+float radius_squared(float x, float z) {
+    return x * x + z * z;
+}
+
 float radius(float x, float z) {
-    return std::sqrt(x * x + z * z);
+    return std::sqrt(radius_squared(x, z));
 }
 
 struct Frame {
@@ -108,13 +112,13 @@ struct Row {
 };
 using Surface = std::array<Row, kHipRows>;
 
-// The distance from the axis to the segment from (ax, az) to (bx, bz).
-float nearest_on_segment(float ax, float az, float bx, float bz) {
+// The squared distance from the axis to the segment from (ax, az) to (bx, bz).
+float nearest_on_segment_squared(float ax, float az, float bx, float bz) {
     const float dx = bx - ax;
     const float dz = bz - az;
     const float span = dx * dx + dz * dz;
     const float t = span > 0 ? std::clamp(-(ax * dx + az * dz) / span, 0.0f, 1.0f) : 0.0f;
-    return radius(ax + t * dx, az + t * dz);
+    return radius_squared(ax + t * dx, az + t * dz);
 }
 
 // The hip points as the hip bones carry them, in the clavicle's frame.
@@ -148,13 +152,16 @@ void skin_surface(const FitRecord& record, const ArmPushSide& side, const PoseVi
         }
         row.shallowest = *std::min_element(row.y.begin(), row.y.end());
         row.deepest = *std::max_element(row.y.begin(), row.y.end());
-        row.farthest = 0;
-        row.nearest = radius(row.x[0], row.z[0]);
+        // Squared, and one root each: the root keeps the order.
+        float farthest = 0;
+        float nearest = radius_squared(row.x[0], row.z[0]);
         for (std::size_t i = 0; i < kHipRowPoints; ++i)
-            row.farthest = std::max(row.farthest, radius(row.x[i], row.z[i]));
+            farthest = std::max(farthest, radius_squared(row.x[i], row.z[i]));
         for (std::size_t i = 1; i < kHipRowPoints; ++i)
-            row.nearest = std::min(
-                row.nearest, nearest_on_segment(row.x[i - 1], row.z[i - 1], row.x[i], row.z[i]));
+            nearest = std::min(nearest, nearest_on_segment_squared(row.x[i - 1], row.z[i - 1],
+                                                                   row.x[i], row.z[i]));
+        row.farthest = std::sqrt(farthest);
+        row.nearest = std::sqrt(nearest);
     }
 }
 
@@ -242,7 +249,7 @@ std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sam
             float& margin = margins[static_cast<std::size_t>(std::abs(level))];
             if (std::isnan(margin)) {
                 const float half_width = std::sqrt(thickness * thickness - shift * shift);
-                margin = std::asin(std::clamp((half_width + gap) / reach, -1.0f, 1.0f)) *
+                margin = fast_asin(std::clamp((half_width + gap) / reach, -1.0f, 1.0f)) *
                          kDegreesPerRadian;
             }
             const float angle = arm_angle(contour, side) + margin - offset;
@@ -270,9 +277,9 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
         return kArmNotPushed;
     const float angle = arm_angle(upper, sign);
     const float raise =
-        std::asin(std::min(std::fabs(upper.y) / upper_length, 1.0f)) * kDegreesPerRadian;
+        fast_asin(std::min(std::fabs(upper.y) / upper_length, 1.0f)) * kDegreesPerRadian;
     const float elbow =
-        std::acos(std::clamp(dot(upper, lower) / (upper_length * lower_length), -1.0f, 1.0f)) *
+        fast_acos(std::clamp(dot(upper, lower) / (upper_length * lower_length), -1.0f, 1.0f)) *
         kDegreesPerRadian;
 
     // The surface is skinned for the first sample far enough from the

@@ -71,7 +71,7 @@ bool arm_turn(Quat& upper_arm, const Quat& forearm, float side, float arms_out_r
     const float w = arm_angle(d, side);
 
     const float raise = lowered_share(elevation(d));
-    const float bend = 2.0f * std::acos(std::min(std::fabs(forearm.w), 1.0f)) * kDegreesPerRadian;
+    const float bend = 2.0f * fast_acos(std::min(std::fabs(forearm.w), 1.0f)) * kDegreesPerRadian;
     const float straight = straight_share(bend);
     const float s = smooth_step(raise) * smooth_step(straight);
 
