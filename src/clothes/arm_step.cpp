@@ -26,9 +26,11 @@ std::optional<Vec3> widened_joint(const Vec3& rest, float shoulder_width) {
     return rest * (shoulder_width / reach + 1);
 }
 
-bool arm_step(const FitRecord& record, const FitEntry& entry, GameTransform& upper_arm,
+bool arm_step(const FitRecord& record, FitEntry& entry, GameTransform& upper_arm,
               const GameTransform* forearm, bool push_active, FitCounters& counters,
               const PoseJobBuffer* job) {
+    entry.rotation_written = false;
+    entry.translation_written = false;
     bool changed = false;
     if ((record.arms_out > 0 || push_active) && forearm != nullptr) {
         const Quat before = rotation_of(upper_arm);
@@ -36,6 +38,9 @@ bool arm_step(const FitRecord& record, const FitEntry& entry, GameTransform& upp
         if (arm_turn(rotation, rotation_of(*forearm), entry.side, record.arms_out,
                      least_angle(record, entry, push_active))) {
             set_rotation(upper_arm, rotation);
+            entry.source_rotation = before;
+            entry.written_rotation = rotation;
+            entry.rotation_written = true;
             counters.turned.fetch_add(1, std::memory_order_relaxed);
             if (job != nullptr)
                 take_turn_into_job(*job, entry.bone, before, rotation);
@@ -48,6 +53,9 @@ bool arm_step(const FitRecord& record, const FitEntry& entry, GameTransform& upp
             if (job != nullptr &&
                 take_translation_into_job(*job, entry.bone, translation_of(upper_arm), *widened))
                 counters.arms_in_frame.fetch_add(1, std::memory_order_relaxed);
+            entry.source_translation = translation_of(upper_arm);
+            entry.written_translation = *widened;
+            entry.translation_written = true;
             set_translation(upper_arm, *widened);
             changed = true;
         }

@@ -20,8 +20,10 @@ std::optional<Vec3> widened_joint(const Vec3& rest, float shoulder_width);
 // arm is then not turned). push_active: the arm push ran for this pose, so
 // the state's least angles hold. job: the pose job the pose was computed
 // for, whose buffer takes the arm too where it still holds the pose's (null
-// for none). True when it changed the upper arm.
-bool arm_step(const FitRecord& record, const FitEntry& entry, GameTransform& upper_arm,
+// for none). The entry keeps what the game gave and what the step wrote, so
+// that a fault later in the pose can put the game's back. True when it
+// changed the upper arm.
+bool arm_step(const FitRecord& record, FitEntry& entry, GameTransform& upper_arm,
               const GameTransform* forearm, bool push_active, FitCounters& counters,
               const PoseJobBuffer* job = nullptr);
 

@@ -51,6 +51,11 @@ struct FitEntry {
     Vec3 written_translation;
     Vec3 source_scale;
     Vec3 written_scale;
+    // Arm entries: the rotation the game gave the upper arm in the latest
+    // pose and the turn written over it; valid while the flag is set.
+    Quat source_rotation;
+    Quat written_rotation;
+    bool rotation_written;
 };
 
 FitEntry make_move_entry(std::int32_t bone, float gain, float scale_limit, bool skin,

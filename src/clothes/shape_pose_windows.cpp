@@ -112,6 +112,8 @@ void put_game_pose_back(const PoseInHand& pose) {
             set_translation(*local, entry.source_translation);
         if (entry.scale_written && scale_of(*local) == entry.written_scale)
             set_scale(*local, entry.source_scale);
+        if (entry.rotation_written && rotation_of(*local) == entry.written_rotation)
+            set_rotation(*local, entry.source_rotation);
     }
 }
 

@@ -220,9 +220,23 @@ TEST_F(PoseHookTest, AFaultWhilePosingLeavesThePoseAsTheGameMadeItAndPublishesNo
                                std::chrono::steady_clock::now().time_since_epoch())
                                .count() -
                            16000;
+    // And the left arm turned out and widened at the shoulder.
+    const int upper_arm = skeleton.bone("skel_l_upperarm");
+    const standin::BoneSetup& arm_rest = skeleton.setups[static_cast<std::size_t>(upper_arm)];
+    FitEntry arm = entry("skel_l_upperarm", 0);
+    arm.arm = true;
+    arm.side = 1;
+    arm.forearm = skeleton.bone("skel_l_forearm");
+    record.add(arm);
+    record.arms_out = 0.3f;
+    record.shoulder_width = 0.03f;
     publish({record});
     game.set_routine_faults(standin::Routine::pose_refresh, true);
+    const std::uint32_t turned = fit_counters().turned.load();
     game.run_frame();
+    EXPECT_GT(fit_counters().turned.load(), turned) << "the arm was turned in that pose";
+    EXPECT_EQ(skeleton.local_rotation(upper_arm), arm_rest.rotation);
+    EXPECT_EQ(local("skel_l_upperarm"), arm_rest.translation);
     EXPECT_TRUE(pose_tables().faulted_while_posing());
     EXPECT_EQ(pose_tables().published(), nullptr);
     EXPECT_FALSE(fault_flag()) << "a fault while posing is the clothes fit's alone";

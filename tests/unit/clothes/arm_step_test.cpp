@@ -123,8 +123,9 @@ TEST(ArmStep, TurnsAndWidensAsTheRecordSays) {
         GameTransform upper_arm = posed(kHanging, game_put);
         const GameTransform forearm = posed({}, {0.28f, 0, 0});
         FitCounters counters;
-        const bool changed = arm_step(record, left_arm(c.rest), upper_arm,
-                                      c.has_forearm ? &forearm : nullptr, c.push_active, counters);
+        FitEntry arm = left_arm(c.rest);
+        const bool changed = arm_step(record, arm, upper_arm, c.has_forearm ? &forearm : nullptr,
+                                      c.push_active, counters);
         const bool turned = !std::isnan(c.angle_after);
         EXPECT_EQ(counters.turned.load(), turned ? 1u : 0u);
         if (turned) {
@@ -137,6 +138,17 @@ TEST(ArmStep, TurnsAndWidensAsTheRecordSays) {
         EXPECT_NEAR(at.y, c.translation_after.y, 1e-6f);
         EXPECT_NEAR(at.z, c.translation_after.z, 1e-6f);
         EXPECT_EQ(changed, turned || !(at == game_put));
+        // What the step found and wrote, for a fault later in the pose to put back.
+        EXPECT_EQ(arm.rotation_written, turned);
+        if (turned) {
+            EXPECT_EQ(arm.source_rotation, kHanging);
+            EXPECT_EQ(arm.written_rotation, rotation_of(upper_arm));
+        }
+        EXPECT_EQ(arm.translation_written, !(at == game_put));
+        if (arm.translation_written) {
+            EXPECT_EQ(arm.source_translation, game_put);
+            EXPECT_EQ(arm.written_translation, at);
+        }
     }
 }
 
@@ -147,8 +159,10 @@ TEST(ArmStep, APoseSteppedTwiceIsTurnedOnce) {
     GameTransform upper_arm = posed(kHanging, {0.15f, 0, 0});
     const GameTransform forearm = posed({}, {0.28f, 0, 0});
     FitCounters counters;
-    EXPECT_TRUE(arm_step(record, left_arm({0.15f, 0, 0}), upper_arm, &forearm, false, counters));
-    EXPECT_FALSE(arm_step(record, left_arm({0.15f, 0, 0}), upper_arm, &forearm, false, counters));
+    FitEntry arm = left_arm({0.15f, 0, 0});
+    EXPECT_TRUE(arm_step(record, arm, upper_arm, &forearm, false, counters));
+    EXPECT_FALSE(arm_step(record, arm, upper_arm, &forearm, false, counters));
+    EXPECT_FALSE(arm.rotation_written) << "nothing of the second step to put back";
     EXPECT_NEAR(arm_angle_of(upper_arm), 24, 0.01f);
     EXPECT_EQ(counters.turned.load(), 1u);
 }
