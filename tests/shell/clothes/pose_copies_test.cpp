@@ -49,24 +49,8 @@ const HookStub* stub_named(const char* variable) {
     return reinterpret_cast<const HookStub*>(find_marker(variable));
 }
 
-class PoseCopiesTest : public ::testing::Test {
+class PoseCopiesTest : public testing::PosedLuciaTest {
   protected:
-    PoseCopiesTest() : game(bound_game().game) {
-        lucia = game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, 2});
-        game.dress(lucia, standin::outfit_of({standin::tshirt()}));
-        skeleton = game.skeleton(lucia);
-    }
-    ~PoseCopiesTest() override {
-        pose_tables().unpublish();
-        game.set_routine_probe(nullptr);
-        game.remove_ped(lucia);
-    }
-    static void SetUpTestSuite() { testing::pose_hook_installed(); }
-    void SetUp() override {
-        ASSERT_TRUE(bound_game().bound);
-        ASSERT_STREQ(testing::pose_hook_installed().answer, "");
-    }
-
     int bone(const std::string& name) const { return skeleton.bone(name); }
     // A record that widens her shoulders by 3 cm and turns her arms out by
     // 10 degrees, published alone.
@@ -128,11 +112,6 @@ class PoseCopiesTest : public ::testing::Test {
     static bool holds(const std::byte* copy, const std::vector<std::byte>& pose) {
         return std::memcmp(copy, pose.data(), pose.size()) == 0;
     }
-
-    standin::Game& game;
-    standin::PedId lucia;
-    standin::SkeletonView skeleton;
-    testing::RecordingHost host;
 };
 
 TEST_F(PoseCopiesTest, HookedOnceWithThePoseHookAndAdoptedByALaterCopy) {

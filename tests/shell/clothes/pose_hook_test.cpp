@@ -33,25 +33,8 @@ Vec3 vec(const Float3& value) {
     return {value[0], value[1], value[2]};
 }
 
-class PoseHookTest : public ::testing::Test {
+class PoseHookTest : public testing::PosedLuciaTest {
   protected:
-    PoseHookTest() : game(bound_game().game) {
-        lucia = game.add_ped({standin::kLuciaModelHash, standin::BodyOf::lucia, 2});
-        game.dress(lucia, standin::outfit_of({standin::tshirt()}));
-        skeleton = game.skeleton(lucia);
-    }
-    ~PoseHookTest() override {
-        pose_tables().unpublish();
-        game.set_routine_faults(standin::Routine::pose_refresh, false);
-        game.set_routine_probe(nullptr);
-        game.remove_ped(lucia);
-    }
-    static void SetUpTestSuite() { testing::pose_hook_installed(); }
-    void SetUp() override {
-        ASSERT_TRUE(bound_game().bound);
-        ASSERT_STREQ(testing::pose_hook_installed().answer, "");
-    }
-
     // The record for the skeleton as the tick would make it.
     FitRecord record_for(const standin::SkeletonView& view) const {
         FitRecord record{};
@@ -90,11 +73,6 @@ class PoseHookTest : public ::testing::Test {
             skeleton.setups[static_cast<std::size_t>(skeleton.bone(name))].translation;
         return std::hypot(posed[0] - rest[0], posed[1] - rest[1], posed[2] - rest[2]);
     }
-
-    standin::Game& game;
-    standin::PedId lucia;
-    standin::SkeletonView skeleton;
-    testing::RecordingHost host;
 };
 
 TEST_F(PoseHookTest, InstalledOnceThenOnlyFoundInPlace) {
