@@ -345,7 +345,8 @@ void play_a_walk_and_a_stop(Scenario& scenario, Game& game, PedId lucia) {
     const auto paced_frame = [&](float walked, std::optional<int> stride_frame) {
         const ArmSwing left = stride_frame ? swing_at(*stride_frame, 0) : ArmSwing{};
         const ArmSwing right = stride_frame ? swing_at(*stride_frame, 0.5f) : ArmSwing{};
-        game.move(lucia, arms_moved(game.skeleton(lucia), left, right, {0, walked, 0}));
+        // She faces -y.
+        game.move(lucia, arms_moved(game.skeleton(lucia), left, right, {0, -walked, 0}));
         std::this_thread::sleep_for(kPace);
         scenario.run_frames(1);
     };
@@ -359,7 +360,8 @@ void play_a_walk_and_a_stop(Scenario& scenario, Game& game, PedId lucia) {
                           const bool walking = i < kWalking;
                           walked += walking ? kStride : 0;
                           paced_frame(walked, walking ? std::optional<int>(i) : std::nullopt);
-                          const float belly = fit_offset(game, lucia, kLowBelly)[1] - at_rest[1];
+                          // How far forward of where it rests, the way she faces.
+                          const float belly = at_rest[1] - fit_offset(game, lucia, kLowBelly)[1];
                           const float swung_out = walking ? swing_at(i, 0).out : 0;
                           frames.push_back({walking, swung_out, arm_turn_degrees(game, lucia),
                                             belly * kMillimetres});

@@ -15,12 +15,12 @@ Float4 about(const Float3& axis, float degrees) {
 }
 
 // In the clavicle's frame: x outward, hanging along z for the left arm and
-// -z for the right, forward along -y for both. The upper arm's own y is the
-// clavicle's, so the forearm bends in the plane the arm swings in.
+// -z for the right, forward along y for both (the body's front is its -y). The upper arm's own y is
+// the clavicle's, so the forearm bends in the plane the arm swings in.
 void add_arm(Motion& motion, const SkeletonView& view, const char* upper_arm, const char* forearm,
              float side, const ArmSwing& swing) {
     const Float4 out = about({0, 1, 0}, side * swing.out);
-    const Float4 raised = about({1, 0, 0}, side * swing.raise);
+    const Float4 raised = about({1, 0, 0}, -side * swing.raise);
     motion.turns.emplace_back(view.bone(upper_arm), compose(out, raised));
     motion.turns.emplace_back(view.bone(forearm), about({0, 1, 0}, -side * swing.elbow));
 }

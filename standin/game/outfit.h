@@ -55,7 +55,8 @@ struct Outfit {
     std::vector<std::string> body_lacks;
 };
 
-// The body's own piece, first in every skeleton.
+// The body's own piece, first in every skeleton. In the game's model frame:
+// x to the body's left, y from front to back, z up.
 PieceSetup body_piece();
 
 // Ready-made garments: the pieces of each one's model (a dress brings a top

@@ -74,7 +74,7 @@ TEST_F(ArmsTest, ShoulderWidthMovesTheUpperArmJointsOutAndTheShouldersBonesFollo
     EXPECT_NEAR(arm_angle(kLeft), 0, 1e-4f) << "arms out 0: not turned";
     // The deltoid follows its clavicle by the whole width, the trapezius by 0.35 of it.
     expect_near(local("BM_L_DeltoidMid"), {0.17f, 0, 0.03f});
-    expect_near(local("BM_R_Trapezius"), {-0.1105f, -0.05f, 0.48f});
+    expect_near(local("BM_R_Trapezius"), {-0.1105f, 0.05f, 0.48f});
     frames(2);
     expect_near(local("BM_L_DeltoidMid"), {0.17f, 0, 0.03f}); // each pose, not adding up
 }
@@ -192,7 +192,7 @@ TEST_F(ArmsTest, ThroughTheGamesAnimationTheArmKeepsOffTheHip) {
 
 TEST_F(ArmsTest, HoweverWideTheGapTheArmIsNotAskedPast55Degrees) {
     start_at_max("lucia.fit.arm_gap=15\r\nlucia.fit.arm_gap_no_muscle=15\r\n");
-    pose_arms({.elbow = 70});
+    pose_arms({.elbow = 65});
     frames(10);
     EXPECT_NEAR(arm_angle(kLeft), 56.5f, 0.01f);
 }
