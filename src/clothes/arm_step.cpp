@@ -28,7 +28,7 @@ std::optional<Vec3> widened_joint(const Vec3& rest, float shoulder_width) {
 
 bool arm_step(const FitRecord& record, FitEntry& entry, GameTransform& upper_arm,
               const GameTransform* forearm, bool push_active, FitCounters& counters,
-              const PoseJobBuffer* job) {
+              JobWrites* job) {
     entry.rotation_written = false;
     entry.translation_written = false;
     bool changed = false;
@@ -43,7 +43,7 @@ bool arm_step(const FitRecord& record, FitEntry& entry, GameTransform& upper_arm
             entry.rotation_written = true;
             counters.turned.fetch_add(1, std::memory_order_relaxed);
             if (job != nullptr)
-                take_turn_into_job(*job, entry.bone, before, rotation);
+                job->take_turn(entry.bone, before, rotation);
             changed = true;
         }
     }
@@ -51,7 +51,7 @@ bool arm_step(const FitRecord& record, FitEntry& entry, GameTransform& upper_arm
     if (width != 0) {
         if (const std::optional<Vec3> widened = widened_joint(entry.rest_translation, width)) {
             if (job != nullptr &&
-                take_translation_into_job(*job, entry.bone, translation_of(upper_arm), *widened))
+                job->take_translation(entry.bone, translation_of(upper_arm), *widened))
                 counters.arms_in_frame.fetch_add(1, std::memory_order_relaxed);
             entry.source_translation = translation_of(upper_arm);
             entry.written_translation = *widened;

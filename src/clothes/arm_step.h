@@ -18,13 +18,13 @@ std::optional<Vec3> widened_joint(const Vec3& rest, float shoulder_width);
 
 // forearm: the forearm's local transform, null when the pose has none (the
 // arm is then not turned). push_active: the arm push ran for this pose, so
-// the state's least angles hold. job: the pose job the pose was computed
-// for, whose buffer takes the arm too where it still holds the pose's (null
-// for none). The entry keeps what the game gave and what the step wrote, so
-// that a fault later in the pose can put the game's back. True when it
-// changed the upper arm.
+// the state's least angles hold. job: the buffer of the pose job the pose was
+// computed for, which takes the arm too where it still holds the pose's (null
+// for none). The entry and job keep what the game gave and what the step
+// wrote, so that a fault later in the pose can put the game's back. True
+// when it changed the upper arm.
 bool arm_step(const FitRecord& record, FitEntry& entry, GameTransform& upper_arm,
               const GameTransform* forearm, bool push_active, FitCounters& counters,
-              const PoseJobBuffer* job = nullptr);
+              JobWrites* job = nullptr);
 
 } // namespace ampleform

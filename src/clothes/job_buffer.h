@@ -7,6 +7,7 @@
 #include "clothes/fit_math.h"
 #include "game/layout.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,13 +61,39 @@ struct PoseJobBuffer {
     std::uintptr_t index_map = 0;
 };
 
-// The arm step's turn of a bone goes into the job's buffer too, where the
-// buffer still holds exactly the rotation the pose had before it.
-bool take_turn_into_job(const PoseJobBuffer& job, std::int32_t bone, const Quat& before,
-                        const Quat& turned);
-// The arm step's widened joint goes into the job's buffer too, where the
-// buffer holds the translation the pose has (within 1e-5 on each axis).
-bool take_translation_into_job(const PoseJobBuffer& job, std::int32_t bone, const Vec3& current,
-                               const Vec3& widened);
+// The arm steps' writes into the buffer of the job a pose is computed for,
+// each kept with the bytes it replaced, so that after a fault while posing
+// the buffer gets back what the game wrote there.
+class JobWrites {
+  public:
+    explicit JobWrites(const PoseJobBuffer& job) : job_(job) {}
+
+    // The bone's turn goes into the buffer too, where it still holds exactly
+    // the rotation the pose had before it.
+    bool take_turn(std::int32_t bone, const Quat& before, const Quat& turned);
+    // The bone's widened joint goes into the buffer too, where it holds the
+    // translation the pose has (within 1e-5 on each axis).
+    bool take_translation(std::int32_t bone, const Vec3& current, const Vec3& widened);
+    // Each write the buffer still holds gets back what it replaced, the
+    // latest first.
+    void put_back() const;
+
+  private:
+    struct Write {
+        std::size_t offset = 0;
+        std::size_t size = 0;
+        std::array<std::byte, sizeof(Quat)> before{};
+        std::array<std::byte, sizeof(Quat)> after{};
+    };
+    // A turn and a joint for each arm.
+    static constexpr std::size_t kMostWrites = 4;
+
+    template <typename T>
+    void write(std::size_t offset, const T& value);
+
+    PoseJobBuffer job_;
+    std::array<Write, kMostWrites> writes_{};
+    std::size_t count_ = 0;
+};
 
 } // namespace ampleform

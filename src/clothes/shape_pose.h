@@ -6,11 +6,13 @@
 // writes the pose directly.
 #pragma once
 
+#include "clothes/job_buffer.h"
 #include "clothes/pose_job_walk.h"
 #include "clothes/pose_table.h"
 #include "clothes/pose_view.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace ampleform {
 
@@ -20,6 +22,9 @@ struct PoseInHand {
     // The record applied, once the pose object was found to match it.
     FitRecord* record = nullptr;
     PoseView view;
+    // The pose job the pose was computed for, once the first arm entry
+    // looked for it, with what the arm steps wrote into its buffer.
+    std::optional<JobWrites> job;
 };
 
 // refresh_routine: the game's pose refresh, called with the pose object when
@@ -30,7 +35,8 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
                 const PoseJobWalk& walk, PoseInHand& pose);
 
 // After a fault inside shape_pose: each bone that still holds what the record
-// wrote gets back what the game had given it.
+// wrote gets back what the game had given it, and so does the pose job's
+// buffer where the arm steps wrote into it.
 void put_game_pose_back(const PoseInHand& pose);
 
 } // namespace ampleform

@@ -71,7 +71,6 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
         arm_push(*record, pose.view, *record->state, now_us());
     // Looked for once, at the first arm entry.
     bool job_looked_for = false;
-    std::optional<PoseJobBuffer> job;
     for (FitEntry& entry : record->in_use()) {
         GameTransform* local = pose.view.local(entry.bone);
         if (local == nullptr)
@@ -79,11 +78,12 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
         if (entry.arm && !job_looked_for) {
             job_looked_for = true;
             if (walk.stub != nullptr)
-                job = pose_job_of(walk, pose.pose_object);
+                if (const std::optional<PoseJobBuffer> found = pose_job_of(walk, pose.pose_object))
+                    pose.job.emplace(*found);
         }
         if (entry.arm)
             changed = arm_step(*record, entry, *local, pose.view.local(entry.forearm), push_active,
-                               counters, job ? &*job : nullptr) ||
+                               counters, pose.job ? &*pose.job : nullptr) ||
                       changed;
         else
             changed = move_step(entry, *local, moves, shoulder_follow(*record, entry, pose.view)) ||
@@ -101,6 +101,8 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
 }
 
 void put_game_pose_back(const PoseInHand& pose) {
+    if (pose.job)
+        pose.job->put_back();
     if (pose.record == nullptr)
         return;
     belly_restore(*pose.record, pose.view);

@@ -192,6 +192,22 @@ TEST_F(PoseCopiesTest, ThePoseHookWidensAndTurnsTheArmsInThePoseJobsBufferToo) {
     EXPECT_EQ(counters.in_copies.load(), in_copies) << "a copy of a turned pose is left as it is";
 }
 
+// The refresh faults after the arm steps wrote her arms into the job's
+// buffer: the buffer gets the game's pose back with the pose itself.
+TEST_F(PoseCopiesTest, AFaultWhilePosingPutsThePoseJobsBufferBackToo) {
+    const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 1);
+    const std::vector<std::byte> pose = games_pose(jobs);
+    publish_her_arms();
+    FitCounters& counters = fit_counters();
+    const std::uint32_t in_frame = counters.arms_in_frame.load();
+    game.set_routine_faults(standin::Routine::pose_refresh, true);
+    game.run_frame();
+    game.set_routine_faults(standin::Routine::pose_refresh, false);
+    EXPECT_EQ(counters.arms_in_frame.load(), in_frame + 2) << "both arms went into the buffer";
+    EXPECT_TRUE(pose_tables().faulted_while_posing());
+    EXPECT_TRUE(holds(jobs.buffer, pose));
+}
+
 TEST_F(PoseCopiesTest, ACopyMadeBeforeTheTurnIsWidenedAndTurnedThere) {
     const standin::PoseJobView jobs = game.add_pose_jobs(lucia, kOwner, 2);
     const std::vector<std::byte> before = games_pose(jobs);

@@ -90,6 +90,10 @@ struct CopyBuffer {
     Quat rotation(const IndexMap& map, std::int32_t bone) const {
         return job_value<Quat>(address(), *job_offset(map.address(), bone, JobPart::rotation));
     }
+    std::vector<std::byte> bytes() const {
+        const auto* at = reinterpret_cast<const std::byte*>(floats.data());
+        return {at, at + sizeof floats};
+    }
 };
 
 FitEntry arm_entry(std::int32_t upper, std::int32_t forearm, float side, const Vec3& rest) {
@@ -355,12 +359,14 @@ TEST_F(CopySlotsTest, NineSkeletonsOfNineOwnersTakeTheFirstSlotLast) {
     EXPECT_TRUE(changes(kOwner + 16 * 8));
 }
 
-// The arm step's writes into the job's buffer of a pose computed for a job.
-TEST(JobBufferTest, TheArmStepTakesOnlyWhatTheJobStillHoldsOfThePose) {
+// The arm step's writes into the job's buffer of a pose computed for a job,
+// and the buffer put back after a fault.
+TEST(JobBufferTest, TheArmStepTakesOnlyWhatTheJobStillHoldsOfThePoseAndCanPutItBack) {
     const IndexMap map{kLeftUpper, kLeftForearm, kRightUpper, kRightForearm};
     CopyBuffer buffer;
     buffer.lay_out(map, kLeftRest, kRightRest);
-    const PoseJobBuffer job{buffer.address(), map.address()};
+    const std::vector<std::byte> as_the_game_made_it = buffer.bytes();
+    JobWrites job({buffer.address(), map.address()});
     const Quat before = buffer.rotation(map, kLeftUpper);
     const Quat turned{0.1f, 0.2f, 0.3f, 0.9f};
 
@@ -369,15 +375,25 @@ TEST(JobBufferTest, TheArmStepTakesOnlyWhatTheJobStillHoldsOfThePose) {
     std::memcpy(&bits, &almost.w, sizeof bits);
     bits ^= 1;
     std::memcpy(&almost.w, &bits, sizeof bits);
-    EXPECT_FALSE(take_turn_into_job(job, kLeftUpper, almost, turned)) << "compared bit for bit";
-    EXPECT_TRUE(take_turn_into_job(job, kLeftUpper, before, turned));
+    EXPECT_FALSE(job.take_turn(kLeftUpper, almost, turned)) << "compared bit for bit";
+    EXPECT_TRUE(job.take_turn(kLeftUpper, before, turned));
     EXPECT_EQ(buffer.rotation(map, kLeftUpper), turned);
-    EXPECT_FALSE(take_turn_into_job(job, 1, before, turned)) << "a bone not in the buffer";
+    EXPECT_FALSE(job.take_turn(1, before, turned)) << "a bone not in the buffer";
 
-    EXPECT_FALSE(take_translation_into_job(job, kLeftUpper, {0.15f, 0, 0.00002f}, kLeftWidened));
-    EXPECT_TRUE(take_translation_into_job(job, kLeftUpper, {0.15f, 0, 0.000005f}, kLeftWidened));
+    const Vec3 near_rest{0.15f, 0, 0.000005f};
+    EXPECT_FALSE(job.take_translation(kLeftUpper, {0.15f, 0, 0.00002f}, kLeftWidened));
+    EXPECT_TRUE(job.take_translation(kLeftUpper, near_rest, kLeftWidened));
     EXPECT_EQ(buffer.translation(map, kLeftUpper), kLeftWidened);
-    EXPECT_FALSE(take_translation_into_job(job, -1, kLeftRest, kLeftWidened));
+    EXPECT_FALSE(job.take_translation(-1, kLeftRest, kLeftWidened));
+
+    // The right arm's joint, which the game writes again before the fault.
+    EXPECT_TRUE(job.take_translation(kRightUpper, kRightRest, kRightWidened));
+    const Vec3 games_own{-0.16f, 0.01f, 0};
+    buffer.put(map, kRightUpper, JobPart::translation, games_own);
+    job.put_back();
+    EXPECT_EQ(buffer.translation(map, kRightUpper), games_own) << "what the game wrote since stays";
+    buffer.put(map, kRightUpper, JobPart::translation, kRightRest);
+    EXPECT_EQ(buffer.bytes(), as_the_game_made_it) << "the rest as the game made it, to the byte";
 }
 
 } // namespace
