@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <emmintrin.h>
 #include <limits>
 #include <optional>
+#include <xmmintrin.h>
 
 namespace ampleform {
 namespace {
@@ -71,122 +74,237 @@ struct Frame {
     Vec3 relative(const Vec3& model) const { return unrotate(clavicle, model - shoulder); }
 };
 
-bool usable(const ArmPushSide& side, const FitRecord& record, const PoseView& pose) {
+// A side's bones as posed, each looked up once; a hip bone the points do not
+// use is null.
+struct SideBones {
+    std::array<const GameTransform*, kArmBones> arm;
+    std::array<const GameTransform*, kHipBones> hip;
+    const GameTransform& of(ArmBone which) const { return *arm[static_cast<std::size_t>(which)]; }
+};
+
+bool usable(const ArmPushSide& side, const FitRecord& record, const PoseView& pose,
+            SideBones& bones) {
     if (!side.valid || record.hip_points == nullptr)
         return false;
-    for (const std::int32_t bone : side.arm_bones)
-        if (pose.model(bone) == nullptr)
+    for (std::size_t i = 0; i < kArmBones; ++i)
+        if ((bones.arm[i] = pose.model(side.arm_bones[i])) == nullptr)
             return false;
-    for (const std::int32_t bone : side.hip_bones)
-        if (bone >= 0 && pose.model(bone) == nullptr)
+    for (std::size_t j = 0; j < kHipBones; ++j) {
+        const std::int32_t bone = side.hip_bones[j];
+        bones.hip[j] = bone >= 0 ? pose.model(bone) : nullptr;
+        if (bone >= 0 && bones.hip[j] == nullptr)
             return false;
+    }
     return true;
 }
 
-// A hip bone as posed, seen from the clavicle's frame: its scaled axes (the
-// columns of m) and its joint, so that a point's offset is carried by one
-// product.
+// A hip bone as posed, seen from the clavicle's frame: its scaled axes and its
+// joint, a register each, so that a point's offset is carried by three
+// products and three sums.
 struct BoneFrame {
-    std::array<float, 9> m; // column by column
-    Vec3 at;
+    __m128 axes[3];
+    __m128 at;
 };
 
-BoneFrame bone_frame(const GameTransform& bone, const Frame& frame) {
-    const Quat q = conjugate(frame.clavicle) * rotation_of(bone);
-    const Vec3 s = scale_of(bone);
+// The columns of the unit rotation q, as a 3x3 matrix.
+std::array<Vec3, 3> columns_of(const Quat& q) {
     const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
     const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
     const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-    return {{(1 - 2 * (yy + zz)) * s.x, 2 * (xy + wz) * s.x, 2 * (xz - wy) * s.x,
-             2 * (xy - wz) * s.y, (1 - 2 * (xx + zz)) * s.y, 2 * (yz + wx) * s.y,
-             2 * (xz + wy) * s.z, 2 * (yz - wx) * s.z, (1 - 2 * (xx + yy)) * s.z},
-            frame.relative(translation_of(bone))};
+    return {{{1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy)},
+             {2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx)},
+             {2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy)}}};
+}
+
+__m128 lanes_of(const Vec3& v) {
+    return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+}
+
+BoneFrame bone_frame(const GameTransform& bone, const Frame& frame) {
+    const std::array<Vec3, 3> axes = columns_of(conjugate(frame.clavicle) * rotation_of(bone));
+    const Vec3 s = scale_of(bone);
+    return {{lanes_of(axes[0] * s.x), lanes_of(axes[1] * s.y), lanes_of(axes[2] * s.z)},
+            lanes_of(frame.relative(translation_of(bone)))};
 }
 
 // One row of the surface in the clavicle's frame, with what bounds it: its
 // depths, and how near to and far from the shoulder's axis (y) it comes.
+// Each row's points are two registers of four, the segments between them
+// worked out four at a time.
 struct Row {
-    std::array<float, kHipRowPoints> x, y, z;
+    alignas(16) std::array<float, kHipRowPoints> x, y, z;
+    // Each segment's end's depth; the last lane has no segment.
+    alignas(16) std::array<float, kHipRowPoints> y_next;
     float shallowest, deepest;
     float nearest, farthest;
 };
-using Surface = std::array<Row, kHipRows>;
+// The rows, and for each pair of rows (r - 1, r) the reach it can hold
+// between them.
+struct Surface {
+    std::array<Row, kHipRows> rows;
+    std::array<float, kHipRows> pair_nearest, pair_farthest;
+};
 
-// The squared distance from the axis to the segment from (ax, az) to (bx, bz).
-float nearest_on_segment_squared(float ax, float az, float bx, float bz) {
-    const float dx = bx - ax;
-    const float dz = bz - az;
-    const float span = dx * dx + dz * dz;
-    const float t = span > 0 ? std::clamp(-(ax * dx + az * dz) / span, 0.0f, 1.0f) : 0.0f;
-    return radius_squared(ax + t * dx, az + t * dz);
+// Each percent's share in all four lanes, for a product straight from memory.
+struct alignas(16) Share {
+    std::array<float, 4> lanes;
+};
+constexpr std::array<Share, 256> kShares = [] {
+    std::array<Share, 256> shares{};
+    for (std::size_t percent = 0; percent < shares.size(); ++percent)
+        shares[percent].lanes.fill(static_cast<float>(percent) * 0.01f);
+    return shares;
+}();
+static_assert(kHipRowPoints == 8, "a row is two registers of points");
+
+// The lanes of a row's values from point 0 to 3 and 4 to 7, and those from
+// point 1 to 4 and 5 to 7: each segment's start and end.
+struct Segments {
+    __m128 from_low, from_high, to_low, to_high;
+};
+Segments segments_of(const std::array<float, kHipRowPoints>& values) {
+    const __m128 low = _mm_load_ps(values.data());
+    const __m128 high = _mm_load_ps(values.data() + 4);
+    const __m128 joint = _mm_shuffle_ps(low, high, _MM_SHUFFLE(0, 0, 3, 3));
+    return {low, high, _mm_shuffle_ps(low, joint, _MM_SHUFFLE(2, 0, 2, 1)),
+            _mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 2, 1))};
+}
+
+// The 7 segments' lanes: the last of the high register has no segment.
+__m128 segment_lanes() {
+    return _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+}
+
+float lowest(__m128 v) {
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_min_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+float highest(__m128 v) {
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+__m128 pick(__m128 mask, __m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+// The squared distance from the axis to each segment from (ax, az) to (bx, bz).
+__m128 nearest_on_segments_squared(__m128 ax, __m128 az, __m128 bx, __m128 bz) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 dx = _mm_sub_ps(bx, ax);
+    const __m128 dz = _mm_sub_ps(bz, az);
+    const __m128 span = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dz, dz));
+    const __m128 toward = _mm_sub_ps(zero, _mm_add_ps(_mm_mul_ps(ax, dx), _mm_mul_ps(az, dz)));
+    // max(0, v) then min(1, v) keep a NaN as the clamp does.
+    const __m128 t =
+        _mm_and_ps(_mm_cmpgt_ps(span, zero),
+                   _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(zero, _mm_div_ps(toward, span))));
+    const __m128 cx = _mm_add_ps(ax, _mm_mul_ps(t, dx));
+    const __m128 cz = _mm_add_ps(az, _mm_mul_ps(t, dz));
+    return _mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cz, cz));
+}
+
+void bound_row(Row& row) {
+    const Segments x = segments_of(row.x);
+    const Segments y = segments_of(row.y);
+    const Segments z = segments_of(row.z);
+    _mm_store_ps(row.y_next.data(), y.to_low);
+    _mm_store_ps(row.y_next.data() + 4, y.to_high);
+    row.shallowest = lowest(_mm_min_ps(y.from_low, y.from_high));
+    row.deepest = highest(_mm_max_ps(y.from_low, y.from_high));
+    // Squared, and one root each: the root keeps the order.
+    const __m128 far_low =
+        _mm_add_ps(_mm_mul_ps(x.from_low, x.from_low), _mm_mul_ps(z.from_low, z.from_low));
+    const __m128 far_high =
+        _mm_add_ps(_mm_mul_ps(x.from_high, x.from_high), _mm_mul_ps(z.from_high, z.from_high));
+    row.farthest = std::sqrt(highest(_mm_max_ps(far_low, far_high)));
+    const __m128 near_low = nearest_on_segments_squared(x.from_low, z.from_low, x.to_low, z.to_low);
+    const __m128 near_high =
+        pick(segment_lanes(),
+             nearest_on_segments_squared(x.from_high, z.from_high, x.to_high, z.to_high), near_low);
+    // The first point too, as a segment's end may come out a rounding further.
+    row.nearest = std::sqrt(lowest(_mm_min_ps(_mm_min_ss(near_low, far_low), near_high)));
 }
 
 // The hip points as the hip bones carry them, in the clavicle's frame.
-void skin_surface(const FitRecord& record, const ArmPushSide& side, const PoseView& pose,
+void skin_surface(const FitRecord& record, const ArmPushSide& side, const SideBones& posed,
                   const Frame& frame, Surface& surface) {
     std::array<BoneFrame, kHipBones> bones;
     for (std::size_t j = 0; j < kHipBones; ++j)
-        if (side.hip_bones[j] >= 0)
-            bones[j] = bone_frame(*pose.model(side.hip_bones[j]), frame);
+        if (posed.hip[j] != nullptr)
+            bones[j] = bone_frame(*posed.hip[j], frame);
     for (std::size_t r = 0; r < kHipRows; ++r) {
-        Row& row = surface[r];
+        Row& row = surface.rows[r];
+        __m128 points[kHipRowPoints];
         for (std::size_t i = 0; i < kHipRowPoints; ++i) {
             const std::size_t p = kHipRowPoints * r + i;
             const HipPoint& point = record.hip_points[p];
-            float x = 0, y = 0, z = 0;
+            __m128 sum = _mm_setzero_ps();
             for (std::size_t k = 0; k < kHipPointWeights; ++k) {
                 const HipPoint::Weight weight = point.weights[k];
                 if (weight.percent == 0)
                     continue;
                 const BoneFrame& bone = bones[weight.hip_bone];
                 const Vec3& o = side.point_offsets[p][k];
-                const float w = weight.percent * 0.01f;
-                const std::array<float, 9>& m = bone.m;
-                x += w * (m[0] * o.x + m[3] * o.y + m[6] * o.z + bone.at.x);
-                y += w * (m[1] * o.x + m[4] * o.y + m[7] * o.z + bone.at.y);
-                z += w * (m[2] * o.x + m[5] * o.y + m[8] * o.z + bone.at.z);
+                const __m128 carried =
+                    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bone.axes[0], _mm_set1_ps(o.x)),
+                                                     _mm_mul_ps(bone.axes[1], _mm_set1_ps(o.y))),
+                                          _mm_mul_ps(bone.axes[2], _mm_set1_ps(o.z))),
+                               bone.at);
+                sum = _mm_add_ps(
+                    sum, _mm_mul_ps(_mm_load_ps(kShares[weight.percent].lanes.data()), carried));
             }
-            row.x[i] = x;
-            row.y[i] = y;
-            row.z[i] = z;
+            points[i] = sum;
         }
-        row.shallowest = *std::min_element(row.y.begin(), row.y.end());
-        row.deepest = *std::max_element(row.y.begin(), row.y.end());
-        // Squared, and one root each: the root keeps the order.
-        float farthest = 0;
-        float nearest = radius_squared(row.x[0], row.z[0]);
-        for (std::size_t i = 0; i < kHipRowPoints; ++i)
-            farthest = std::max(farthest, radius_squared(row.x[i], row.z[i]));
-        for (std::size_t i = 1; i < kHipRowPoints; ++i)
-            nearest = std::min(nearest, nearest_on_segment_squared(row.x[i - 1], row.z[i - 1],
-                                                                   row.x[i], row.z[i]));
-        row.farthest = std::sqrt(farthest);
-        row.nearest = std::sqrt(nearest);
+        // Four points' (x, y, z, 0) at a time into the row's lanes.
+        for (std::size_t half = 0; half < kHipRowPoints; half += 4) {
+            __m128 a = points[half], b = points[half + 1], c = points[half + 2],
+                   d = points[half + 3];
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            _mm_store_ps(row.x.data() + half, a);
+            _mm_store_ps(row.y.data() + half, b);
+            _mm_store_ps(row.z.data() + half, c);
+        }
+        bound_row(row);
+    }
+    for (std::size_t r = 1; r < kHipRows; ++r) {
+        const Row& before = surface.rows[r - 1];
+        const Row& row = surface.rows[r];
+        surface.pair_nearest[r] = std::min(before.nearest, row.nearest) - kSlack;
+        surface.pair_farthest[r] = std::max(before.farthest, row.farthest) + kSlack;
     }
 }
 
 struct Crossing {
     float x, z;
+    bool found;
 };
 
 // Where the row's loop crosses the depth, furthest out; none when it does not.
-std::optional<Crossing> row_crossing(const Row& row, float depth) {
+// The segments that reach the depth are found four at a time.
+Crossing row_crossing(const Row& row, float depth) {
     if (depth < row.shallowest || depth > row.deepest)
-        return std::nullopt;
-    Crossing best{kNoCrossing, 0};
-    for (std::size_t i = 1; i < kHipRowPoints; ++i) {
+        return {0, 0, false};
+    const __m128 at = _mm_set1_ps(depth);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 low = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(row.y.data()), at),
+                                  _mm_sub_ps(_mm_load_ps(row.y_next.data()), at));
+    const __m128 high = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(row.y.data() + 4), at),
+                                   _mm_sub_ps(_mm_load_ps(row.y_next.data() + 4), at));
+    constexpr unsigned kSegments = (1u << (kHipRowPoints - 1)) - 1;
+    unsigned reaching = ~static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(low, zero)) |
+                                               _mm_movemask_ps(_mm_cmpgt_ps(high, zero)) << 4) &
+                        kSegments;
+    Crossing best{kNoCrossing, 0, true};
+    for (; reaching != 0; reaching &= reaching - 1) {
+        const std::size_t i = static_cast<std::size_t>(std::countr_zero(reaching)) + 1;
         const float ya = row.y[i - 1];
-        const float yb = row.y[i];
-        if ((ya - depth) * (yb - depth) > 0)
-            continue;
-        const float run = yb - ya;
+        const float run = row.y[i] - ya;
         const float t = std::fabs(run) <= kFlat ? 0.0f : (depth - ya) / run;
         const float x = row.x[i - 1] + t * (row.x[i] - row.x[i - 1]);
         if (x > best.x)
-            best = {x, row.z[i - 1] + t * (row.z[i] - row.z[i - 1])};
+            best = {x, row.z[i - 1] + t * (row.z[i] - row.z[i - 1]), true};
     }
-    if (best.x < kSomeCrossing)
-        return std::nullopt;
+    best.found = best.x >= kSomeCrossing;
     return best;
 }
 
@@ -205,13 +323,9 @@ std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sam
     // The pairs of rows (r - 1, r) that can hold the reach between them.
     std::array<std::size_t, kHipRows> pairs;
     std::size_t pair_count = 0;
-    for (std::size_t r = 1; r < kHipRows; ++r) {
-        const Row& before = surface[r - 1];
-        const Row& row = surface[r];
-        if (reach >= std::min(before.nearest, row.nearest) - kSlack &&
-            reach <= std::max(before.farthest, row.farthest) + kSlack)
+    for (std::size_t r = 1; r < kHipRows; ++r)
+        if (reach >= surface.pair_nearest[r] && reach <= surface.pair_farthest[r])
             pairs[pair_count++] = r;
-    }
     std::optional<SamplePush> best;
     if (pair_count == 0)
         return best;
@@ -222,30 +336,30 @@ std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sam
         const float shift = kLevelStep * static_cast<float>(level) * thickness;
         const float depth = sample.y + shift;
         // Each row's crossing at this depth, worked out once for both its pairs.
-        std::array<std::optional<Crossing>, kHipRows> crossings;
+        std::array<Crossing, kHipRows> crossings;
         std::size_t crossed_up_to = 0; // rows below have their crossing
-        auto crossing_of = [&](std::size_t r) -> const std::optional<Crossing>& {
+        auto crossing_of = [&](std::size_t r) -> const Crossing& {
             if (r >= crossed_up_to) {
-                crossings[r] = row_crossing(surface[r], depth);
+                crossings[r] = row_crossing(surface.rows[r], depth);
                 crossed_up_to = r + 1;
             }
             return crossings[r];
         };
         for (std::size_t c = 0; c < pair_count; ++c) {
             const std::size_t r = pairs[c];
-            const std::optional<Crossing>& previous = crossing_of(r - 1);
-            if (!previous)
+            const Crossing& previous = crossing_of(r - 1);
+            if (!previous.found)
                 continue;
-            const std::optional<Crossing>& crossing = crossing_of(r);
-            if (!crossing)
+            const Crossing& crossing = crossing_of(r);
+            if (!crossing.found)
                 continue;
-            const float r0 = radius(previous->x, previous->z);
-            const float r1 = radius(crossing->x, crossing->z);
+            const float r0 = radius(previous.x, previous.z);
+            const float r1 = radius(crossing.x, crossing.z);
             if ((r1 - reach) * (r0 - reach) > 0)
                 continue;
             const float u = std::fabs(r1 - r0) <= kFlat ? 0.0f : (reach - r0) / (r1 - r0);
-            const Vec3 contour{previous->x + u * (crossing->x - previous->x), 0,
-                               previous->z + u * (crossing->z - previous->z)};
+            const Vec3 contour{previous.x + u * (crossing.x - previous.x), 0,
+                               previous.z + u * (crossing.z - previous.z)};
             float& margin = margins[static_cast<std::size_t>(std::abs(level))];
             if (std::isnan(margin)) {
                 const float half_width = std::sqrt(thickness * thickness - shift * shift);
@@ -256,7 +370,8 @@ std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sam
             if (std::isfinite(angle) && angle > most) {
                 most = angle;
                 best = SamplePush{
-                    angle, (surface[r - 1].y[kHipSidePoint] + surface[r].y[kHipSidePoint]) / 2};
+                    angle,
+                    (surface.rows[r - 1].y[kHipSidePoint] + surface.rows[r].y[kHipSidePoint]) / 2};
             }
         }
     }
@@ -264,12 +379,12 @@ std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sam
 }
 
 // The angle the side's arm asks for now; kArmNotPushed for none.
-float side_target(const FitRecord& record, const ArmPushSide& side, const PoseView& pose,
+float side_target(const FitRecord& record, const ArmPushSide& side, const SideBones& posed,
                   float sign) {
-    const Frame frame{rotation_of(*pose.model(side.bone(ArmBone::clavicle))),
-                      translation_of(*pose.model(side.bone(ArmBone::upper_arm)))};
-    const Vec3 upper = frame.relative(translation_of(*pose.model(side.bone(ArmBone::forearm))));
-    const Vec3 hand = frame.relative(translation_of(*pose.model(side.bone(ArmBone::hand))));
+    const Frame frame{rotation_of(posed.of(ArmBone::clavicle)),
+                      translation_of(posed.of(ArmBone::upper_arm))};
+    const Vec3 upper = frame.relative(translation_of(posed.of(ArmBone::forearm)));
+    const Vec3 hand = frame.relative(translation_of(posed.of(ArmBone::hand)));
     const Vec3 lower = hand - upper;
     const float upper_length = length(upper);
     const float lower_length = length(lower);
@@ -294,7 +409,7 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
         if (!(reach > kNearestSample))
             continue;
         if (!skinned)
-            skin_surface(record, side, pose, frame, surface);
+            skin_surface(record, side, posed, frame, surface);
         skinned = true;
         const float thickness = kArmRadius - std::min(along, 1.0f) * kArmTaper;
         const std::optional<SamplePush> push =
@@ -342,8 +457,9 @@ void arm_push(const FitRecord& record, const PoseView& pose, FitState& state, st
     for (std::size_t s = 0; s < record.arm_push.size(); ++s) {
         const ArmPushSide& side = record.arm_push[s];
         float target = kArmNotPushed;
-        if (usable(side, record, pose))
-            target = side_target(record, side, pose, kSigns[s]);
+        SideBones posed;
+        if (usable(side, record, pose, posed))
+            target = side_target(record, side, posed, kSigns[s]);
         else if (side.valid && dt <= kLongestStep)
             continue;
         soften(state.least_angle[s], target, dt);
