@@ -106,25 +106,77 @@ struct BoneFrame {
     __m128 at;
 };
 
+// Four floats in a register, with float's arithmetic lane by lane.
+struct Lanes {
+    __m128 v;
+    Lanes(__m128 lanes) : v(lanes) {}
+    Lanes(float value) : v(_mm_set1_ps(value)) {}
+    friend Lanes operator+(Lanes a, Lanes b) { return _mm_add_ps(a.v, b.v); }
+    friend Lanes operator-(Lanes a, Lanes b) { return _mm_sub_ps(a.v, b.v); }
+    friend Lanes operator*(Lanes a, Lanes b) { return _mm_mul_ps(a.v, b.v); }
+};
+
 // The columns of the unit rotation q, as a 3x3 matrix.
-std::array<Vec3, 3> columns_of(const Quat& q) {
-    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-    return {{{1 - 2 * (yy + zz), 2 * (xy + wz), 2 * (xz - wy)},
-             {2 * (xy - wz), 1 - 2 * (xx + zz), 2 * (yz + wx)},
-             {2 * (xz + wy), 2 * (yz - wx), 1 - 2 * (xx + yy)}}};
+template <typename T>
+std::array<VecParts<T>, 3> columns_of(const QuatParts<T>& q) {
+    const T xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const T xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const T wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    return {{{1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)},
+             {2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)},
+             {2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)}}};
 }
 
-__m128 lanes_of(const Vec3& v) {
-    return _mm_setr_ps(v.x, v.y, v.z, 0.0f);
+// Four bones' registers of four floats (rotation, translation or scale), one
+// lane a bone.
+struct FourBones {
+    Lanes x, y, z, w;
+};
+FourBones transposed(__m128 a, __m128 b, __m128 c, __m128 d) {
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return {a, b, c, d};
 }
 
-BoneFrame bone_frame(const GameTransform& bone, const Frame& frame) {
-    const std::array<Vec3, 3> axes = columns_of(conjugate(frame.clavicle) * rotation_of(bone));
-    const Vec3 s = scale_of(bone);
-    return {{lanes_of(axes[0] * s.x), lanes_of(axes[1] * s.y), lanes_of(axes[2] * s.z)},
-            lanes_of(frame.relative(translation_of(bone)))};
+// Bones j to j + 3 of the hip bones as posed; a bone the points do not use, or
+// one past the last, goes as the identity.
+void bone_frames(const SideBones& posed, std::size_t j, const Frame& frame,
+                 std::array<BoneFrame, kHipBones + 3>& bones) {
+    static constexpr GameTransform kIdentity{{0, 0, 0, 1}, {0, 0, 0, 0}, {1, 1, 1, 0}};
+    std::array<const GameTransform*, 4> four;
+    for (std::size_t lane = 0; lane < four.size(); ++lane) {
+        const GameTransform* bone = j + lane < kHipBones ? posed.hip[j + lane] : nullptr;
+        four[lane] = bone != nullptr ? bone : &kIdentity;
+    }
+    const auto lanes = [&](auto member) {
+        return transposed(_mm_loadu_ps(four[0]->*member), _mm_loadu_ps(four[1]->*member),
+                          _mm_loadu_ps(four[2]->*member), _mm_loadu_ps(four[3]->*member));
+    };
+    const FourBones q = lanes(&GameTransform::rotation);
+    const FourBones t = lanes(&GameTransform::translation);
+    const FourBones s = lanes(&GameTransform::scale);
+    const Quat c = conjugate(frame.clavicle);
+    const QuatParts<Lanes> unturn{c.x, c.y, c.z, c.w};
+    const std::array<VecParts<Lanes>, 3> axes =
+        columns_of(product(unturn, QuatParts<Lanes>{q.x, q.y, q.z, q.w}));
+    const VecParts<Lanes> at =
+        turned(unturn, VecParts<Lanes>{t.x - frame.shoulder.x, t.y - frame.shoulder.y,
+                                       t.z - frame.shoulder.z});
+    const std::array<Lanes, 3> scales = {s.x, s.y, s.z};
+    const __m128 zero = _mm_setzero_ps();
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+        const VecParts<Lanes>& axis = axes[a];
+        const FourBones scaled = transposed((axis.x * scales[a]).v, (axis.y * scales[a]).v,
+                                            (axis.z * scales[a]).v, zero);
+        bones[j].axes[a] = scaled.x.v;
+        bones[j + 1].axes[a] = scaled.y.v;
+        bones[j + 2].axes[a] = scaled.z.v;
+        bones[j + 3].axes[a] = scaled.w.v;
+    }
+    const FourBones joints = transposed(at.x.v, at.y.v, at.z.v, zero);
+    bones[j].at = joints.x.v;
+    bones[j + 1].at = joints.y.v;
+    bones[j + 2].at = joints.z.v;
+    bones[j + 3].at = joints.w.v;
 }
 
 // One row of the surface in the clavicle's frame, with what bounds it: its
@@ -228,10 +280,9 @@ void bound_row(Row& row) {
 // The hip points as the hip bones carry them, in the clavicle's frame.
 void skin_surface(const FitRecord& record, const ArmPushSide& side, const SideBones& posed,
                   const Frame& frame, Surface& surface) {
-    std::array<BoneFrame, kHipBones> bones;
-    for (std::size_t j = 0; j < kHipBones; ++j)
-        if (posed.hip[j] != nullptr)
-            bones[j] = bone_frame(*posed.hip[j], frame);
+    std::array<BoneFrame, kHipBones + 3> bones;
+    for (std::size_t j = 0; j < kHipBones; j += 4)
+        bone_frames(posed, j, frame, bones);
     for (std::size_t r = 0; r < kHipRows; ++r) {
         Row& row = surface.rows[r];
         __m128 points[kHipRowPoints];
