@@ -1,0 +1,55 @@
+// The hip surface as an arm's push meets it on one pose: the character's hip
+// points carried by the hip bones as posed, seen from the arm's clavicle,
+// row by row with what bounds each row, and where a row's loop crosses a
+// depth.
+#pragma once
+
+#include "clothes/fit_math.h"
+#include "clothes/hip_points.h"
+#include "clothes/pose_table.h"
+#include "game/layout.h"
+
+#include <array>
+
+namespace ampleform {
+
+// The clavicle's frame, centred at the upper arm's joint.
+struct ClavicleFrame {
+    Quat clavicle;
+    Vec3 shoulder;
+    Vec3 relative(const Vec3& model) const { return unrotate(clavicle, model - shoulder); }
+};
+
+// One row of the surface in the clavicle's frame, with what bounds it: its
+// depths (y), and how near to and far from the shoulder's axis (y) it comes.
+struct HipRow {
+    alignas(16) std::array<float, kHipRowPoints> x, y, z;
+    // Each segment's end's depth; the last lane has no segment.
+    alignas(16) std::array<float, kHipRowPoints> y_next;
+    float shallowest, deepest;
+    float nearest, farthest;
+};
+
+// The rows, and for each pair of rows (r - 1, r) the reach from the
+// shoulder's axis it can hold between them, with a little slack.
+struct HipSurface {
+    std::array<HipRow, kHipRows> rows;
+    std::array<float, kHipRows> pair_nearest, pair_farthest;
+};
+
+// hip_bones: the side's hip bones as posed, null for one the points do not
+// use; points: the character's kHipPoints points.
+void skin_hip_surface(const HipPoint* points, const ArmPushSide& side,
+                      const std::array<const GameTransform*, kHipBones>& hip_bones,
+                      const ClavicleFrame& frame, HipSurface& surface);
+
+struct RowCrossing {
+    float x, z;
+    bool found;
+};
+
+// Where the row's loop crosses the depth furthest out (x), the first such
+// segment from the front; not found when none crosses it.
+RowCrossing row_crossing(const HipRow& row, float depth);
+
+} // namespace ampleform
