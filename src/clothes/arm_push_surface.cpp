@@ -196,11 +196,24 @@ void skin_hip_surface(const HipPoint* hip_points, const ArmPushSide& side,
                     continue;
                 const BoneFrame& bone = bones[weight.hip_bone];
                 const Vec3& o = side.point_offsets[p][k];
-                const __m128 carried =
-                    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(bone.axes[0], _mm_set1_ps(o.x)),
-                                                     _mm_mul_ps(bone.axes[1], _mm_set1_ps(o.y))),
-                                          _mm_mul_ps(bone.axes[2], _mm_set1_ps(o.z))),
-                               bone.at);
+                // Each of the offset's three in all four lanes: from one read
+                // of 16 bytes, which runs on into the next offset, for all but
+                // the last.
+                __m128 x, y, z;
+                if (k + 1 < kHipPointWeights || p + 1 < kHipPoints) {
+                    const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&o));
+                    x = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(0, 0, 0, 0)));
+                    y = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(1, 1, 1, 1)));
+                    z = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(2, 2, 2, 2)));
+                } else {
+                    x = _mm_set1_ps(o.x);
+                    y = _mm_set1_ps(o.y);
+                    z = _mm_set1_ps(o.z);
+                }
+                const __m128 carried = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(bone.axes[0], x), _mm_mul_ps(bone.axes[1], y)),
+                               _mm_mul_ps(bone.axes[2], z)),
+                    bone.at);
                 sum = _mm_add_ps(
                     sum, _mm_mul_ps(_mm_load_ps(kShares[weight.percent].lanes.data()), carried));
             }
