@@ -30,7 +30,6 @@ constexpr float kArmRadius = 0.042f;
 constexpr float kArmTaper = 0.017f;
 constexpr int kLevels = 2; // each way from the sample's depth
 constexpr float kLevelStep = 0.4f;
-constexpr float kFlat = 1e-5f;
 
 // The arm in front of or behind the hips' side pushes less.
 constexpr float kDepthFade = 0.06f;
@@ -134,7 +133,7 @@ std::optional<SamplePush> push_of_sample(const HipSurface& surface, const Vec3& 
             const float r1 = radius(crossing.x, crossing.z);
             if ((r1 - reach) * (r0 - reach) > 0)
                 continue;
-            const float u = std::fabs(r1 - r0) <= kFlat ? 0.0f : (reach - r0) / (r1 - r0);
+            const float u = std::fabs(r1 - r0) <= kFlatRun ? 0.0f : (reach - r0) / (r1 - r0);
             const Vec3 contour{previous.x + u * (crossing.x - previous.x), 0,
                                previous.z + u * (crossing.z - previous.z)};
             float& margin = margins[static_cast<std::size_t>(std::abs(level))];

@@ -11,7 +11,6 @@ namespace {
 
 constexpr float kNoCrossing = -10.0f;
 constexpr float kSomeCrossing = -9.0f;
-constexpr float kFlat = 1e-5f;
 constexpr float kSlack = 1e-4f; // metres, for bounds worked out another way
 
 // A hip bone as posed, seen from the clavicle's frame: its scaled axes and its
@@ -257,7 +256,7 @@ RowCrossing row_crossing(const HipRow& row, float depth) {
         const std::size_t i = static_cast<std::size_t>(std::countr_zero(reaching)) + 1;
         const float ya = row.y[i - 1];
         const float run = row.y[i] - ya;
-        const float t = std::fabs(run) <= kFlat ? 0.0f : (depth - ya) / run;
+        const float t = std::fabs(run) <= kFlatRun ? 0.0f : (depth - ya) / run;
         const float x = row.x[i - 1] + t * (row.x[i] - row.x[i - 1]);
         if (x > best.x)
             best = {x, row.z[i - 1] + t * (row.z[i] - row.z[i - 1]), true};

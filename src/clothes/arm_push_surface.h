@@ -13,6 +13,10 @@
 
 namespace ampleform {
 
+// A run between two values (metres) this short counts as flat: a share
+// along it is not divided out.
+inline constexpr float kFlatRun = 1e-5f;
+
 // The clavicle's frame, centred at the upper arm's joint.
 struct ClavicleFrame {
     Quat clavicle;
@@ -21,7 +25,7 @@ struct ClavicleFrame {
 };
 
 // One row of the surface in the clavicle's frame, with what bounds it: its
-// depths (y), and how near to and far from the shoulder's axis (y) it comes.
+// depths, and how near to and far from the shoulder's axis (y) it comes.
 struct HipRow {
     alignas(16) std::array<float, kHipRowPoints> x, y, z;
     // Each segment's end's depth; the last lane has no segment.

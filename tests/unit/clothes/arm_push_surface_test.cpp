@@ -134,7 +134,7 @@ RowCrossing reference_crossing(const HipRow& row, float depth) {
         if ((ya - depth) * (yb - depth) > 0)
             continue;
         const float run = yb - ya;
-        const float t = std::fabs(run) <= 1e-5f ? 0.0f : (depth - ya) / run;
+        const float t = std::fabs(run) <= kFlatRun ? 0.0f : (depth - ya) / run;
         const float x = row.x[i - 1] + t * (row.x[i] - row.x[i - 1]);
         if (x > best.x)
             best = {x, row.z[i - 1] + t * (row.z[i] - row.z[i - 1]), true};
