@@ -1,7 +1,6 @@
 #include "clothes/arm_push_surface.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -9,8 +8,6 @@
 namespace ampleform {
 namespace {
 
-constexpr float kNoCrossing = -10.0f;
-constexpr float kSomeCrossing = -9.0f;
 constexpr float kSlack = 1e-4f; // metres, for bounds worked out another way
 
 // A hip bone as posed, seen from the clavicle's frame: its scaled axes and its
@@ -235,34 +232,6 @@ void skin_hip_surface(const HipPoint* hip_points, const ArmPushSide& side,
         surface.pair_nearest[r] = std::min(before.nearest, row.nearest) - kSlack;
         surface.pair_farthest[r] = std::max(before.farthest, row.farthest) + kSlack;
     }
-}
-
-// The segments that reach the depth are found four at a time.
-RowCrossing row_crossing(const HipRow& row, float depth) {
-    if (depth < row.shallowest || depth > row.deepest)
-        return {0, 0, false};
-    const __m128 at = _mm_set1_ps(depth);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 low = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(row.y.data()), at),
-                                  _mm_sub_ps(_mm_load_ps(row.y_next.data()), at));
-    const __m128 high = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(row.y.data() + 4), at),
-                                   _mm_sub_ps(_mm_load_ps(row.y_next.data() + 4), at));
-    constexpr unsigned kSegments = (1u << (kHipRowPoints - 1)) - 1;
-    unsigned reaching = ~static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(low, zero)) |
-                                               _mm_movemask_ps(_mm_cmpgt_ps(high, zero)) << 4) &
-                        kSegments;
-    RowCrossing best{kNoCrossing, 0, true};
-    for (; reaching != 0; reaching &= reaching - 1) {
-        const std::size_t i = static_cast<std::size_t>(std::countr_zero(reaching)) + 1;
-        const float ya = row.y[i - 1];
-        const float run = row.y[i] - ya;
-        const float t = std::fabs(run) <= kFlatRun ? 0.0f : (depth - ya) / run;
-        const float x = row.x[i - 1] + t * (row.x[i] - row.x[i - 1]);
-        if (x > best.x)
-            best = {x, row.z[i - 1] + t * (row.z[i] - row.z[i - 1]), true};
-    }
-    best.found = best.x >= kSomeCrossing;
-    return best;
 }
 
 } // namespace ampleform

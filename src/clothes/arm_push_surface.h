@@ -10,6 +10,9 @@
 #include "game/layout.h"
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <xmmintrin.h>
 
 namespace ampleform {
 
@@ -53,7 +56,38 @@ struct RowCrossing {
 };
 
 // Where the row's loop crosses the depth furthest out (x), the first such
-// segment from the front; not found when none crosses it.
-RowCrossing row_crossing(const HipRow& row, float depth);
+// segment from the front; not found when none crosses it. The segments that
+// reach the depth are found four at a time; inline, as each arm asks for some
+// fifty crossings.
+inline RowCrossing row_crossing(const HipRow& row, float depth) {
+    // The search starts this far inward (metres), and what is still about as
+    // far in is no crossing.
+    constexpr float kNoCrossing = -10.0f;
+    constexpr float kSomeCrossing = -9.0f;
+    if (depth < row.shallowest || depth > row.deepest)
+        return {0, 0, false};
+    const __m128 at = _mm_set1_ps(depth);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 low = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(row.y.data()), at),
+                                  _mm_sub_ps(_mm_load_ps(row.y_next.data()), at));
+    const __m128 high = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(row.y.data() + 4), at),
+                                   _mm_sub_ps(_mm_load_ps(row.y_next.data() + 4), at));
+    constexpr unsigned kSegments = (1u << (kHipRowPoints - 1)) - 1;
+    unsigned reaching = ~static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(low, zero)) |
+                                               _mm_movemask_ps(_mm_cmpgt_ps(high, zero)) << 4) &
+                        kSegments;
+    RowCrossing best{kNoCrossing, 0, true};
+    for (; reaching != 0; reaching &= reaching - 1) {
+        const std::size_t i = static_cast<std::size_t>(std::countr_zero(reaching)) + 1;
+        const float ya = row.y[i - 1];
+        const float run = row.y[i] - ya;
+        const float t = std::fabs(run) <= kFlatRun ? 0.0f : (depth - ya) / run;
+        const float x = row.x[i - 1] + t * (row.x[i] - row.x[i - 1]);
+        if (x > best.x)
+            best = {x, row.z[i - 1] + t * (row.z[i] - row.z[i - 1]), true};
+    }
+    best.found = best.x >= kSomeCrossing;
+    return best;
+}
 
 } // namespace ampleform
