@@ -2,7 +2,8 @@
 // shape_pose on one skeleton with 300 entries, the game's pose routine on 8
 // such skeletons unhooked (through the stub's trampoline, as the game's code
 // is) and hooked (stub, callback, shape_pose and the refresh), the fit's
-// share of a 16.7 ms frame that the difference makes, a rebuild of the 8
+// share of a 16.7 ms frame that the difference makes, with the game's own
+// refresh that the fit asks for timed beside them, a rebuild of the 8
 // records on the tick with the arms' entries and push, the arms' push on one
 // arm, and the pose routine on the 8 skeletons again with their arms.
 #include "bench_timing.h"
@@ -96,6 +97,15 @@ double share(double seconds) {
     return seconds / (1.0 / 60) * 100;
 }
 
+// Of the fit's time a frame, the game's refresh that it asks for and what is
+// left: the fit's own work.
+void print_refresh_share(double refresh_frame, double fit_frame) {
+    std::printf("%-32s %9.3f %% of a 16.7 ms frame\n", "  of which the game's refresh",
+                share(refresh_frame));
+    std::printf("%-32s %9.3f %% of a 16.7 ms frame\n", "  and the fit's own work",
+                share(fit_frame - refresh_frame));
+}
+
 int run() {
     Scene scene;
     if (!ampleform::bind_game_image())
@@ -110,6 +120,7 @@ int run() {
     const auto pose_routine =
         reinterpret_cast<void (*)(std::uintptr_t)>(scene.game.address(standin::kPoseRoutineOffset));
     const std::uintptr_t refresh = scene.game.address(standin::kPoseRefreshOffset);
+    const auto refresh_routine = reinterpret_cast<void (*)(std::uintptr_t)>(refresh);
     const auto pose = [](std::byte* pose_object) {
         return reinterpret_cast<std::uintptr_t>(pose_object);
     };
@@ -161,8 +172,15 @@ int run() {
                 routine(pose(skeleton.pose_object));
         }
     };
+    // The game's refresh alone, as shape_pose calls it once a pose it changed.
+    const auto refreshes = [&] {
+        for (int frame = 0; frame < kFramesARound; ++frame)
+            for (const standin::SkeletonView& skeleton : scene.skeletons)
+                refresh_routine(pose(skeleton.pose_object));
+    };
     const auto paired = ampleform::bench::side_by_side(
-        kRounds, [&] { frames_through(unhooked); }, [&] { frames_through(pose_routine); });
+        kRounds, [&] { frames_through(unhooked); }, [&] { frames_through(pose_routine); },
+        refreshes);
     const double unhooked_frame = paired[0].median / kFramesARound;
     const double hooked_frame = paired[1].median / kFramesARound;
     const standin::SkeletonView& first = scene.skeletons[0];
@@ -235,7 +253,8 @@ int run() {
 
     // The pose routine on the 8 skeletons again, now with their arms.
     const auto armed = ampleform::bench::side_by_side(
-        kRounds, [&] { frames_through(unhooked); }, [&] { frames_through(pose_routine); });
+        kRounds, [&] { frames_through(unhooked); }, [&] { frames_through(pose_routine); },
+        refreshes);
     const double armed_unhooked = armed[0].median / kFramesARound;
     const double armed_hooked = armed[1].median / kFramesARound;
     if (ampleform::fit_counters().turned.load() == 0)
@@ -250,17 +269,21 @@ int run() {
     print_rounds("pose routine x8, unhooked", paired[0], 1e6 / kFramesARound, "us");
     print_rounds("pose routine x8, hooked", paired[1], 1e6 / kFramesARound, "us");
     std::printf("%-32s %9.2f\n", "  hooked/unhooked", hooked_frame / unhooked_frame);
+    print_rounds("game's refresh x8 alone", paired[2], 1e6 / kFramesARound, "us");
     std::printf("%-32s %9.3f %% of a 16.7 ms frame (goal %.1f %%)\n",
                 "the fit of 8 skeletons a frame", share(hooked_frame - unhooked_frame),
                 kGoalShare * 100);
+    print_refresh_share(paired[2].median / kFramesARound, hooked_frame - unhooked_frame);
     print_rounds("arm_push, 1 arm", push, 1e6, "us");
     std::printf("%-32s %9.3f %% of a 16.7 ms frame\n", "  16 arms of it", share(16 * push.median));
     print_rounds("pose routine x8 + arms, unhooked", armed[0], 1e6 / kFramesARound, "us");
     print_rounds("pose routine x8 + arms, hooked", armed[1], 1e6 / kFramesARound, "us");
     std::printf("%-32s %9.2f\n", "  hooked/unhooked", armed_hooked / armed_unhooked);
+    print_rounds("game's refresh x8 alone", armed[2], 1e6 / kFramesARound, "us");
     std::printf("%-32s %9.3f %% of a 16.7 ms frame (goal %.1f %%)\n",
                 "the fit of 8 skeletons + arms", share(armed_hooked - armed_unhooked),
                 kGoalShare * 100);
+    print_refresh_share(armed[2].median / kFramesARound, armed_hooked - armed_unhooked);
     print_rounds("rebuild of 8 records, tick", rebuild, 1e6, "us");
     std::printf("%-32s %9.3f %% of a 16.7 ms frame (at most ten a second)\n", "",
                 share(rebuild.median));

@@ -1,7 +1,7 @@
 #include "clothes/arm_push.h"
 
 #include "clothes/arm_frame.h"
-#include "clothes/hip_points.h"
+#include "clothes/arm_push_surface.h"
 
 #include <algorithm>
 #include <array>
@@ -30,9 +30,6 @@ constexpr float kArmRadius = 0.042f;
 constexpr float kArmTaper = 0.017f;
 constexpr int kLevels = 2; // each way from the sample's depth
 constexpr float kLevelStep = 0.4f;
-constexpr float kNoCrossing = -10.0f;
-constexpr float kSomeCrossing = -9.0f;
-constexpr float kFlat = 1e-5f;
 
 // The arm in front of or behind the hips' side pushes less.
 constexpr float kDepthFade = 0.06f;
@@ -51,8 +48,6 @@ constexpr float kFastestOut = 140.0f;
 constexpr float kFastestBack = 60.0f;
 constexpr float kLongestJumpBehind = 50.0f;
 
-constexpr float kSlack = 1e-4f; // metres, for bounds worked out another way
-
 float clamp01(float value) {
     return std::clamp(value, 0.0f, 1.0f);
 }
@@ -65,129 +60,28 @@ float radius(float x, float z) {
     return std::sqrt(radius_squared(x, z));
 }
 
-struct Frame {
-    Quat clavicle;
-    Vec3 shoulder;
-    Vec3 relative(const Vec3& model) const { return unrotate(clavicle, model - shoulder); }
+// A side's bones as posed, each looked up once; a hip bone the points do not
+// use is null.
+struct SideBones {
+    std::array<const GameTransform*, kArmBones> arm;
+    std::array<const GameTransform*, kHipBones> hip;
+    const GameTransform& of(ArmBone which) const { return *arm[static_cast<std::size_t>(which)]; }
 };
 
-bool usable(const ArmPushSide& side, const FitRecord& record, const PoseView& pose) {
+bool usable(const ArmPushSide& side, const FitRecord& record, const PoseView& pose,
+            SideBones& bones) {
     if (!side.valid || record.hip_points == nullptr)
         return false;
-    for (const std::int32_t bone : side.arm_bones)
-        if (pose.model(bone) == nullptr)
+    for (std::size_t i = 0; i < kArmBones; ++i)
+        if ((bones.arm[i] = pose.model(side.arm_bones[i])) == nullptr)
             return false;
-    for (const std::int32_t bone : side.hip_bones)
-        if (bone >= 0 && pose.model(bone) == nullptr)
+    for (std::size_t j = 0; j < kHipBones; ++j) {
+        const std::int32_t bone = side.hip_bones[j];
+        bones.hip[j] = bone >= 0 ? pose.model(bone) : nullptr;
+        if (bone >= 0 && bones.hip[j] == nullptr)
             return false;
+    }
     return true;
-}
-
-// A hip bone as posed, seen from the clavicle's frame: its scaled axes (the
-// columns of m) and its joint, so that a point's offset is carried by one
-// product.
-struct BoneFrame {
-    std::array<float, 9> m; // column by column
-    Vec3 at;
-};
-
-BoneFrame bone_frame(const GameTransform& bone, const Frame& frame) {
-    const Quat q = conjugate(frame.clavicle) * rotation_of(bone);
-    const Vec3 s = scale_of(bone);
-    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-    return {{(1 - 2 * (yy + zz)) * s.x, 2 * (xy + wz) * s.x, 2 * (xz - wy) * s.x,
-             2 * (xy - wz) * s.y, (1 - 2 * (xx + zz)) * s.y, 2 * (yz + wx) * s.y,
-             2 * (xz + wy) * s.z, 2 * (yz - wx) * s.z, (1 - 2 * (xx + yy)) * s.z},
-            frame.relative(translation_of(bone))};
-}
-
-// One row of the surface in the clavicle's frame, with what bounds it: its
-// depths, and how near to and far from the shoulder's axis (y) it comes.
-struct Row {
-    std::array<float, kHipRowPoints> x, y, z;
-    float shallowest, deepest;
-    float nearest, farthest;
-};
-using Surface = std::array<Row, kHipRows>;
-
-// The squared distance from the axis to the segment from (ax, az) to (bx, bz).
-float nearest_on_segment_squared(float ax, float az, float bx, float bz) {
-    const float dx = bx - ax;
-    const float dz = bz - az;
-    const float span = dx * dx + dz * dz;
-    const float t = span > 0 ? std::clamp(-(ax * dx + az * dz) / span, 0.0f, 1.0f) : 0.0f;
-    return radius_squared(ax + t * dx, az + t * dz);
-}
-
-// The hip points as the hip bones carry them, in the clavicle's frame.
-void skin_surface(const FitRecord& record, const ArmPushSide& side, const PoseView& pose,
-                  const Frame& frame, Surface& surface) {
-    std::array<BoneFrame, kHipBones> bones;
-    for (std::size_t j = 0; j < kHipBones; ++j)
-        if (side.hip_bones[j] >= 0)
-            bones[j] = bone_frame(*pose.model(side.hip_bones[j]), frame);
-    for (std::size_t r = 0; r < kHipRows; ++r) {
-        Row& row = surface[r];
-        for (std::size_t i = 0; i < kHipRowPoints; ++i) {
-            const std::size_t p = kHipRowPoints * r + i;
-            const HipPoint& point = record.hip_points[p];
-            float x = 0, y = 0, z = 0;
-            for (std::size_t k = 0; k < kHipPointWeights; ++k) {
-                const HipPoint::Weight weight = point.weights[k];
-                if (weight.percent == 0)
-                    continue;
-                const BoneFrame& bone = bones[weight.hip_bone];
-                const Vec3& o = side.point_offsets[p][k];
-                const float w = weight.percent * 0.01f;
-                const std::array<float, 9>& m = bone.m;
-                x += w * (m[0] * o.x + m[3] * o.y + m[6] * o.z + bone.at.x);
-                y += w * (m[1] * o.x + m[4] * o.y + m[7] * o.z + bone.at.y);
-                z += w * (m[2] * o.x + m[5] * o.y + m[8] * o.z + bone.at.z);
-            }
-            row.x[i] = x;
-            row.y[i] = y;
-            row.z[i] = z;
-        }
-        row.shallowest = *std::min_element(row.y.begin(), row.y.end());
-        row.deepest = *std::max_element(row.y.begin(), row.y.end());
-        // Squared, and one root each: the root keeps the order.
-        float farthest = 0;
-        float nearest = radius_squared(row.x[0], row.z[0]);
-        for (std::size_t i = 0; i < kHipRowPoints; ++i)
-            farthest = std::max(farthest, radius_squared(row.x[i], row.z[i]));
-        for (std::size_t i = 1; i < kHipRowPoints; ++i)
-            nearest = std::min(nearest, nearest_on_segment_squared(row.x[i - 1], row.z[i - 1],
-                                                                   row.x[i], row.z[i]));
-        row.farthest = std::sqrt(farthest);
-        row.nearest = std::sqrt(nearest);
-    }
-}
-
-struct Crossing {
-    float x, z;
-};
-
-// Where the row's loop crosses the depth, furthest out; none when it does not.
-std::optional<Crossing> row_crossing(const Row& row, float depth) {
-    if (depth < row.shallowest || depth > row.deepest)
-        return std::nullopt;
-    Crossing best{kNoCrossing, 0};
-    for (std::size_t i = 1; i < kHipRowPoints; ++i) {
-        const float ya = row.y[i - 1];
-        const float yb = row.y[i];
-        if ((ya - depth) * (yb - depth) > 0)
-            continue;
-        const float run = yb - ya;
-        const float t = std::fabs(run) <= kFlat ? 0.0f : (depth - ya) / run;
-        const float x = row.x[i - 1] + t * (row.x[i] - row.x[i - 1]);
-        if (x > best.x)
-            best = {x, row.z[i - 1] + t * (row.z[i] - row.z[i - 1])};
-    }
-    if (best.x < kSomeCrossing)
-        return std::nullopt;
-    return best;
 }
 
 struct SamplePush {
@@ -200,18 +94,14 @@ struct SamplePush {
 // hold against the surface. Two rows' crossings at the sample's depth give a
 // contour point where the reach lies between theirs; a pair of rows that can
 // not hold the reach between them is not looked at.
-std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sample, float reach,
+std::optional<SamplePush> push_of_sample(const HipSurface& surface, const Vec3& sample, float reach,
                                          float offset, float thickness, float gap, float side) {
     // The pairs of rows (r - 1, r) that can hold the reach between them.
     std::array<std::size_t, kHipRows> pairs;
     std::size_t pair_count = 0;
-    for (std::size_t r = 1; r < kHipRows; ++r) {
-        const Row& before = surface[r - 1];
-        const Row& row = surface[r];
-        if (reach >= std::min(before.nearest, row.nearest) - kSlack &&
-            reach <= std::max(before.farthest, row.farthest) + kSlack)
+    for (std::size_t r = 1; r < kHipRows; ++r)
+        if (reach >= surface.pair_nearest[r] && reach <= surface.pair_farthest[r])
             pairs[pair_count++] = r;
-    }
     std::optional<SamplePush> best;
     if (pair_count == 0)
         return best;
@@ -222,30 +112,30 @@ std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sam
         const float shift = kLevelStep * static_cast<float>(level) * thickness;
         const float depth = sample.y + shift;
         // Each row's crossing at this depth, worked out once for both its pairs.
-        std::array<std::optional<Crossing>, kHipRows> crossings;
+        std::array<RowCrossing, kHipRows> crossings;
         std::size_t crossed_up_to = 0; // rows below have their crossing
-        auto crossing_of = [&](std::size_t r) -> const std::optional<Crossing>& {
+        auto crossing_of = [&](std::size_t r) -> const RowCrossing& {
             if (r >= crossed_up_to) {
-                crossings[r] = row_crossing(surface[r], depth);
+                crossings[r] = row_crossing(surface.rows[r], depth);
                 crossed_up_to = r + 1;
             }
             return crossings[r];
         };
         for (std::size_t c = 0; c < pair_count; ++c) {
             const std::size_t r = pairs[c];
-            const std::optional<Crossing>& previous = crossing_of(r - 1);
-            if (!previous)
+            const RowCrossing& previous = crossing_of(r - 1);
+            if (!previous.found)
                 continue;
-            const std::optional<Crossing>& crossing = crossing_of(r);
-            if (!crossing)
+            const RowCrossing& crossing = crossing_of(r);
+            if (!crossing.found)
                 continue;
-            const float r0 = radius(previous->x, previous->z);
-            const float r1 = radius(crossing->x, crossing->z);
+            const float r0 = radius(previous.x, previous.z);
+            const float r1 = radius(crossing.x, crossing.z);
             if ((r1 - reach) * (r0 - reach) > 0)
                 continue;
-            const float u = std::fabs(r1 - r0) <= kFlat ? 0.0f : (reach - r0) / (r1 - r0);
-            const Vec3 contour{previous->x + u * (crossing->x - previous->x), 0,
-                               previous->z + u * (crossing->z - previous->z)};
+            const float u = std::fabs(r1 - r0) <= kFlatRun ? 0.0f : (reach - r0) / (r1 - r0);
+            const Vec3 contour{previous.x + u * (crossing.x - previous.x), 0,
+                               previous.z + u * (crossing.z - previous.z)};
             float& margin = margins[static_cast<std::size_t>(std::abs(level))];
             if (std::isnan(margin)) {
                 const float half_width = std::sqrt(thickness * thickness - shift * shift);
@@ -256,7 +146,8 @@ std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sam
             if (std::isfinite(angle) && angle > most) {
                 most = angle;
                 best = SamplePush{
-                    angle, (surface[r - 1].y[kHipSidePoint] + surface[r].y[kHipSidePoint]) / 2};
+                    angle,
+                    (surface.rows[r - 1].y[kHipSidePoint] + surface.rows[r].y[kHipSidePoint]) / 2};
             }
         }
     }
@@ -264,12 +155,12 @@ std::optional<SamplePush> push_of_sample(const Surface& surface, const Vec3& sam
 }
 
 // The angle the side's arm asks for now; kArmNotPushed for none.
-float side_target(const FitRecord& record, const ArmPushSide& side, const PoseView& pose,
+float side_target(const FitRecord& record, const ArmPushSide& side, const SideBones& posed,
                   float sign) {
-    const Frame frame{rotation_of(*pose.model(side.bone(ArmBone::clavicle))),
-                      translation_of(*pose.model(side.bone(ArmBone::upper_arm)))};
-    const Vec3 upper = frame.relative(translation_of(*pose.model(side.bone(ArmBone::forearm))));
-    const Vec3 hand = frame.relative(translation_of(*pose.model(side.bone(ArmBone::hand))));
+    const ClavicleFrame frame{rotation_of(posed.of(ArmBone::clavicle)),
+                              translation_of(posed.of(ArmBone::upper_arm))};
+    const Vec3 upper = frame.relative(translation_of(posed.of(ArmBone::forearm)));
+    const Vec3 hand = frame.relative(translation_of(posed.of(ArmBone::hand)));
     const Vec3 lower = hand - upper;
     const float upper_length = length(upper);
     const float lower_length = length(lower);
@@ -284,7 +175,7 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
 
     // The surface is skinned for the first sample far enough from the
     // shoulder's axis; an arm along it is not looked at further.
-    Surface surface;
+    HipSurface surface;
     bool skinned = false;
     float target = kArmNotPushed;
     for (int g = 0; g < kSamples; ++g) {
@@ -294,7 +185,7 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const PoseVi
         if (!(reach > kNearestSample))
             continue;
         if (!skinned)
-            skin_surface(record, side, pose, frame, surface);
+            skin_hip_surface(record.hip_points, side, posed.hip, frame, surface);
         skinned = true;
         const float thickness = kArmRadius - std::min(along, 1.0f) * kArmTaper;
         const std::optional<SamplePush> push =
@@ -342,8 +233,9 @@ void arm_push(const FitRecord& record, const PoseView& pose, FitState& state, st
     for (std::size_t s = 0; s < record.arm_push.size(); ++s) {
         const ArmPushSide& side = record.arm_push[s];
         float target = kArmNotPushed;
-        if (usable(side, record, pose))
-            target = side_target(record, side, pose, kSigns[s]);
+        SideBones posed;
+        if (usable(side, record, pose, posed))
+            target = side_target(record, side, posed, kSigns[s]);
         else if (side.valid && dt <= kLongestStep)
             continue;
         soften(state.least_angle[s], target, dt);

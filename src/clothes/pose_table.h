@@ -39,9 +39,6 @@ struct FitEntry {
     std::int32_t follow_parent;
     std::int32_t follow_clavicle;
     std::int32_t bone;
-    // Arm entries: +1 left, -1 right, and the forearm's bone (-1: none).
-    float side;
-    std::int32_t forearm;
     // The bone in the skeleton's bind data.
     Vec3 rest_translation;
     Vec3 rest_scale;
@@ -51,6 +48,10 @@ struct FitEntry {
     Vec3 written_translation;
     Vec3 source_scale;
     Vec3 written_scale;
+    // Arm entries only from here on, after all that the move step reads: +1
+    // left, -1 right, and the forearm's bone (-1: none).
+    float side;
+    std::int32_t forearm;
     // Arm entries: the rotation the game gave the upper arm in the latest
     // pose and the turn written over it; valid while the flag is set.
     Quat source_rotation;
