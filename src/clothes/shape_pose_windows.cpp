@@ -85,11 +85,12 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
             changed = arm_step(*record, entry, *local, pose.view.local(entry.forearm), push_active,
                                counters, pose.job ? &*pose.job : nullptr) ||
                       changed;
-        else if (entry.follow > 0) // most garment bones follow no shoulder: no call for them
-            changed = move_step(entry, *local, moves, shoulder_follow(*record, entry, pose.view)) ||
-                      changed;
-        else
-            changed = move_step(entry, *local, moves) || changed;
+        else {
+            // Most garment bones follow no shoulder: no call for them.
+            const Vec3 follow =
+                entry.follow > 0 ? shoulder_follow(*record, entry, pose.view) : Vec3{};
+            changed = move_step(entry, *local, moves, follow) || changed;
+        }
     }
     if (record->belly_amount > 0 && record->state != nullptr && record->belly_follow_count > 0)
         changed = belly_step(*record, pose.view, *record->state, now_us(), counters.belly_swing) ||
