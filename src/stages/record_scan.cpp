@@ -7,11 +7,12 @@
 namespace ampleform {
 namespace {
 
-// Words are looked at a block at a time, four SSE2 loads a block: a block
-// without either identity (or without a value in the headers' span) costs a
-// few vector instructions and one branch.
-constexpr std::size_t kShapeBlockWords = 16;
-constexpr std::size_t kOwnerBlockWords = 8;
+// Both scans look at memory a block at a time, blocks aligned to the block's
+// size in the address space: a block without either identity (or without a
+// value near the headers) costs one SSE2 load and a few vector instructions
+// per 16 bytes and a single branch, as near a plain read as the test allows.
+// The few blocks that pass are looked at word by word.
+constexpr std::size_t kBlockBytes = 256;
 constexpr std::size_t kVectorBytes = 16;
 
 constexpr std::uint32_t kJasonIdentity = kCharacterIdentity[Character::jason];
@@ -29,7 +30,7 @@ bool block_has_identity(const std::byte* block) {
     const __m128i jason = _mm_set1_epi32(static_cast<int>(kJasonIdentity));
     const __m128i lucia = _mm_set1_epi32(static_cast<int>(kLuciaIdentity));
     __m128i any = _mm_setzero_si128();
-    for (std::size_t at = 0; at < kShapeBlockWords * sizeof(std::uint32_t); at += kVectorBytes) {
+    for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes) {
         const __m128i words = load(block + at);
         any = _mm_or_si128(
             any, _mm_or_si128(_mm_cmpeq_epi32(words, jason), _mm_cmpeq_epi32(words, lucia)));
@@ -37,31 +38,57 @@ bool block_has_identity(const std::byte* block) {
     return _mm_movemask_epi8(any) != 0;
 }
 
-// Whether any of the block's values v has v - lowest <= span, unsigned. SSE2
-// compares only signed 32-bit lanes: with the sign bits flipped they compare
-// as unsigned, and a 64-bit difference is above the span when its high half
-// is, or when the high halves are equal and the low half is.
-bool block_has_value_in_span(const std::byte* block, std::uint64_t lowest, std::uint64_t span) {
-    const __m128i bias = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    const __m128i low = _mm_set1_epi64x(static_cast<long long>(lowest));
-    const __m128i top = _mm_xor_si128(_mm_set1_epi64x(static_cast<long long>(span)), bias);
+// Whether any of the block's values v may have v - lowest <= span, unsigned:
+// whether the high half of some distance v - lowest is not above the span's.
+// Distances with the span's high half and a low half above it pass too; each
+// value of a block that passes is checked in full. SSE2 compares only signed
+// 32-bit lanes: subtracting a further 2^63 flips each distance's top bit, so
+// that its high half compares as unsigned against the span's with its top bit
+// flipped. The low halves' lanes are compared too, and left out.
+bool block_may_hold_value_in_span(const std::byte* block, std::uint64_t lowest,
+                                  std::uint64_t span) {
+    constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+    constexpr std::uint32_t kHalfTopBit = 0x80000000u;
+    const __m128i flipped_lowest = _mm_set1_epi64x(static_cast<long long>(lowest + kTopBit));
+    const __m128i top =
+        _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(span >> 32) ^ kHalfTopBit));
     __m128i all_above = _mm_set1_epi32(-1);
-    for (std::size_t at = 0; at < kOwnerBlockWords * sizeof(std::uint64_t); at += kVectorBytes) {
-        const __m128i offset = _mm_xor_si128(_mm_sub_epi64(load(block + at), low), bias);
-        const __m128i above = _mm_cmpgt_epi32(offset, top);
-        const __m128i equal = _mm_cmpeq_epi32(offset, top);
-        // In each value's high lane: above there, or equal there and above
-        // in the low lane.
-        const __m128i value_above =
-            _mm_or_si128(above, _mm_and_si128(equal, _mm_slli_epi64(above, 32)));
-        all_above = _mm_and_si128(all_above, value_above);
+    for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes) {
+        const __m128i distance = _mm_sub_epi64(load(block + at), flipped_lowest);
+        all_above = _mm_and_si128(all_above, _mm_cmpgt_epi32(distance, top));
     }
-    // The sign bit of each value's high lane.
-    return _mm_movemask_pd(_mm_castsi128_pd(all_above)) != 0b11;
+    // The sign bits of the high halves' lanes, the second and the fourth.
+    constexpr int kHighLanes = 0b1010;
+    return (_mm_movemask_ps(_mm_castsi128_ps(all_above)) & kHighLanes) != kHighLanes;
 }
 
 std::size_t aligned_start(std::uintptr_t address, std::size_t alignment) {
     return (alignment - address % alignment) % alignment;
+}
+
+// Calls visit(offset) for the offsets into bytes (whose first lies at
+// address) that are aligned to step and whose step bytes end by end, in
+// order, until it returns true; those of a whole block only when may_hold
+// says the block may hold what visit looks for.
+template <std::size_t step, typename MayHold, typename Visit>
+void visit_blocks(const std::byte* bytes, std::uintptr_t address, std::size_t end, MayHold may_hold,
+                  Visit visit) {
+    static_assert(kBlockBytes % step == 0);
+    const auto each = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at + step <= to; at += step)
+            if (visit(at))
+                return true;
+        return false;
+    };
+    // The first whole block is aligned to step as well.
+    const std::size_t blocks = std::min(end, aligned_start(address, kBlockBytes));
+    if (each(aligned_start(address, step), blocks))
+        return;
+    std::size_t block = blocks;
+    for (; block + kBlockBytes <= end; block += kBlockBytes)
+        if (may_hold(bytes + block) && each(block, block + kBlockBytes))
+            return;
+    each(block, end);
 }
 
 std::optional<AddressRange> chunk_start(const AddressRange& scan, std::size_t k) {
@@ -88,42 +115,26 @@ std::optional<AddressRange> owner_chunk(const AddressRange& scan, std::size_t k)
 }
 
 std::size_t find_record_shapes(std::span<const std::byte> chunk, std::uintptr_t address,
-                               const SearchWindow& window, std::span<std::uintptr_t> out) {
+                               const SearchWindow& window, std::span<RecordShape> out) {
     const std::size_t limit = std::min(out.size(), kCandidatesPerChunk);
     if (chunk.size() < kCandidateRoom || limit == 0)
         return 0;
     const std::byte* bytes = chunk.data();
-    // Starts past this one leave too little of the chunk for a record.
-    const std::size_t last = chunk.size() - kCandidateRoom;
     std::size_t found = 0;
-
+    // A start past the last leaves too little of the chunk for a record.
+    const std::size_t starts_end = chunk.size() - kCandidateRoom + sizeof(std::uint32_t);
     const auto consider = [&](std::size_t offset) {
         std::uint32_t words[kRecordShapeWords];
+        std::memcpy(words, bytes + offset, sizeof(std::uint32_t));
+        if (!is_identity(words[0]))
+            return false;
         std::memcpy(words, bytes + offset, sizeof words);
-        if (has_record_shape(words, window))
-            out[found++] = address + offset;
+        if (!has_record_shape(words, window))
+            return false;
+        out[found++] = {address + offset, words[0]};
         return found == limit;
     };
-
-    constexpr std::size_t kBlockBytes = kShapeBlockWords * sizeof(std::uint32_t);
-    std::size_t offset = aligned_start(address, sizeof(std::uint32_t));
-    for (; offset + kBlockBytes <= last + sizeof(std::uint32_t); offset += kBlockBytes) {
-        if (!block_has_identity(bytes + offset))
-            continue;
-        for (std::size_t i = 0; i < kShapeBlockWords; ++i) {
-            std::uint32_t word;
-            const std::size_t at = offset + i * sizeof(std::uint32_t);
-            std::memcpy(&word, bytes + at, sizeof word);
-            if (is_identity(word) && consider(at))
-                return found;
-        }
-    }
-    for (; offset <= last; offset += sizeof(std::uint32_t)) {
-        std::uint32_t word;
-        std::memcpy(&word, bytes + offset, sizeof word);
-        if (is_identity(word) && consider(offset))
-            return found;
-    }
+    visit_blocks<sizeof(std::uint32_t)>(bytes, address, starts_end, block_has_identity, consider);
     return found;
 }
 
@@ -137,33 +148,18 @@ std::size_t find_owner_pointers(std::span<const std::byte> chunk, std::uintptr_t
     const std::uint64_t span = headers.back() - lowest;
     const std::byte* bytes = chunk.data();
     std::size_t found = 0;
-
-    const auto consider = [&](std::size_t offset, std::uint64_t value) {
+    const auto may_hold = [&](const std::byte* block) {
+        return block_may_hold_value_in_span(block, lowest, span);
+    };
+    const auto consider = [&](std::size_t offset) {
+        std::uint64_t value;
+        std::memcpy(&value, bytes + offset, sizeof value);
         if (value - lowest > span || !std::binary_search(headers.begin(), headers.end(), value))
             return false;
         out[found++] = {address + offset, value};
         return found == limit;
     };
-
-    constexpr std::size_t kBlockBytes = kOwnerBlockWords * sizeof(std::uint64_t);
-    std::size_t offset = aligned_start(address, sizeof(std::uint64_t));
-    for (; offset + kBlockBytes <= chunk.size(); offset += kBlockBytes) {
-        if (!block_has_value_in_span(bytes + offset, lowest, span))
-            continue;
-        for (std::size_t i = 0; i < kOwnerBlockWords; ++i) {
-            std::uint64_t value;
-            const std::size_t at = offset + i * sizeof(std::uint64_t);
-            std::memcpy(&value, bytes + at, sizeof value);
-            if (consider(at, value))
-                return found;
-        }
-    }
-    for (; offset + sizeof(std::uint64_t) <= chunk.size(); offset += sizeof(std::uint64_t)) {
-        std::uint64_t value;
-        std::memcpy(&value, bytes + offset, sizeof value);
-        if (consider(offset, value))
-            return found;
-    }
+    visit_blocks<sizeof(std::uint64_t)>(bytes, address, chunk.size(), may_hold, consider);
     return found;
 }
 
