@@ -19,7 +19,7 @@ namespace {
 using namespace ampleform;
 
 constexpr std::uint32_t kGameTime = 1'700'000'000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 constexpr std::size_t kPageSize = 0x1000;
 // A year before the game's time: no record and no near miss is stamped
 // within its window, so a search with it finds no candidate and ends after

@@ -1,6 +1,7 @@
 #include "stages/record_scan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -8,12 +9,15 @@ namespace ampleform {
 namespace {
 
 // Both scans look at memory a block at a time, blocks aligned to the block's
-// size in the address space: a block without either identity (or without a
-// value near the headers) costs one SSE2 load and a few vector instructions
-// per 16 bytes and a single branch, as near a plain read as the test allows.
-// The few blocks that pass are looked at word by word.
+// size in the address space: a block without a word that may be an identity
+// (or a value near the headers) costs one SSE2 load and one to three vector
+// instructions per 16 bytes and a single branch, near a plain read. Of the few
+// blocks that pass, only the words a vector compare picks are looked at.
 constexpr std::size_t kBlockBytes = 256;
 constexpr std::size_t kVectorBytes = 16;
+// A block's vectors are folded into this many values side by side, so that
+// the folds do not wait on each other.
+constexpr std::size_t kChains = 4;
 
 constexpr std::uint32_t kJasonIdentity = kCharacterIdentity[Character::jason];
 constexpr std::uint32_t kLuciaIdentity = kCharacterIdentity[Character::lucia];
@@ -26,41 +30,92 @@ __m128i load(const std::byte* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
 
-bool block_has_identity(const std::byte* block) {
-    const __m128i jason = _mm_set1_epi32(static_cast<int>(kJasonIdentity));
-    const __m128i lucia = _mm_set1_epi32(static_cast<int>(kLuciaIdentity));
-    __m128i any = _mm_setzero_si128();
-    for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes) {
-        const __m128i words = load(block + at);
-        any = _mm_or_si128(
-            any, _mm_or_si128(_mm_cmpeq_epi32(words, jason), _mm_cmpeq_epi32(words, lucia)));
-    }
-    return _mm_movemask_epi8(any) != 0;
+int sign_bits(__m128i lanes) {
+    return _mm_movemask_ps(_mm_castsi128_ps(lanes));
 }
 
-// Whether any of the block's values v may have v - lowest <= span, unsigned:
-// whether the high half of some distance v - lowest is not above the span's.
-// Distances with the span's high half and a low half above it pass too; each
-// value of a block that passes is checked in full. SSE2 compares only signed
-// 32-bit lanes: subtracting a further 2^63 flips each distance's top bit, so
-// that its high half compares as unsigned against the span's with its top bit
-// flipped. The low halves' lanes are compared too, and left out.
-bool block_may_hold_value_in_span(const std::byte* block, std::uint64_t lowest,
-                                  std::uint64_t span) {
-    constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
-    constexpr std::uint32_t kHalfTopBit = 0x80000000u;
-    const __m128i flipped_lowest = _mm_set1_epi64x(static_cast<long long>(lowest + kTopBit));
-    const __m128i top =
-        _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(span >> 32) ^ kHalfTopBit));
-    __m128i all_above = _mm_set1_epi32(-1);
-    for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes) {
-        const __m128i distance = _mm_sub_epi64(load(block + at), flipped_lowest);
-        all_above = _mm_and_si128(all_above, _mm_cmpgt_epi32(distance, top));
-    }
-    // The sign bits of the high halves' lanes, the second and the fourth.
-    constexpr int kHighLanes = 0b1010;
-    return (_mm_movemask_ps(_mm_castsi128_ps(all_above)) & kHighLanes) != kHighLanes;
+// Whether some word of the block may be an identity: whether one holds
+// Jason's low half or Lucia's high half where they lie in a word. Each
+// identity holds one of them and few other words do: one compare a vector, as
+// cheap as the test can be.
+bool block_may_hold_identity(const std::byte* block) {
+    constexpr std::uint32_t kHighHalf = 0xFFFF0000u;
+    const __m128i halves = _mm_set1_epi32(
+        static_cast<int>((kLuciaIdentity & kHighHalf) | (kJasonIdentity & ~kHighHalf)));
+    __m128i any[kChains] = {};
+    for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes)
+        any[at / kVectorBytes % kChains] = _mm_or_si128(any[at / kVectorBytes % kChains],
+                                                        _mm_cmpeq_epi16(load(block + at), halves));
+    return _mm_movemask_epi8(
+               _mm_or_si128(_mm_or_si128(any[0], any[1]), _mm_or_si128(any[2], any[3]))) != 0;
 }
+
+// The words of the block that are an identity, a bit each from the lowest.
+std::uint64_t identity_words(const std::byte* block) {
+    static_assert(kBlockBytes / sizeof(std::uint32_t) <= 64);
+    if (!block_may_hold_identity(block))
+        return 0;
+    const __m128i jason = _mm_set1_epi32(static_cast<int>(kJasonIdentity));
+    const __m128i lucia = _mm_set1_epi32(static_cast<int>(kLuciaIdentity));
+    std::uint64_t words = 0;
+    for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes) {
+        const __m128i four = load(block + at);
+        const __m128i is = _mm_or_si128(_mm_cmpeq_epi32(four, jason), _mm_cmpeq_epi32(four, lucia));
+        words |= static_cast<std::uint64_t>(sign_bits(is)) << (at / sizeof(std::uint32_t));
+    }
+    return words;
+}
+
+// Picks the values v of a block that may have v - lowest <= span, unsigned:
+// those whose distance v - lowest has a high half not above the span's. Those
+// with the span's high half and a low half above it are picked too, and
+// checked in full by the caller. SSE2 compares only signed 32-bit lanes:
+// subtracting a further 2^63 flips each distance's top bit, so that its high
+// half compares as unsigned against the span's with its top bit flipped. The
+// low halves' lanes are compared too, and left out.
+class NearHeaders {
+  public:
+    NearHeaders(std::uint64_t lowest, std::uint64_t span)
+        : flipped_lowest_(_mm_set1_epi64x(static_cast<long long>(lowest + kTopBit))),
+          top_(_mm_set1_epi32(
+              static_cast<int>(static_cast<std::uint32_t>(span >> 32) ^ kHalfTopBit))) {}
+
+    // The values picked, a bit each from the lowest.
+    std::uint64_t values(const std::byte* block) const {
+        static_assert(kBlockBytes / sizeof(std::uint64_t) <= 64);
+        __m128i all_above[kChains];
+        for (__m128i& chain : all_above)
+            chain = _mm_set1_epi32(-1);
+        for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes)
+            all_above[at / kVectorBytes % kChains] =
+                _mm_and_si128(all_above[at / kVectorBytes % kChains], above(block + at));
+        if ((sign_bits(_mm_and_si128(_mm_and_si128(all_above[0], all_above[1]),
+                                     _mm_and_si128(all_above[2], all_above[3]))) &
+             kHighLanes) == kHighLanes)
+            return 0;
+        std::uint64_t values = 0;
+        for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes) {
+            const int lanes = sign_bits(above(block + at));
+            // The second lane's bit for the first value, the fourth's for the next.
+            const int both_above = (lanes >> 1 & 0b01) | (lanes >> 2 & 0b10);
+            values |= static_cast<std::uint64_t>(both_above ^ 0b11) << (at / sizeof(std::uint64_t));
+        }
+        return values;
+    }
+
+  private:
+    static constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+    static constexpr std::uint32_t kHalfTopBit = 0x80000000u;
+    // The sign bits of the high halves' lanes, the second and the fourth.
+    static constexpr int kHighLanes = 0b1010;
+
+    __m128i above(const std::byte* two) const {
+        return _mm_cmpgt_epi32(_mm_sub_epi64(load(two), flipped_lowest_), top_);
+    }
+
+    __m128i flipped_lowest_;
+    __m128i top_;
+};
 
 std::size_t aligned_start(std::uintptr_t address, std::size_t alignment) {
     return (alignment - address % alignment) % alignment;
@@ -68,10 +123,10 @@ std::size_t aligned_start(std::uintptr_t address, std::size_t alignment) {
 
 // Calls visit(offset) for the offsets into bytes (whose first lies at
 // address) that are aligned to step and whose step bytes end by end, in
-// order, until it returns true; those of a whole block only when may_hold
-// says the block may hold what visit looks for.
-template <std::size_t step, typename MayHold, typename Visit>
-void visit_blocks(const std::byte* bytes, std::uintptr_t address, std::size_t end, MayHold may_hold,
+// order, until it returns true; in a whole block only at those that picks
+// gives, a bit each.
+template <std::size_t step, typename Picks, typename Visit>
+void visit_blocks(const std::byte* bytes, std::uintptr_t address, std::size_t end, Picks picks,
                   Visit visit) {
     static_assert(kBlockBytes % step == 0);
     const auto each = [&](std::size_t from, std::size_t to) {
@@ -86,8 +141,9 @@ void visit_blocks(const std::byte* bytes, std::uintptr_t address, std::size_t en
         return;
     std::size_t block = blocks;
     for (; block + kBlockBytes <= end; block += kBlockBytes)
-        if (may_hold(bytes + block) && each(block, block + kBlockBytes))
-            return;
+        for (std::uint64_t picked = picks(bytes + block); picked != 0; picked &= picked - 1)
+            if (visit(block + std::countr_zero(picked) * step))
+                return;
     each(block, end);
 }
 
@@ -134,7 +190,7 @@ std::size_t find_record_shapes(std::span<const std::byte> chunk, std::uintptr_t 
         out[found++] = {address + offset, words[0]};
         return found == limit;
     };
-    visit_blocks<sizeof(std::uint32_t)>(bytes, address, starts_end, block_has_identity, consider);
+    visit_blocks<sizeof(std::uint32_t)>(bytes, address, starts_end, identity_words, consider);
     return found;
 }
 
@@ -148,9 +204,8 @@ std::size_t find_owner_pointers(std::span<const std::byte> chunk, std::uintptr_t
     const std::uint64_t span = headers.back() - lowest;
     const std::byte* bytes = chunk.data();
     std::size_t found = 0;
-    const auto may_hold = [&](const std::byte* block) {
-        return block_may_hold_value_in_span(block, lowest, span);
-    };
+    const NearHeaders near(lowest, span);
+    const auto picks = [&](const std::byte* block) { return near.values(block); };
     const auto consider = [&](std::size_t offset) {
         std::uint64_t value;
         std::memcpy(&value, bytes + offset, sizeof value);
@@ -159,7 +214,7 @@ std::size_t find_owner_pointers(std::span<const std::byte> chunk, std::uintptr_t
         out[found++] = {address + offset, value};
         return found == limit;
     };
-    visit_blocks<sizeof(std::uint64_t)>(bytes, address, chunk.size(), may_hold, consider);
+    visit_blocks<sizeof(std::uint64_t)>(bytes, address, chunk.size(), picks, consider);
     return found;
 }
 

@@ -173,13 +173,14 @@ TEST(RecordShapes, AloneAreFoundAtEveryWordWhereverTheChunkLies) {
     for (const auto& [address, size] : kChunkPlaces) {
         Chunk memory(size);
         for (std::size_t offset = 0; offset + kCandidateRoom <= size; offset += 4) {
-            const Character character = offset % 8 == 0 ? Character::lucia : Character::jason;
-            memory.put_record(offset, character);
-            const auto found = memory.shapes_with_identities(address);
-            ASSERT_EQ(found.size(), 1u) << std::hex << address << " +" << offset;
-            EXPECT_EQ(found[0].at, address + offset);
-            EXPECT_EQ(found[0].identity, kCharacterIdentity[character]);
-            memory.erase_record(offset);
+            for (const Character character : kCharacters) {
+                memory.put_record(offset, character);
+                const auto found = memory.shapes_with_identities(address);
+                ASSERT_EQ(found.size(), 1u) << std::hex << address << " +" << offset;
+                EXPECT_EQ(found[0].at, address + offset);
+                EXPECT_EQ(found[0].identity, kCharacterIdentity[character]);
+                memory.erase_record(offset);
+            }
         }
         memory.put_record(size - kCandidateRoom + 4);
         EXPECT_TRUE(memory.shapes(address).empty()) << "too near the end";
