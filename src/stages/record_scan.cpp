@@ -13,7 +13,7 @@ namespace {
 // (or a value near the headers) costs one SSE2 load and one to three vector
 // instructions per 16 bytes and a single branch, near a plain read. Of the few
 // blocks that pass, only the words a vector compare picks are looked at.
-constexpr std::size_t kBlockBytes = 256;
+constexpr std::size_t kBlockBytes = 128;
 constexpr std::size_t kVectorBytes = 16;
 // A block's vectors are folded into this many values side by side, so that
 // the folds do not wait on each other.
