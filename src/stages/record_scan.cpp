@@ -46,8 +46,9 @@ bool block_may_hold_identity(const std::byte* block) {
     for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes)
         any[at / kVectorBytes % kChains] = _mm_or_si128(any[at / kVectorBytes % kChains],
                                                         _mm_cmpeq_epi16(load(block + at), halves));
-    return _mm_movemask_epi8(
-               _mm_or_si128(_mm_or_si128(any[0], any[1]), _mm_or_si128(any[2], any[3]))) != 0;
+    for (std::size_t chain = 1; chain < kChains; ++chain)
+        any[0] = _mm_or_si128(any[0], any[chain]);
+    return _mm_movemask_epi8(any[0]) != 0;
 }
 
 // The words of the block that are an identity, a bit each from the lowest.
@@ -89,9 +90,9 @@ class NearHeaders {
         for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes)
             all_above[at / kVectorBytes % kChains] =
                 _mm_and_si128(all_above[at / kVectorBytes % kChains], above(block + at));
-        if ((sign_bits(_mm_and_si128(_mm_and_si128(all_above[0], all_above[1]),
-                                     _mm_and_si128(all_above[2], all_above[3]))) &
-             kHighLanes) == kHighLanes)
+        for (std::size_t chain = 1; chain < kChains; ++chain)
+            all_above[0] = _mm_and_si128(all_above[0], all_above[chain]);
+        if ((sign_bits(all_above[0]) & kHighLanes) == kHighLanes)
             return 0;
         std::uint64_t values = 0;
         for (std::size_t at = 0; at < kBlockBytes; at += kVectorBytes) {
@@ -180,10 +181,11 @@ std::size_t find_record_shapes(std::span<const std::byte> chunk, std::uintptr_t 
     // A start past the last leaves too little of the chunk for a record.
     const std::size_t starts_end = chunk.size() - kCandidateRoom + sizeof(std::uint32_t);
     const auto consider = [&](std::size_t offset) {
-        std::uint32_t words[kRecordShapeWords];
-        std::memcpy(words, bytes + offset, sizeof(std::uint32_t));
-        if (!is_identity(words[0]))
+        std::uint32_t identity;
+        std::memcpy(&identity, bytes + offset, sizeof identity);
+        if (!is_identity(identity))
             return false;
+        std::uint32_t words[kRecordShapeWords];
         std::memcpy(words, bytes + offset, sizeof words);
         if (!has_record_shape(words, window))
             return false;

@@ -43,10 +43,10 @@ struct RecordShape {
     std::uint32_t identity = 0;
 };
 
-// Puts the 4-byte-aligned words in chunk (whose first byte lies at address)
-// that start a record's shape into out, each with room for 30 words in the
-// chunk, in address order; at most 256 and at most out's size. Returns how
-// many.
+// Puts the 4-byte-aligned words in chunk (whose first byte lies at address
+// in the game's memory) that start a record's shape into out, each with room
+// for 30 words in the chunk, in address order; at most 256 and at most out's
+// size. Returns how many.
 std::size_t find_record_shapes(std::span<const std::byte> chunk, std::uintptr_t address,
                                const SearchWindow& window, std::span<RecordShape> out);
 
@@ -56,10 +56,10 @@ struct OwnerPointer {
     std::uint64_t header = 0;
 };
 
-// Puts the 8-byte-aligned values in chunk (whose first byte lies at address) that equal
-// one of headers (sorted ascending, each above kLowestPointer and at most
-// kHighestOwnedHeader) into out; at most 64 and at most out's size. Returns
-// how many.
+// Puts the 8-byte-aligned values in chunk (whose first byte lies at address
+// in the game's memory) that equal one of headers (sorted ascending, each
+// above kLowestPointer and at most kHighestOwnedHeader) into out, in address
+// order; at most 64 and at most out's size. Returns how many.
 std::size_t find_owner_pointers(std::span<const std::byte> chunk, std::uintptr_t address,
                                 std::span<const std::uint64_t> headers,
                                 std::span<OwnerPointer> out);
