@@ -1,7 +1,7 @@
 // Figures for the fitness record search, in the stand-in's memory with a
 // gigabyte and more of decoys: the full search of all writable memory side by
-// side with a plain SSE2 read of the same regions, and the time to a hit
-// through the hint.
+// side with a plain SSE2 read of the same regions and with its first pass
+// alone, and the time to a hit through the hint.
 #include "bench_timing.h"
 #include "decoy_memory.h"
 #include "fitness_records.h"
@@ -19,8 +19,12 @@ namespace {
 using namespace ampleform;
 
 constexpr std::uint32_t kGameTime = 1'700'000'000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 constexpr std::size_t kPageSize = 0x1000;
+// A year before the game's time: no record and no near miss is stamped
+// within its window, so a search with it finds no candidate and ends after
+// its first pass.
+constexpr std::uint32_t kLongBefore = kGameTime - 365 * 86'400;
 
 volatile std::uint64_t g_sink;
 
@@ -73,17 +77,27 @@ int main() {
     const std::atomic<bool> stop{false};
 
     SearchResults full;
+    std::uint64_t first_pass_candidates = 0;
     std::size_t bytes = 0;
-    const auto [search, read] = bench::side_by_side(
+    const auto [search, first_pass, read] = bench::side_by_side(
         kRounds,
         [&] {
             full = search_for_records({Character::lucia, 0, window}, stop);
+        },
+        [&] {
+            RecordSearch candidates_only(*search_window_at(kLongBefore), stop);
+            SearchResults none;
+            first_pass_candidates = candidates_only.run(all_memory(), none);
         },
         [&] { bytes = read_regions(); });
     if (full.found[Character::lucia].address != records->address(standin::kLucia) ||
         full.found[Character::jason].address != records->address(standin::kJason) ||
         full.from_hint) {
         std::printf("the full search did not find both records\n");
+        return 1;
+    }
+    if (first_pass_candidates != 0) {
+        std::printf("the search with a window long before found candidates\n");
         return 1;
     }
 
@@ -105,7 +119,11 @@ int main() {
                 decoys.unowned_records(), static_cast<unsigned long long>(full.candidates));
     bench::print_rounds("hit through the hint", hint, 1e3, "ms");
     bench::print_rounds("full search", search, 1e3, "ms", static_cast<double>(bytes));
+    bench::print_rounds("its first pass alone", first_pass, 1e3, "ms", static_cast<double>(bytes));
     bench::print_rounds("SSE2 read of the same", read, 1e3, "ms", static_cast<double>(bytes));
+    // The second pass's share is the rest of the full search's median.
+    std::printf("ratio of each pass's bandwidth to the read's: candidates %.2f, owners %.2f\n",
+                read.median / first_pass.median, read.median / (search.median - first_pass.median));
     std::printf("ratio of the search's bandwidth to the read's: %.2f\n",
                 read.median / search.median);
     return 0;

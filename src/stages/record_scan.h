@@ -1,7 +1,7 @@
-// The two scans of the record search over one chunk of memory already copied
-// out: records by their shape, then the 8-byte values that point at a
-// candidate's header (where the record's owner keeps it). Plain byte work;
-// walking the process's memory and reading it is the search's.
+// The two scans of the record search over one chunk of memory: records by
+// their shape, then the 8-byte values that point at a candidate's header
+// (where the record's owner keeps it). Plain byte work at the memory's speed;
+// walking the process's memory and guarding the reads is the search's.
 #pragma once
 
 #include "stages/fitness_record.h"
@@ -36,11 +36,19 @@ std::optional<AddressRange> candidate_chunk(const AddressRange& scan, std::size_
 // Chunk k for owners: plain 8 MB pieces; none past the end.
 std::optional<AddressRange> owner_chunk(const AddressRange& scan, std::size_t k);
 
-// Puts the addresses of the 4-byte-aligned words in chunk (copied from
-// address) that start a record's shape into out, each with room for 30 words
-// in the chunk; at most 256 and at most out's size. Returns how many.
+// A word that starts a record's shape, and the identity it holds as the scan
+// read it.
+struct RecordShape {
+    std::uintptr_t at = 0;
+    std::uint32_t identity = 0;
+};
+
+// Puts the 4-byte-aligned words in chunk (whose first byte lies at address
+// in the game's memory) that start a record's shape into out, each with room
+// for 30 words in the chunk, in address order; at most 256 and at most out's
+// size. Returns how many.
 std::size_t find_record_shapes(std::span<const std::byte> chunk, std::uintptr_t address,
-                               const SearchWindow& window, std::span<std::uintptr_t> out);
+                               const SearchWindow& window, std::span<RecordShape> out);
 
 // A value that points at a candidate's header.
 struct OwnerPointer {
@@ -48,10 +56,10 @@ struct OwnerPointer {
     std::uint64_t header = 0;
 };
 
-// Puts the 8-byte-aligned values in chunk (copied from address) that equal
-// one of headers (sorted ascending, each above kLowestPointer and at most
-// kHighestOwnedHeader) into out; at most 64 and at most out's size. Returns
-// how many.
+// Puts the 8-byte-aligned values in chunk (whose first byte lies at address
+// in the game's memory) that equal one of headers (sorted ascending, each
+// above kLowestPointer and at most kHighestOwnedHeader) into out, in address
+// order; at most 64 and at most out's size. Returns how many.
 std::size_t find_owner_pointers(std::span<const std::byte> chunk, std::uintptr_t address,
                                 std::span<const std::uint64_t> headers,
                                 std::span<OwnerPointer> out);

@@ -2,7 +2,7 @@
 // every place whose words have a record's shape, then the owners, 8-byte
 // values elsewhere that point at a candidate's header with the record's
 // identity at one of the owner's distances before them. Runs on the search
-// thread; reads memory only through guarded copies.
+// thread; reads memory only under the fault guard.
 #pragma once
 
 #include "stages/record_watch.h"

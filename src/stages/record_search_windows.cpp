@@ -6,7 +6,6 @@
 #include "stages/writable_regions.h"
 
 #include <algorithm>
-#include <cstring>
 #include <windows.h>
 
 namespace ampleform {
@@ -22,19 +21,51 @@ bool owner_names(std::uintptr_t pointer_at, std::uint32_t identity) {
     return false;
 }
 
+// A chunk of the game's memory, read where it lies.
+std::span<const std::byte> in_place(const AddressRange& chunk) {
+    return {reinterpret_cast<const std::byte*>(chunk.begin), chunk.end - chunk.begin};
+}
+
+// Each chunk is scanned in place under the fault guard: a chunk freed or
+// guarded since the walk saw it faults, and its scan is abandoned with
+// nothing to undo. A scan writes only into the search's own memory, past
+// what is kept, and what it found counts once it has come back.
+struct ShapeScan {
+    AddressRange chunk;
+    const SearchWindow& window;
+    std::span<RecordShape> out;
+    std::size_t found = 0;
+};
+
+void scan_for_shapes(void* data) {
+    ShapeScan& scan = *static_cast<ShapeScan*>(data);
+    scan.found = find_record_shapes(in_place(scan.chunk), scan.chunk.begin, scan.window, scan.out);
+}
+
+struct OwnerScan {
+    AddressRange chunk;
+    std::span<const std::uint64_t> headers;
+    std::span<OwnerPointer> out;
+    std::size_t found = 0;
+};
+
+void scan_for_owners(void* data) {
+    OwnerScan& scan = *static_cast<OwnerScan*>(data);
+    scan.found =
+        find_owner_pointers(in_place(scan.chunk), scan.chunk.begin, scan.headers, scan.out);
+}
+
 } // namespace
 
 // The search's own memory, which the walk leaves out: what it holds would
 // otherwise be found as candidates and owners of their own.
 struct RecordSearch::Space {
-    std::uintptr_t candidates[kCandidateRoomInSearch];
-    std::uint32_t identities[kCandidateRoomInSearch];
+    RecordShape candidates[kCandidateRoomInSearch];
     // The headers of the candidates an owner may point at, ascending, and
     // the identity of each.
     std::uint64_t headers[kCandidateRoomInSearch];
     std::uint32_t header_identities[kCandidateRoomInSearch];
     OwnerPointer owners[kOwnerMatchesPerChunk];
-    std::byte chunk[kChunkLookBehind + kChunkSize + kChunkLookAhead];
 };
 
 RecordSearch::RecordSearch(const SearchWindow& window, const std::atomic<bool>& stop)
@@ -73,24 +104,18 @@ std::size_t RecordSearch::find_candidates(const AddressRange& range) {
             const std::optional<AddressRange> chunk = candidate_chunk(*region, k);
             if (!chunk)
                 break;
-            const std::size_t length = chunk->end - chunk->begin;
-            // Memory freed or guarded since the walk saw it: nothing in it.
-            if (!guarded_copy(space.chunk, chunk->begin, length))
+            ShapeScan scan{
+                *chunk, window_, {space.candidates + kept, kCandidateRoomInSearch - kept}};
+            if (!guarded_invoke(scan_for_shapes, &scan))
                 continue;
-            const std::size_t found =
-                find_record_shapes({space.chunk, length}, chunk->begin, window_,
-                                   {space.candidates + kept, kCandidateRoomInSearch - kept});
             // Chunks overlap, and each gives its candidates in address order:
             // one not above the last kept was kept already.
             std::size_t end = kept;
-            for (std::size_t i = kept; i < kept + found; ++i) {
-                const std::uintptr_t address = space.candidates[i];
-                if (end > 0 && address <= space.candidates[end - 1])
+            for (std::size_t i = kept; i < kept + scan.found; ++i) {
+                const RecordShape shape = space.candidates[i];
+                if (end > 0 && shape.at <= space.candidates[end - 1].at)
                     continue;
-                space.candidates[end] = address;
-                std::memcpy(&space.identities[end], space.chunk + (address - chunk->begin),
-                            sizeof(std::uint32_t));
-                ++end;
+                space.candidates[end++] = shape;
             }
             kept = end;
         }
@@ -103,10 +128,10 @@ void RecordSearch::find_owners(const AddressRange& range, std::size_t candidates
     Space& space = *space_;
     std::size_t count = 0;
     for (std::size_t i = 0; i < candidates; ++i) {
-        const std::uint64_t header = space.candidates[i] - kRecordHeaderSize;
+        const std::uint64_t header = space.candidates[i].at - kRecordHeaderSize;
         if (header > kLowestPointer && header <= kHighestOwnedHeader) {
             space.headers[count] = header;
-            space.header_identities[count] = space.identities[i];
+            space.header_identities[count] = space.candidates[i].identity;
             ++count;
         }
     }
@@ -123,12 +148,10 @@ void RecordSearch::find_owners(const AddressRange& range, std::size_t candidates
             const std::optional<AddressRange> chunk = owner_chunk(*region, k);
             if (!chunk)
                 break;
-            const std::size_t length = chunk->end - chunk->begin;
-            if (!guarded_copy(space.chunk, chunk->begin, length))
+            OwnerScan scan{*chunk, headers, space.owners};
+            if (!guarded_invoke(scan_for_owners, &scan))
                 continue;
-            const std::size_t matches =
-                find_owner_pointers({space.chunk, length}, chunk->begin, headers, space.owners);
-            for (std::size_t m = 0; m < matches; ++m) {
+            for (std::size_t m = 0; m < scan.found; ++m) {
                 const OwnerPointer& pointer = space.owners[m];
                 const std::size_t index =
                     std::lower_bound(headers.begin(), headers.end(), pointer.header) -

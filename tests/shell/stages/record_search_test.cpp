@@ -2,10 +2,12 @@
 #include "fitness_records.h"
 #include "stages/record_search.h"
 
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <windows.h>
 
 namespace ampleform {
@@ -203,6 +205,92 @@ TEST(SearchForRecords, SearchesAllMemoryWhenTheHintFindsOnlyTheOtherRecord) {
     EXPECT_EQ(results.found[Character::jason].address, records->address(standin::kJason))
         << "found again";
 }
+
+// Memory the game frees or guards while the search reads it in place: another
+// thread takes a region away and gives it back, over and over, while whole
+// searches run. A chunk met gone gives nothing, and each search goes on to
+// find the records elsewhere.
+enum class TakenAway { no_access, decommitted };
+
+// Counts the access violations inside one range and leaves them to the
+// handlers after it (the fault guard's).
+class FaultsInside {
+  public:
+    FaultsInside(std::uintptr_t begin, std::size_t size) {
+        begin_ = begin;
+        end_ = begin + size;
+        count_ = 0;
+        handler_ = AddVectoredExceptionHandler(1, count);
+    }
+    ~FaultsInside() { RemoveVectoredExceptionHandler(handler_); }
+    FaultsInside(const FaultsInside&) = delete;
+    FaultsInside& operator=(const FaultsInside&) = delete;
+
+    int seen() const { return count_.load(); }
+
+  private:
+    static LONG CALLBACK count(EXCEPTION_POINTERS* info) {
+        const EXCEPTION_RECORD& record = *info->ExceptionRecord;
+        if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2 &&
+            record.ExceptionInformation[1] >= begin_ && record.ExceptionInformation[1] < end_)
+            ++count_;
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+
+    static inline std::atomic<std::uintptr_t> begin_, end_;
+    static inline std::atomic<int> count_;
+    void* handler_ = nullptr;
+};
+
+class RegionTakenAway : public ::testing::TestWithParam<TakenAway> {};
+
+TEST_P(RegionTakenAway, WhileScannedGivesNothingAndTheSearchGoesOn) {
+    constexpr std::size_t kRegionSize = 0x4000000;
+    constexpr int kSearches = 20;
+    standin::FitnessRecords records;
+    records.place(standin::kJason, {kMedium, 1, 0, false});
+    records.place(standin::kLucia, {kHigh, 2, +1, true});
+    void* region = VirtualAlloc(nullptr, kRegionSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(region, nullptr);
+    const std::atomic<bool> stop{false};
+    const auto search = [&] { return search_for_records({Character::lucia, 0, kWindow}, stop); };
+    search(); // the fault guard in place before the counter, which comes first
+
+    const FaultsInside faults(reinterpret_cast<std::uintptr_t>(region), kRegionSize);
+    std::atomic<bool> done{false};
+    // Each way a millisecond and more at a time, so that the walk finds the
+    // region there as often as not and a scan of it is often cut short.
+    std::thread taker([&] {
+        while (!done.load()) {
+            DWORD old = 0;
+            if (GetParam() == TakenAway::no_access)
+                VirtualProtect(region, kRegionSize, PAGE_NOACCESS, &old);
+            else
+                VirtualFree(region, kRegionSize, MEM_DECOMMIT);
+            Sleep(1);
+            if (GetParam() == TakenAway::no_access)
+                VirtualProtect(region, kRegionSize, PAGE_READWRITE, &old);
+            else
+                VirtualAlloc(region, kRegionSize, MEM_COMMIT, PAGE_READWRITE);
+            Sleep(1);
+        }
+    });
+    for (int i = 0; i < kSearches; ++i) {
+        const SearchResults results = search();
+        EXPECT_EQ(results.found[Character::jason].address, records.address(standin::kJason));
+        EXPECT_EQ(results.found[Character::lucia].address, records.address(standin::kLucia));
+    }
+    done = true;
+    taker.join();
+    VirtualFree(region, 0, MEM_RELEASE);
+    EXPECT_GT(faults.seen(), 0) << "no search met the region gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RegionTakenAway,
+                         ::testing::Values(TakenAway::no_access, TakenAway::decommitted),
+                         [](const auto& info) {
+                             return info.param == TakenAway::no_access ? "NoAccess" : "Decommitted";
+                         });
 
 } // namespace
 } // namespace ampleform

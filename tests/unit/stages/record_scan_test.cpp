@@ -42,13 +42,21 @@ class Chunk {
         std::memcpy(bytes_.data() + offset, &value, sizeof value);
     }
 
-    std::vector<std::uintptr_t> shapes(std::uintptr_t address = kBase, std::size_t room = 512,
-                                       std::size_t begin = 0, std::size_t end = 0) const {
-        std::vector<std::uintptr_t> found(room);
+    std::vector<RecordShape> shapes_with_identities(std::uintptr_t address = kBase,
+                                                    std::size_t room = 512, std::size_t begin = 0,
+                                                    std::size_t end = 0) const {
+        std::vector<RecordShape> found(room);
         const std::span<const std::byte> part(bytes_.data() + begin,
                                               (end ? end : bytes_.size()) - begin);
         found.resize(find_record_shapes(part, address, kWindow, found));
         return found;
+    }
+    std::vector<std::uintptr_t> shapes(std::uintptr_t address = kBase, std::size_t room = 512,
+                                       std::size_t begin = 0, std::size_t end = 0) const {
+        std::vector<std::uintptr_t> addresses;
+        for (const RecordShape& shape : shapes_with_identities(address, room, begin, end))
+            addresses.push_back(shape.at);
+        return addresses;
     }
 
     std::vector<OwnerPointer> owners(const std::vector<std::uint64_t>& headers,
@@ -147,37 +155,63 @@ TEST(RecordShapes, AreLookedForAtAddressesAlignedToFourBytes) {
     EXPECT_EQ(memory.shapes(kBase - 2), std::vector<std::uintptr_t>{kBase + 0x100});
 }
 
-// Blocks of words are passed over when none can be an identity or a header:
-// a record or header alone in its block, at any place in it, is still found.
-TEST(RecordShapes, AloneInABlockAreFoundAtEveryWordOfIt) {
-    for (std::size_t word = 0; word < 16; ++word) {
-        Chunk memory(0x400);
-        const std::size_t offset = 0x100 + word * sizeof(std::uint32_t);
-        memory.put_record(offset, word % 2 == 0 ? Character::lucia : Character::jason);
-        EXPECT_EQ(memory.shapes(), std::vector<std::uintptr_t>{kBase + offset}) << word;
+// Memory is passed over a block at a time where no word can be an identity or
+// a header: a record or a header alone among its neighbours is still found at
+// every place, across block borders and at a chunk's first and last words,
+// however the chunk lies against the blocks and however long it is (shorter
+// than a block too).
+struct ChunkPlace {
+    std::uintptr_t address;
+    std::size_t size;
+};
+constexpr ChunkPlace kChunkPlaces[] = {
+    {kBase, 0x400},      {kBase - 8, 0x47C},   {kBase + 4, 0x3A4},
+    {kBase + 0x84, 120}, {kBase + 0xF8, 0xA8}, {kBase + 0x1C, 0x24C},
+};
+
+TEST(RecordShapes, AloneAreFoundAtEveryWordWhereverTheChunkLies) {
+    for (const auto& [address, size] : kChunkPlaces) {
+        Chunk memory(size);
+        for (std::size_t offset = 0; offset + kCandidateRoom <= size; offset += 4) {
+            for (const Character character : kCharacters) {
+                memory.put_record(offset, character);
+                const auto found = memory.shapes_with_identities(address);
+                ASSERT_EQ(found.size(), 1u) << std::hex << address << " +" << offset;
+                EXPECT_EQ(found[0].at, address + offset);
+                EXPECT_EQ(found[0].identity, kCharacterIdentity[character]);
+                memory.erase_record(offset);
+            }
+        }
+        memory.put_record(size - kCandidateRoom + 4);
+        EXPECT_TRUE(memory.shapes(address).empty()) << "too near the end";
     }
 }
 
-TEST(OwnerPointers, AloneInABlockAreFoundAtTheEdgesOfTheHeadersSpan) {
+TEST(OwnerPointers, AloneAreFoundAtEveryValueAtTheEdgesOfTheHeadersSpan) {
     // Each middle header lies above the lowest by less than the span: though
     // the low half of its distance is above the span's low half, and though
-    // the span's low half has its top bit set.
+    // the span's low half has its top bit set; and headers all within one
+    // high half.
     const std::vector<std::uint64_t> header_sets[] = {
         {0x1'0000'0000, 0x1'FFFF'FFF8, 0x3'0000'0000},
         {0x1'0000'0000, 0x1'7FFF'FFF8, 0x1'8000'0000},
+        {0x5000'0008, 0x5000'1000},
     };
-    for (const std::vector<std::uint64_t>& headers : header_sets) {
-        for (const std::uint64_t header : headers) {
-            for (std::size_t value = 0; value < 8; ++value) {
-                // Among values far above every header.
-                Chunk memory(0x400);
-                for (std::size_t at = 0; at < 0x400; at += sizeof(std::uint64_t))
-                    memory.put_value(at, 0x7FFF'0000'0000);
-                const std::size_t offset = 0x100 + value * sizeof(std::uint64_t);
-                memory.put_value(offset, header);
-                const auto found = memory.owners(headers);
-                ASSERT_EQ(found.size(), 1u) << std::hex << header << " at " << offset;
-                EXPECT_EQ(found[0].at, kBase + offset);
+    for (const auto& [address, size] : kChunkPlaces) {
+        const std::size_t first = (8 - address % 8) % 8;
+        for (const std::vector<std::uint64_t>& headers : header_sets) {
+            // Among values far above every header and just below the lowest.
+            Chunk memory(size);
+            for (std::size_t at = first; at + 8 <= size; at += 8)
+                memory.put_value(at, at % 16 == 0 ? 0x7FFF'0000'0000 : headers.front() - 8);
+            for (std::size_t offset = first; offset + 8 <= size; offset += 8) {
+                const std::uint64_t header = headers[offset / 8 % headers.size()];
+                Chunk single = memory;
+                single.put_value(offset, header);
+                const auto found = single.owners(headers, address);
+                ASSERT_EQ(found.size(), 1u)
+                    << std::hex << header << " at " << address << " +" << offset;
+                EXPECT_EQ(found[0].at, address + offset);
                 EXPECT_EQ(found[0].header, header);
             }
         }
