@@ -134,4 +134,16 @@ void FitnessRecords::write_index(int character, bool set_today) {
     put(word(character, kRecordIndex), set_today ? kTodayIndex + muscle : level + 4 * muscle);
 }
 
+std::unique_ptr<FitnessRecords> records_above(std::uintptr_t lowest) {
+    constexpr std::uintptr_t kStep = 0x10000000;
+    constexpr std::uintptr_t kFarthest = 0x1000000000;
+    for (std::uintptr_t at = lowest; at < lowest + kFarthest; at += kStep) {
+        try {
+            return std::make_unique<FitnessRecords>(FitnessRecords::kDefaultTimeStamp, at);
+        } catch (const std::runtime_error&) {
+        }
+    }
+    throw std::runtime_error("no room for the fitness records above the lowest hint");
+}
+
 } // namespace standin

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace standin {
 
@@ -61,7 +62,8 @@ class FitnessRecords {
     // time_stamp: the time the records were last written, in the game's
     // seconds; at: where the records' memory is to lie (a multiple of 64 KB),
     // anywhere when 0. Throws when that memory is not to be had.
-    explicit FitnessRecords(std::uint32_t time_stamp = 1'700'000'000 - 3600, std::uintptr_t at = 0);
+    static constexpr std::uint32_t kDefaultTimeStamp = 1'700'000'000 - 3600;
+    explicit FitnessRecords(std::uint32_t time_stamp = kDefaultTimeStamp, std::uintptr_t at = 0);
     ~FitnessRecords();
     FitnessRecords(const FitnessRecords&) = delete;
     FitnessRecords& operator=(const FitnessRecords&) = delete;
@@ -99,5 +101,10 @@ class FitnessRecords {
     std::uint32_t time_stamp_;
     std::uint64_t generation_ = 0;
 };
+
+// Records at the first place free from lowest on, 256 MB a step, as a
+// game's heap lies above the lowest hint the search looks around. Throws
+// when none is free within 64 GB.
+std::unique_ptr<FitnessRecords> records_above(std::uintptr_t lowest);
 
 } // namespace standin

@@ -19,14 +19,17 @@ class RecordSearchThroughDecoys : public ::testing::Test {
     static void SetUpTestSuite() { decoys_ = std::make_unique<standin::DecoyMemory>(kNow); }
     static void TearDownTestSuite() { decoys_.reset(); }
 
-    RecordSearchThroughDecoys() {
+    // The records above the lowest hint searched around, wherever the decoys
+    // and earlier tests' memory lie.
+    RecordSearchThroughDecoys() : records(*owned_records) {
         records.place(standin::kJason, {kMedium, 2, 0, false});
         records.place(standin::kLucia, {kHigh, 1, +1, true});
     }
 
     static const standin::DecoyMemory& decoys() { return *decoys_; }
 
-    standin::FitnessRecords records;
+    std::unique_ptr<standin::FitnessRecords> owned_records = standin::records_above(0x200000000);
+    standin::FitnessRecords& records;
     const SearchWindow window = *search_window_at(kNow);
 
   private:

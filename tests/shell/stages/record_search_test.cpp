@@ -26,17 +26,6 @@ std::uint64_t header_at(std::uintptr_t record) {
     return header;
 }
 
-// Records above the lowest hint searched around, as a game's heap lies.
-std::unique_ptr<standin::FitnessRecords> records_above(std::uintptr_t lowest) {
-    for (std::uintptr_t at = lowest; at < lowest + 0x1000000000; at += 0x10000000) {
-        try {
-            return std::make_unique<standin::FitnessRecords>(kNow - 3600, at);
-        } catch (const std::runtime_error&) {
-        }
-    }
-    return nullptr;
-}
-
 struct Search {
     SearchResults results;
     std::uint64_t candidates = 0;
@@ -125,7 +114,7 @@ TEST_P(CandidateLimit, StopsTakingRegionsAt64Candidates) {
     constexpr std::size_t kPage = 0x1000;
     constexpr std::size_t kPages = 16; // 64 KB: one reservation's step
     const int ahead = GetParam();
-    const auto high_records = records_above(0x300000000);
+    const auto high_records = standin::records_above(0x300000000);
     ASSERT_TRUE(high_records);
     standin::FitnessRecords& records = *high_records;
     records.place(standin::kLucia, {kHigh, 0, 0, false});
@@ -161,7 +150,7 @@ TEST_P(CandidateLimit, StopsTakingRegionsAt64Candidates) {
 INSTANTIATE_TEST_SUITE_P(Ahead, CandidateLimit, ::testing::Values(63, 64));
 
 TEST(SearchForRecords, LooksAroundTheHintFirst) {
-    const auto records = records_above(0x200000000);
+    const auto records = standin::records_above(0x200000000);
     ASSERT_TRUE(records);
     records->place(standin::kJason, {kLow, 0, 0, false});
     records->place(standin::kLucia, {kHigh, 0, 0, false});
@@ -189,11 +178,11 @@ TEST(SearchForRecords, SearchesAllMemoryWhenTheHintDoesNotLeadToTheRecord) {
 }
 
 TEST(SearchForRecords, SearchesAllMemoryWhenTheHintFindsOnlyTheOtherRecord) {
-    const auto records = records_above(0x200000000);
+    const auto records = standin::records_above(0x200000000);
     ASSERT_TRUE(records);
     records->place(standin::kJason, {kLow, 0, 0, false});
     // Lucia's a gigabyte away, out of reach of the search around the hint.
-    const auto far_records = records_above(records->base() + 0x40000000);
+    const auto far_records = standin::records_above(records->base() + 0x40000000);
     ASSERT_TRUE(far_records);
     far_records->place(standin::kLucia, {kHigh, 0, 0, false});
 
