@@ -11,6 +11,7 @@
 #include "clothes/clothes_fit.h"
 #include "clothes/game_clothes.h"
 #include "clothes/pose_hook.h"
+#include "clothes/pose_job_walk.h"
 #include "clothes/shape_pose.h"
 #include "clothes/skeleton_hash.h"
 #include "game.h"
@@ -38,6 +39,7 @@ constexpr int kBonesAPiece = 30; // 300 garment bones a skeleton
 constexpr int kRounds = 15;
 constexpr int kFramesARound = 50;
 constexpr int kPushesARound = 200;
+constexpr int kWalksARound = 1000;
 constexpr double kGoalShare = 0.005;
 constexpr const char* kModel = "p_lucia_tshirt_fb1_005_v2";
 constexpr const char* kKey = "p_lucia_tshirt_fb1_005";
@@ -251,6 +253,21 @@ int run() {
         fail("the arms' push found no hip beside the hanging arm");
     const Rounds push = rounds_of(push_seconds);
 
+    // The walk each pose with arm entries makes to the pose job it may have
+    // been computed for, here from the bench's own frames: it meets no pose
+    // stub and walks every frame there is, at most ten, as for a pose
+    // computed outside a job.
+    const ampleform::PoseJobWalk walk{stub, scene.game.address(standin::kPoseJobReturnOffset)};
+    std::vector<double> walk_seconds;
+    for (int round = 0; round < kRounds; ++round) {
+        const double begin = now_seconds();
+        for (int look = 0; look < kWalksARound; ++look)
+            if (ampleform::pose_job_of(walk, pose(posed.pose_object)))
+                fail("the walk found a pose job outside the pose routine");
+        walk_seconds.push_back((now_seconds() - begin) / kWalksARound);
+    }
+    const Rounds walked = rounds_of(walk_seconds);
+
     // The pose routine on the 8 skeletons again, now with their arms.
     const auto armed = ampleform::bench::side_by_side(
         kRounds, [&] { frames_through(unhooked); }, [&] { frames_through(pose_routine); },
@@ -276,6 +293,8 @@ int run() {
     print_refresh_share(paired[2].median / kFramesARound, hooked_frame - unhooked_frame);
     print_rounds("arm_push, 1 arm", push, 1e6, "us");
     std::printf("%-32s %9.3f %% of a 16.7 ms frame\n", "  16 arms of it", share(16 * push.median));
+    print_rounds("walk to a pose job, none there", walked, 1e6, "us");
+    std::printf("%-32s %9.3f %% of a 16.7 ms frame\n", "  8 of it", share(8 * walked.median));
     print_rounds("pose routine x8 + arms, unhooked", armed[0], 1e6 / kFramesARound, "us");
     print_rounds("pose routine x8 + arms, hooked", armed[1], 1e6 / kFramesARound, "us");
     std::printf("%-32s %9.2f\n", "  hooked/unhooked", armed_hooked / armed_unhooked);
