@@ -185,7 +185,7 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const SideBo
         if (!(reach > kNearestSample))
             continue;
         if (!skinned)
-            skin_hip_surface(record.hip_points, side, posed.hip, frame, surface);
+            skin_hip_surface(side, posed.hip, frame, surface);
         skinned = true;
         const float thickness = kArmRadius - std::min(along, 1.0f) * kArmTaper;
         const std::optional<SamplePush> push =

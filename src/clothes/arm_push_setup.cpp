@@ -31,8 +31,9 @@ void clear(ArmPushSide& side) {
     side.arm_bones.fill(-1);
     side.hip_bones.fill(-1);
     side.valid = false;
-    for (auto& offsets : side.point_offsets)
-        offsets.fill(Vec3{0, 0, 0});
+    side.hip_terms.fill(HipTerm{{0, 0, 0}, 0});
+    side.hip_term_bones.fill(0);
+    side.hip_term_counts.fill(0);
 }
 
 void set_up_side(FitSkeleton& skeleton, ArmPushSide& side, BodySide body_side,
@@ -41,7 +42,7 @@ void set_up_side(FitSkeleton& skeleton, ArmPushSide& side, BodySide body_side,
     const ArmNames& arm = body_side == BodySide::left ? kLeftArm : kRightArm;
     side.arm_bones = {skeleton.bone_index(arm.upper_arm), skeleton.bone_index(arm.forearm),
                       skeleton.bone_index(arm.hand), skeleton.bone_index(arm.clavicle)};
-    const float mirror = body_side == BodySide::left ? 1.0f : -1.0f;
+    std::array<RestModel, kHipBones> rests{};
     for (std::size_t j = 0; j < kHipBones; ++j) {
         if (!used[j])
             continue;
@@ -51,14 +52,24 @@ void set_up_side(FitSkeleton& skeleton, ArmPushSide& side, BodySide body_side,
         if (!rest)
             return;
         side.hip_bones[j] = bone;
-        for (std::size_t p = 0; p < points.size(); ++p) {
-            const HipPoint& point = points[p];
-            const Vec3 at =
-                Vec3{point.x * mirror, static_cast<float>(point.y), static_cast<float>(point.z)} *
-                kMillimetre;
-            for (std::size_t k = 0; k < kHipPointWeights; ++k)
-                if (point.weights[k].percent > 0 && point.weights[k].hip_bone == j)
-                    side.point_offsets[p][k] = unrotate(rest->rotation, at - rest->position);
+        rests[j] = *rest;
+    }
+    const float mirror = body_side == BodySide::left ? 1.0f : -1.0f;
+    std::size_t term = 0;
+    for (std::size_t p = 0; p < points.size(); ++p) {
+        const HipPoint& point = points[p];
+        const Vec3 at =
+            Vec3{point.x * mirror, static_cast<float>(point.y), static_cast<float>(point.z)} *
+            kMillimetre;
+        for (const HipPoint::Weight& weight : point.weights) {
+            if (weight.percent == 0)
+                continue;
+            const RestModel& rest = rests[weight.hip_bone];
+            side.hip_terms[term] = {unrotate(rest.rotation, at - rest.position),
+                                    static_cast<float>(weight.percent) * 0.01f};
+            side.hip_term_bones[term] = weight.hip_bone;
+            ++side.hip_term_counts[p];
+            ++term;
         }
     }
     side.valid = true;

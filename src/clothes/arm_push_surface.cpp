@@ -91,16 +91,6 @@ void bone_frames(const std::array<const GameTransform*, kHipBones>& hip_bones, s
     bones[j + 3].at = joints.w.v;
 }
 
-// Each percent's share in all four lanes, for a product straight from memory.
-struct alignas(16) Share {
-    std::array<float, 4> lanes;
-};
-constexpr std::array<Share, 256> kShares = [] {
-    std::array<Share, 256> shares{};
-    for (std::size_t percent = 0; percent < shares.size(); ++percent)
-        shares[percent].lanes.fill(static_cast<float>(percent) * 0.01f);
-    return shares;
-}();
 static_assert(kHipRowPoints == 8, "a row is two registers of points");
 
 // The lanes of a row's values from point 0 to 3 and 4 to 7, and those from
@@ -173,45 +163,34 @@ void bound_row(HipRow& row) {
 
 } // namespace
 
-void skin_hip_surface(const HipPoint* hip_points, const ArmPushSide& side,
+void skin_hip_surface(const ArmPushSide& side,
                       const std::array<const GameTransform*, kHipBones>& hip_bones,
                       const ClavicleFrame& frame, HipSurface& surface) {
     std::array<BoneFrame, kHipBones + 3> bones;
     for (std::size_t j = 0; j < kHipBones; j += 4)
         bone_frames(hip_bones, j, frame, bones);
+    const HipTerm* term = side.hip_terms.data();
+    const std::uint8_t* term_bone = side.hip_term_bones.data();
     for (std::size_t r = 0; r < kHipRows; ++r) {
         HipRow& row = surface.rows[r];
         __m128 points[kHipRowPoints];
         for (std::size_t i = 0; i < kHipRowPoints; ++i) {
-            const std::size_t p = kHipRowPoints * r + i;
-            const HipPoint& point = hip_points[p];
             __m128 sum = _mm_setzero_ps();
-            for (std::size_t k = 0; k < kHipPointWeights; ++k) {
-                const HipPoint::Weight weight = point.weights[k];
-                if (weight.percent == 0)
-                    continue;
-                const BoneFrame& bone = bones[weight.hip_bone];
-                const Vec3& o = side.point_offsets[p][k];
-                // Each of the offset's three in all four lanes: from one read
-                // of 16 bytes, which runs on into the next offset, for all but
-                // the last.
-                __m128 x, y, z;
-                if (k + 1 < kHipPointWeights || p + 1 < kHipPoints) {
-                    const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&o));
-                    x = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(0, 0, 0, 0)));
-                    y = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(1, 1, 1, 1)));
-                    z = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(2, 2, 2, 2)));
-                } else {
-                    x = _mm_set1_ps(o.x);
-                    y = _mm_set1_ps(o.y);
-                    z = _mm_set1_ps(o.z);
-                }
+            const HipTerm* end = term + side.hip_term_counts[kHipRowPoints * r + i];
+            for (; term != end; ++term, ++term_bone) {
+                const BoneFrame& bone = bones[*term_bone];
+                // The offset's three and the share, each in all four lanes.
+                const __m128i read = _mm_load_si128(reinterpret_cast<const __m128i*>(term));
+                const __m128 x = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(0, 0, 0, 0)));
+                const __m128 y = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(1, 1, 1, 1)));
+                const __m128 z = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(2, 2, 2, 2)));
+                const __m128 share =
+                    _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(3, 3, 3, 3)));
                 const __m128 carried = _mm_add_ps(
                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(bone.axes[0], x), _mm_mul_ps(bone.axes[1], y)),
                                _mm_mul_ps(bone.axes[2], z)),
                     bone.at);
-                sum = _mm_add_ps(
-                    sum, _mm_mul_ps(_mm_load_ps(kShares[weight.percent].lanes.data()), carried));
+                sum = _mm_add_ps(sum, _mm_mul_ps(share, carried));
             }
             points[i] = sum;
         }

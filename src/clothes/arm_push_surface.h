@@ -45,8 +45,8 @@ struct HipSurface {
 };
 
 // hip_bones: the side's hip bones as posed, null for one the points do not
-// use; points: the character's kHipPoints points.
-void skin_hip_surface(const HipPoint* points, const ArmPushSide& side,
+// use.
+void skin_hip_surface(const ArmPushSide& side,
                       const std::array<const GameTransform*, kHipBones>& hip_bones,
                       const ClavicleFrame& frame, HipSurface& surface);
 

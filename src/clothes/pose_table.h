@@ -97,6 +97,14 @@ inline constexpr std::size_t kHipPointWeights = 5;
 enum class ArmBone { upper_arm, forearm, hand, clavicle };
 inline constexpr std::size_t kArmBones = 4;
 
+// A weight that carries a hip point: the point's offset in the weight's bone's
+// frame at rest and the weight's share, one register's four floats as the
+// arms' push reads them.
+struct alignas(16) HipTerm {
+    Vec3 offset;
+    float share;
+};
+
 // One arm's bones and the hip points it keeps off, as the rebuild found them.
 struct ArmPushSide {
     std::array<std::int32_t, kArmBones> arm_bones;
@@ -104,8 +112,11 @@ struct ArmPushSide {
     std::array<std::int32_t, kHipBones> hip_bones;
     // Every hip bone used was found with its rest transform.
     bool valid;
-    // Each point's offset in the frame of each of its weights' bones at rest.
-    std::array<std::array<Vec3, kHipPointWeights>, kHipPoints> point_offsets;
+    // Point by point, each point's weights in their order, those of no share
+    // left out; beside them each one's hip bone, and how many each point has.
+    std::array<HipTerm, kHipPoints * kHipPointWeights> hip_terms;
+    std::array<std::uint8_t, kHipPoints * kHipPointWeights> hip_term_bones;
+    std::array<std::uint8_t, kHipPoints> hip_term_counts;
 
     std::int32_t bone(ArmBone which) const { return arm_bones[static_cast<std::size_t>(which)]; }
 };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 #include <random>
 
 namespace ampleform {
@@ -61,13 +62,15 @@ struct Side {
 // seen from the clavicle.
 Vec3 reference_point(const FitRecord& record, const RandomPose& pose, std::size_t p) {
     const HipPoint& point = record.hip_points[p];
+    const ArmPushSide& side = record.arm_push[0];
+    const HipTerm* term = &side.hip_terms[std::accumulate(
+        side.hip_term_counts.begin(), side.hip_term_counts.begin() + p, std::size_t{0})];
     Vec3 sum{0, 0, 0};
     for (std::size_t k = 0; k < kHipPointWeights; ++k) {
         if (point.weights[k].percent == 0)
             continue;
         const GameTransform& bone = pose.bones[point.weights[k].hip_bone];
-        const Vec3 model = rotate(rotation_of(bone),
-                                  scaled(record.arm_push[0].point_offsets[p][k], scale_of(bone))) +
+        const Vec3 model = rotate(rotation_of(bone), scaled((term++)->offset, scale_of(bone))) +
                            translation_of(bone);
         sum = sum + pose.frame.relative(model) * (point.weights[k].percent * 0.01f);
     }
@@ -92,7 +95,7 @@ TEST(HipSurface, EveryPointIsCarriedByItsBonesAndEveryRowBoundedAsAPlainReferenc
         for (int n = 0; n < kPoses; ++n) {
             const RandomPose pose(random);
             HipSurface surface;
-            skin_hip_surface(side.record->hip_points, side.left(), pose.posed, pose.frame, surface);
+            skin_hip_surface(side.left(), pose.posed, pose.frame, surface);
             for (std::size_t r = 0; r < kHipRows; ++r) {
                 const HipRow& row = surface.rows[r];
                 float shallowest = row.y[0], deepest = row.y[0];
@@ -168,7 +171,7 @@ TEST(HipSurface, ARowIsCrossedWhereEverySegmentTriedInTurnFindsItFurthestOut) {
     for (int n = 0; n < kPoses; ++n) {
         const RandomPose pose(random);
         HipSurface surface;
-        skin_hip_surface(side.record->hip_points, side.left(), pose.posed, pose.frame, surface);
+        skin_hip_surface(side.left(), pose.posed, pose.frame, surface);
         expect_crossings_as_the_reference(surface, random);
         for (const HipRow& row : surface.rows)
             for (std::size_t i = 2; i < kHipRowPoints; ++i)
@@ -185,8 +188,7 @@ TEST(HipSurface, ARowIsCrossedWhereEverySegmentTriedInTurnFindsItFurthestOut) {
         set_translation(bone, {0.2f, 0.1f, -0.4f});
     }
     HipSurface surface;
-    skin_hip_surface(side.record->hip_points, side.left(), collapsed.posed, collapsed.frame,
-                     surface);
+    skin_hip_surface(side.left(), collapsed.posed, collapsed.frame, surface);
     const HipRow& row = surface.rows[0];
     EXPECT_FLOAT_EQ(row.shallowest, row.deepest);
     EXPECT_FLOAT_EQ(row.nearest, row.farthest);

@@ -121,21 +121,27 @@ TEST(ArmPushSetup, EachSidesPointsRideOnTheirBonesAtRest) {
         EXPECT_EQ(side.bone(ArmBone::hand), body.index(arm + "hand"));
         EXPECT_EQ(side.bone(ArmBone::clavicle), body.index(arm + "clavicle"));
         // Each weight's bone at rest carries the point to where the table has
-        // it, the right side's mirrored.
+        // it, the right side's mirrored; the weights of a share come point by
+        // point in their order.
+        std::size_t term = 0;
         for (std::size_t p = 0; p < kHipPoints; ++p) {
             const HipPoint& point = record.hip_points[p];
             Vec3 expected = at_mm(point);
             if (s == 1)
                 expected.x = -expected.x;
+            const std::size_t first = term;
             for (std::size_t k = 0; k < kHipPointWeights; ++k) {
                 if (point.weights[k].percent == 0)
                     continue;
+                EXPECT_EQ(side.hip_term_bones[term], point.weights[k].hip_bone);
+                EXPECT_EQ(side.hip_terms[term].share, point.weights[k].percent * 0.01f);
                 const std::int32_t bone = side.hip_bones[point.weights[k].hip_bone];
                 const RestModel rest = *rest_model_transform(skeleton, bone);
                 const Vec3 carried =
-                    rotate(rest.rotation, side.point_offsets[p][k]) + rest.position;
+                    rotate(rest.rotation, side.hip_terms[term++].offset) + rest.position;
                 EXPECT_NEAR(length(carried - expected), 0, 1e-5f);
             }
+            EXPECT_EQ(side.hip_term_counts[p], term - first);
         }
     }
 }
