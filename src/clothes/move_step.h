@@ -10,6 +10,10 @@
 #include "clothes/pose_table.h"
 #include "game/layout.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <emmintrin.h>
+
 namespace ampleform {
 
 // The largest moves of one pose, in metres.
@@ -23,9 +27,98 @@ struct PoseMoves {
 inline constexpr float kLongestMoveOff = 0.05f;
 inline constexpr float kLongestMoveBack = 0.1f;
 
+namespace move_step_parts {
+
+// Three floats in a register's first three lanes, the fourth 0; each read
+// and written is exactly the three floats.
+inline __m128 loaded(const float* xyz) {
+    return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(xyz)),
+                         _mm_load_ss(xyz + 2));
+}
+inline __m128 loaded(const Vec3& v) {
+    return loaded(&v.x);
+}
+inline void store(float* xyz, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(xyz), v);
+    _mm_store_ss(xyz + 2, _mm_movehl_ps(v, v));
+}
+inline void store(Vec3& to, __m128 v) {
+    store(&to.x, v);
+}
+
+// Lane by lane as float's own operations, so every value is the scalar
+// arithmetic's to the bit: equal in the three lanes (-0 equal to 0, nothing
+// equal to a NaN); each lane's value, or below lo lo, above hi hi (a NaN
+// value or bound left as the value); all three lanes finite.
+inline bool equal(__m128 a, __m128 b) {
+    return (_mm_movemask_ps(_mm_cmpneq_ps(a, b)) & 0b111) == 0;
+}
+inline __m128 clamped(__m128 value, __m128 lo, __m128 hi) {
+    return _mm_min_ps(hi, _mm_max_ps(lo, value));
+}
+inline bool finite(__m128 v) {
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+    return (_mm_movemask_ps(_mm_cmpnle_ps(magnitude, _mm_set1_ps(FLT_MAX))) & 0b111) == 0;
+}
+// The first lane's x*x + y*y + z*z, summed in that order.
+inline __m128 length_squared(__m128 v) {
+    const __m128 squares = _mm_mul_ps(v, v);
+    return _mm_add_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, 1)),
+                      _mm_movehl_ps(squares, squares));
+}
+
+// What the game gave, unless the bone still holds exactly what the step wrote
+// last: then the game left it alone and its earlier value stands.
+inline __m128 source_of(__m128 now, bool written, const Vec3& last_written,
+                        const Vec3& last_source) {
+    return written && equal(now, loaded(last_written)) ? loaded(last_source) : now;
+}
+
+} // namespace move_step_parts
+
 // Changes local as the entry says, the bone carried further by follow (its
 // shoulder's), and notes the move in moves; false when it left the bone alone
-// (a move that is not finite).
-bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves, const Vec3& follow = {});
+// (a move that is not finite). Inline and in registers: the pose hook runs it
+// for hundreds of entries a pose, and a call each would save and restore
+// registers each time.
+inline bool move_step(FitEntry& entry, GameTransform& local, PoseMoves& moves,
+                      const Vec3& follow = {}) {
+    using namespace move_step_parts;
+    const __m128 gain = _mm_set1_ps(entry.gain);
+    const __m128 source = source_of(loaded(local.translation), entry.translation_written,
+                                    entry.written_translation, entry.source_translation);
+    store(entry.source_translation, source);
+    __m128 move = _mm_mul_ps(_mm_sub_ps(source, loaded(entry.rest_translation)), gain);
+    const float moved_by = _mm_cvtss_f32(_mm_sqrt_ss(length_squared(move)));
+    if (!(moved_by <= FLT_MAX))
+        return false;
+    const float limit = entry.gain < 0 ? kLongestMoveBack : kLongestMoveOff;
+    if (moved_by > limit)
+        move = _mm_mul_ps(move, _mm_set1_ps(limit / moved_by));
+    const __m128 written = _mm_add_ps(_mm_add_ps(source, move), loaded(follow));
+    store(entry.written_translation, written);
+    entry.translation_written = true;
+    store(local.translation, written);
+
+    const float moved = std::min(moved_by, limit);
+    if (entry.skin)
+        moves.skin_in = std::max(moves.skin_in, moved);
+    else if (entry.gain > 0)
+        moves.off_body = std::max(moves.off_body, moved);
+
+    const __m128 scale = source_of(loaded(local.scale), entry.scale_written, entry.written_scale,
+                                   entry.source_scale);
+    store(entry.source_scale, scale);
+    const __m128 hi = _mm_set1_ps(entry.scale_limit);
+    const __m128 lo = _mm_xor_ps(hi, _mm_set1_ps(-0.0f));
+    const __m128 new_scale = _mm_add_ps(
+        scale, clamped(_mm_mul_ps(_mm_sub_ps(scale, loaded(entry.rest_scale)), gain), lo, hi));
+    if (finite(new_scale)) {
+        store(entry.written_scale, new_scale);
+        entry.scale_written = true;
+        store(local.scale, new_scale);
+    }
+    return true;
+}
 
 } // namespace ampleform
