@@ -71,9 +71,12 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
         arm_push(*record, pose.view, *record->state, now_us());
     // Looked for once, at the first arm entry.
     bool job_looked_for = false;
-    ShoulderFollows follows(*record, pose.view);
+    // A copy the loop keeps in registers: its writes into the pose could
+    // otherwise be the view's fields for all the compiler knows.
+    const PoseView view = pose.view;
+    ShoulderFollows follows(*record, view);
     for (FitEntry& entry : record->in_use()) {
-        GameTransform* local = pose.view.local(entry.bone);
+        GameTransform* local = view.local(entry.bone);
         if (local == nullptr)
             continue;
         if (entry.arm && !job_looked_for) {
@@ -83,7 +86,7 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
                     pose.job.emplace(*found);
         }
         if (entry.arm)
-            changed = arm_step(*record, entry, *local, pose.view.local(entry.forearm), push_active,
+            changed = arm_step(*record, entry, *local, view.local(entry.forearm), push_active,
                                counters, pose.job ? &*pose.job : nullptr) ||
                       changed;
         else if (entry.follow > 0)

@@ -70,7 +70,7 @@ class ShoulderFollows {
     const Clavicle& look_up(std::int32_t bone);
 
     float width_;
-    const PoseView& pose_;
+    PoseView pose_;
     std::array<Clavicle, 2> clavicles_{};
     std::size_t replaced_next_ = 0;
 };
