@@ -72,8 +72,8 @@ inline __m128 clamped(__m128 value, __m128 lo, __m128 hi) {
     return _mm_min_ps(hi, _mm_max_ps(lo, value));
 }
 inline bool finite(__m128 v) {
-    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-    return (_mm_movemask_ps(_mm_cmpnle_ps(magnitude, _mm_set1_ps(FLT_MAX))) & 0b111) == 0;
+    const __m128 none = _mm_mul_ps(v, _mm_setzero_ps()); // a NaN where v is not finite
+    return (_mm_movemask_ps(_mm_cmpunord_ps(none, none)) & 0b111) == 0;
 }
 // The first lane's x*x + y*y + z*z, summed in that order.
 inline __m128 length_squared(__m128 v) {
