@@ -21,33 +21,36 @@ inline constexpr std::size_t kMaxBellyFollowEntries = 160;
 inline constexpr float kArmGapOff = -1000.0f;
 
 // One bone of a record. No member initialisers: three tables of them live
-// for the process as zeroed storage; make_move_entry makes an entry.
-struct FitEntry {
+// for the process as zeroed storage; make_move_entry makes an entry. The move
+// step reads and writes its first six rows four floats at a time, so each
+// row starts on 16 bytes: a value the step writes, with four bytes of room
+// after it, then each rest with the float the step reads beside it.
+struct alignas(16) FitEntry {
+    // What the game gave the bone as last seen, and what the move step wrote
+    // last; valid while the flag below is set.
+    alignas(16) Vec3 source_translation;
+    alignas(16) Vec3 written_translation;
+    alignas(16) Vec3 source_scale;
+    alignas(16) Vec3 written_scale;
+    // The bone in the skeleton's bind data.
+    alignas(16) Vec3 rest_translation;
+    // How much of the bone's move away from rest is added (above 0) or taken back.
+    float gain;
+    Vec3 rest_scale;
+    // The largest change of each scale component.
+    float scale_limit;
     // An upper arm, turned and widened, rather than a bone moved.
     bool arm;
     // The entry's move counts as skin going in.
     bool skin;
     bool translation_written;
     bool scale_written;
-    // How much of the bone's move away from rest is added (above 0) or taken back.
-    float gain;
-    // The largest change of each scale component.
-    float scale_limit;
     // The share of the shoulder width the bone follows (0: none), with the
     // parent and the clavicle the follow is worked out from.
     float follow;
     std::int32_t follow_parent;
     std::int32_t follow_clavicle;
     std::int32_t bone;
-    // The bone in the skeleton's bind data.
-    Vec3 rest_translation;
-    Vec3 rest_scale;
-    // What the game gave the bone as last seen, and what the move step wrote
-    // last; valid while the flag above is set.
-    Vec3 source_translation;
-    Vec3 written_translation;
-    Vec3 source_scale;
-    Vec3 written_scale;
     // Arm entries only from here on, after all that the move step reads: +1
     // left, -1 right, and the forearm's bone (-1: none).
     float side;

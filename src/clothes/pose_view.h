@@ -6,6 +6,7 @@
 #include "clothes/fit_math.h"
 #include "game/layout.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ampleform {
@@ -30,7 +31,8 @@ struct PoseView {
 
   private:
     int slot_of(std::int32_t bone) const {
-        if (bone < 0 || bone >= bones)
+        // One compare for a bone below 0 or from the count on.
+        if (static_cast<std::uint32_t>(bone) >= static_cast<std::uint32_t>(std::max(bones, 0)))
             return -1;
         const int slot = slots[bone];
         return slot < 0 || static_cast<std::uint32_t>(slot) >= transforms ? -1 : slot;

@@ -71,8 +71,12 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
         arm_push(*record, pose.view, *record->state, now_us());
     // Looked for once, at the first arm entry.
     bool job_looked_for = false;
+    // A copy the loop keeps in registers: its writes into the pose could
+    // otherwise be the view's fields for all the compiler knows.
+    const PoseView view = pose.view;
+    ShoulderFollows follows(*record, view);
     for (FitEntry& entry : record->in_use()) {
-        GameTransform* local = pose.view.local(entry.bone);
+        GameTransform* local = view.local(entry.bone);
         if (local == nullptr)
             continue;
         if (entry.arm && !job_looked_for) {
@@ -82,15 +86,13 @@ void shape_pose(const PoseTables& tables, FitCounters& counters, std::uintptr_t 
                     pose.job.emplace(*found);
         }
         if (entry.arm)
-            changed = arm_step(*record, entry, *local, pose.view.local(entry.forearm), push_active,
+            changed = arm_step(*record, entry, *local, view.local(entry.forearm), push_active,
                                counters, pose.job ? &*pose.job : nullptr) ||
                       changed;
-        else {
-            // Most garment bones follow no shoulder: no call for them.
-            const Vec3 follow =
-                entry.follow > 0 ? shoulder_follow(*record, entry, pose.view) : Vec3{};
-            changed = move_step(entry, *local, moves, follow) || changed;
-        }
+        else if (entry.follow > 0)
+            changed = move_step(entry, *local, moves, follows.of(entry)) || changed;
+        else // most garment bones follow no shoulder
+            changed = move_step(entry, *local, moves) || changed;
     }
     if (record->belly_amount > 0 && record->state != nullptr && record->belly_follow_count > 0)
         changed = belly_step(*record, pose.view, *record->state, now_us(), counters.belly_swing) ||

@@ -219,6 +219,40 @@ TEST(ShoulderFollow, MovesAlongTheClavicleInTheParentsFrame) {
     }
 }
 
+// A pose's followers share one worked-out direction for each clavicle: each
+// bone still follows its own, in any order and with more clavicles than the
+// two sides', and a clavicle the pose lacks gives its followers nothing.
+TEST(ShoulderFollow, EachFollowerOfAPoseFollowsItsOwnClavicle) {
+    // Bone 0: the parent; 1, 2 and 3: clavicles along y, x and z; 4: one the
+    // pose lacks; 5: the followers' bone.
+    testing::FakePose pose(6);
+    pose.place(1, about({0, 0, 1}, 90), {0.05f, 0, 0.45f});
+    pose.place(2, {}, {-0.05f, 0, 0.45f});
+    pose.place(3, about({0, 1, 0}, -90), {0, 0, 0.5f});
+    pose.drop(4);
+    const FitRecord& record = record_with(0, 0.03f, nullptr);
+    struct Follower {
+        std::int32_t clavicle;
+        Vec3 offset;
+    };
+    const Follower followers[] = {
+        {1, {0, 0.03f, 0}}, {2, {0.03f, 0, 0}}, {1, {0, 0.03f, 0}}, {3, {0, 0, 0.03f}},
+        {2, {0.03f, 0, 0}}, {4, {0, 0, 0}},     {3, {0, 0, 0.03f}}, {1, {0, 0.03f, 0}},
+    };
+    ShoulderFollows follows(record, pose.view());
+    for (const Follower& follower : followers) {
+        SCOPED_TRACE(follower.clavicle);
+        FitEntry entry = make_move_entry(5, 0, 0.1f, true, {0.1f, 0, 0}, {1, 1, 1});
+        entry.follow = 1;
+        entry.follow_parent = 0;
+        entry.follow_clavicle = follower.clavicle;
+        const Vec3 offset = follows.of(entry);
+        EXPECT_NEAR(offset.x, follower.offset.x, 1e-6f);
+        EXPECT_NEAR(offset.y, follower.offset.y, 1e-6f);
+        EXPECT_NEAR(offset.z, follower.offset.z, 1e-6f);
+    }
+}
+
 TEST(ShoulderFollow, AFollowerLeftAloneByTheGameDoesNotDrift) {
     testing::FakePose pose(3);
     pose.place(1, about({0, 0, 1}, 90), {0.05f, 0, 0.45f});
