@@ -1,5 +1,6 @@
 #include "skeleton_poses.h"
 
+#include "model_transform.h"
 #include "placed_routine.h"
 
 #include <algorithm>
@@ -325,24 +326,17 @@ void SkeletonPoses::model_space(const std::byte* pose_object, std::byte* buffer,
         const int parent =
             i < first_piece_bones ? first_parents[i] : extra_parents[i - first_piece_bones];
         const std::byte* local = transform_at(buffer, static_cast<std::size_t>(slots[i]), 0);
-        Float4 rotation = get<Float4>(local);
-        Float3 at = read3(local + kTranslationPart);
-        Float3 scale = read3(local + kScalePart);
-        if (parent >= 0 && slots[parent] >= 0) {
-            const std::byte* base = transform_at(buffer, transforms + 1 + slots[parent], 0);
-            const Float4 base_rotation = get<Float4>(base);
-            const Float3 base_at = read3(base + kTranslationPart);
-            const Float3 base_scale = read3(base + kScalePart);
-            const Float3 offset = turn(base_rotation, {at[0] * base_scale[0], at[1] * base_scale[1],
-                                                       at[2] * base_scale[2]});
-            at = {base_at[0] + offset[0], base_at[1] + offset[1], base_at[2] + offset[2]};
-            rotation = compose(base_rotation, rotation);
-            scale = {scale[0] * base_scale[0], scale[1] * base_scale[1], scale[2] * base_scale[2]};
-        }
         std::byte* model = transform_at(buffer, transforms + 1 + slots[i], 0);
-        put(model, rotation);
-        write3(model + kTranslationPart, at);
-        write3(model + kScalePart, scale);
+        if (parent >= 0 && slots[parent] >= 0) {
+            model_transform(reinterpret_cast<const float*>(local),
+                            reinterpret_cast<const float*>(
+                                transform_at(buffer, transforms + 1 + slots[parent], 0)),
+                            reinterpret_cast<float*>(model));
+        } else {
+            std::memcpy(model, local, sizeof(Float4));
+            std::memcpy(model + kTranslationPart, local + kTranslationPart, sizeof(Float3));
+            std::memcpy(model + kScalePart, local + kScalePart, sizeof(Float3));
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "entity_chain.h"
 #include "game.h"
 #include "game_heap.h"
+#include "model_transform.h"
 #include "taproot_game.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <span>
 #include <thread>
@@ -738,6 +740,41 @@ TEST_F(StandinGame, ATurnedBoneTurnsAndCarriesItsChildrenInModelSpace) {
                         elbow_at[2] + 0.25f * forearm_x[2]});
     // A bone the animation does not turn is only carried.
     expect_at(view.model(view.bone("MH_L_HipSide")), {hip[0] + 1, hip[1] + 0.5f, hip[2]});
+}
+
+// The model-space pass in SSE gives what compose and turn give, bit for bit,
+// on random transforms, and leaves the float after each triple alone.
+TEST(StandinGameModelTransform, GivesTheBitsOfTheScalarTurnAndLeavesThePaddingAlone) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-2, 2);
+    for (int round = 0; round < 1000; ++round) {
+        std::array<float, 12> local, parent;
+        for (float& f : local)
+            f = value(random);
+        for (float& f : parent)
+            f = value(random);
+        std::array<float, 12> model;
+        model.fill(0.25f);
+        model_transform(local.data(), parent.data(), model.data());
+
+        const Float4 rotation{parent[0], parent[1], parent[2], parent[3]};
+        const Float3 offset =
+            turn(rotation, {local[4] * parent[8], local[5] * parent[9], local[6] * parent[10]});
+        const Float4 turned = compose(rotation, {local[0], local[1], local[2], local[3]});
+        const std::array<float, 12> expected{turned[0],
+                                             turned[1],
+                                             turned[2],
+                                             turned[3],
+                                             parent[4] + offset[0],
+                                             parent[5] + offset[1],
+                                             parent[6] + offset[2],
+                                             0.25f,
+                                             local[8] * parent[8],
+                                             local[9] * parent[9],
+                                             local[10] * parent[10],
+                                             0.25f};
+        ASSERT_EQ(std::memcmp(model.data(), expected.data(), sizeof model), 0) << round;
+    }
 }
 
 // --- faults on purpose ---
