@@ -173,20 +173,33 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const SideBo
         fast_acos(std::clamp(dot(upper, lower) / (upper_length * lower_length), -1.0f, 1.0f)) *
         kDegreesPerRadian;
 
-    // The surface is skinned for the first sample far enough from the
-    // shoulder's axis; an arm along it is not looked at further.
-    HipSurface surface;
-    bool skinned = false;
+    // The samples far enough from the shoulder's axis; an arm along it is
+    // not looked at further. The surface is skinned as far as the farthest
+    // of them reaches.
+    std::array<Vec3, kSamples> samples;
+    std::array<float, kSamples> reaches;
+    float farthest_reach = 0;
+    bool any = false;
+    for (int g = 0; g < kSamples; ++g) {
+        const std::size_t at = static_cast<std::size_t>(g);
+        samples[at] = upper + lower * (kFirstSample + kSampleStep * static_cast<float>(g));
+        reaches[at] = radius(samples[at].x, samples[at].z);
+        if (reaches[at] > kNearestSample) {
+            farthest_reach = std::max(farthest_reach, reaches[at]);
+            any = true;
+        }
+    }
     float target = kArmNotPushed;
+    if (!any)
+        return target;
+    HipSurface surface;
+    skin_hip_surface(side, posed.hip, frame, surface, farthest_reach);
     for (int g = 0; g < kSamples; ++g) {
         const float along = kFirstSample + kSampleStep * static_cast<float>(g);
-        const Vec3 sample = upper + lower * along;
-        const float reach = radius(sample.x, sample.z);
+        const Vec3& sample = samples[static_cast<std::size_t>(g)];
+        const float reach = reaches[static_cast<std::size_t>(g)];
         if (!(reach > kNearestSample))
             continue;
-        if (!skinned)
-            skin_hip_surface(side, posed.hip, frame, surface);
-        skinned = true;
         const float thickness = kArmRadius - std::min(along, 1.0f) * kArmTaper;
         const std::optional<SamplePush> push =
             push_of_sample(surface, sample, reach, arm_angle(sample, sign) - angle, thickness,
