@@ -1,5 +1,7 @@
 #include "clothes/arm_push_surface.h"
 
+#include "clothes/arm_push_lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
@@ -17,16 +19,6 @@ constexpr float kSlack = 1e-4f; // metres, for bounds worked out another way
 struct BoneFrame {
     __m128 axes[3];
     __m128 at;
-};
-
-// Four floats in a register, with float's arithmetic lane by lane.
-struct Lanes {
-    __m128 v;
-    Lanes(__m128 lanes) : v(lanes) {}
-    Lanes(float value) : v(_mm_set1_ps(value)) {}
-    friend Lanes operator+(Lanes a, Lanes b) { return _mm_add_ps(a.v, b.v); }
-    friend Lanes operator-(Lanes a, Lanes b) { return _mm_sub_ps(a.v, b.v); }
-    friend Lanes operator*(Lanes a, Lanes b) { return _mm_mul_ps(a.v, b.v); }
 };
 
 // The columns of the unit rotation q, as a 3x3 matrix.
@@ -120,9 +112,6 @@ float highest(__m128 v) {
     v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
     return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
 }
-__m128 pick(__m128 mask, __m128 yes, __m128 no) {
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-}
 
 // The squared distance from the axis to each segment from (ax, az) to (bx, bz).
 __m128 nearest_on_segments_squared(__m128 ax, __m128 az, __m128 bx, __m128 bz) {
@@ -156,8 +145,9 @@ void bound_row(HipRow& row) {
     row.farthest = std::sqrt(highest(_mm_max_ps(far_low, far_high)));
     const __m128 near_low = nearest_on_segments_squared(x.from_low, z.from_low, x.to_low, z.to_low);
     const __m128 near_high =
-        pick(segment_lanes(),
-             nearest_on_segments_squared(x.from_high, z.from_high, x.to_high, z.to_high), near_low);
+        pick(LaneMask{segment_lanes()},
+             nearest_on_segments_squared(x.from_high, z.from_high, x.to_high, z.to_high), near_low)
+            .v;
     // The first point too, as a segment's end may come out a rounding further.
     row.nearest = std::sqrt(lowest(_mm_min_ps(_mm_min_ss(near_low, far_low), near_high)));
 }
