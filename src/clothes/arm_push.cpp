@@ -144,18 +144,23 @@ std::optional<SamplePush> push_of_sample(const HipSurface& surface, const Vec3& 
             row.found[d] = std::bit_cast<float>(crossing.found ? ~0u : 0u);
         }
     }
+    // The margin each depth's half width and the gap ask for, worked out for
+    // the first four; the last depth's is the first's, as it lies as far the
+    // other way.
+    static_assert(kDepths == 5);
+    const Lanes shift = _mm_load_ps(shifts.data());
+    const Lanes clearance = (sqrt_of(Lanes(thickness) * thickness - shift * shift) + gap) / reach;
+    const Lanes first_margins =
+        asin_of(pick(clearance > 1.0f, 1.0f, pick(Lanes(-1.0f) > clearance, -1.0f, clearance))) *
+        kDegreesPerRadian;
     // Each pair's angle at each depth; none where it meets nothing.
     std::array<std::array<float, kDepthLanes>, kHipRows> angles;
     for (std::size_t half = 0; half < kDepthLanes; half += 4) {
         const auto lanes = [half](const std::array<float, kDepthLanes>& values) {
             return Lanes(_mm_load_ps(values.data() + half));
         };
-        const Lanes shift = lanes(shifts);
-        const Lanes clearance =
-            (sqrt_of(Lanes(thickness) * thickness - shift * shift) + gap) / reach;
-        const Lanes margin = asin_of(pick(clearance > 1.0f, 1.0f,
-                                          pick(Lanes(-1.0f) > clearance, -1.0f, clearance))) *
-                             kDegreesPerRadian;
+        const Lanes margin =
+            half == 0 ? first_margins : _mm_shuffle_ps(first_margins.v, first_margins.v, 0);
         for (std::size_t c = 0; c < pair_count; ++c) {
             const RowCrossings& previous = crossings[pairs[c] - 1];
             const RowCrossings& crossing = crossings[pairs[c]];

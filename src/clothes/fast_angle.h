@@ -55,7 +55,7 @@ template <typename T>
 }
 
 template <typename T>
-T asin_of(T x) {
+[[gnu::always_inline]] inline T asin_of(T x) {
     return atan2_of(x, sqrt_of((1.0f - x) * (1.0f + x)));
 }
 
