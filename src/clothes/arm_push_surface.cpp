@@ -12,6 +12,7 @@ namespace ampleform {
 namespace {
 
 constexpr float kSlack = 1e-4f; // metres, for bounds worked out another way
+constexpr float kBoxesWider = 0.03f;
 
 // A hip bone as posed, seen from the clavicle's frame: its scaled axes and its
 // joint, a register each, so that a point's offset is carried by three
@@ -254,8 +255,9 @@ std::size_t skin_hip_surface(const ArmPushSide& side,
         ++skinned;
         // A pair of rows is looked at for a reach no nearer than the nearer
         // row's bound: once this row and all below are further, no pair below
-        // is.
-        if (skinned < kHipRows && row.nearest - kSlack > farthest_reach &&
+        // is. The boxes are some centimetres wider than the rows they bound,
+        // so the rows below are not looked at before a row that far out.
+        if (skinned < kHipRows && row.nearest - kSlack > farthest_reach + kBoxesWider &&
             beyond_reach(side, bones, skinned, farthest_reach))
             break;
     }
