@@ -114,8 +114,8 @@ struct HipBox {
     alignas(16) std::array<float, 4> centre;
     alignas(16) std::array<float, 4> half;
 };
-// Each row's boxes with those of the rows below it: 95 for each character's
-// points, which weigh the rows towards the knee on fewer bones.
+// Room for every row's boxes with the rows below it: each character's points
+// need 95, their lower rows weighed on fewer bones.
 inline constexpr std::size_t kMaxHipBoxes = 96;
 
 // One arm's bones and the hip points it keeps off, as the rebuild found them.
