@@ -1,12 +1,13 @@
 #include "clothes/arm_push.h"
 
 #include "clothes/arm_frame.h"
+#include "clothes/arm_push_lanes.h"
 #include "clothes/arm_push_surface.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -89,68 +90,108 @@ struct SamplePush {
     float depth; // the surface's side between the rows it was found in
 };
 
+// The sample's depths, one a lane: kLevels each way from its own, and the
+// last three lanes none.
+constexpr std::size_t kDepths = 2 * kLevels + 1;
+constexpr std::size_t kDepthLanes = 8;
+static_assert(kDepths <= kDepthLanes);
+
+// A row's crossings at each of the sample's depths, lane by lane; a lane that
+// is not crossed is not found.
+struct RowCrossings {
+    alignas(16) std::array<float, kDepthLanes> x, z, found;
+};
+
 // The sample at X, an angle offset from the arm's, reach from the shoulder's
 // axis: how far out its circle of radius thickness must swing for the gap to
-// hold against the surface. Two rows' crossings at the sample's depth give a
-// contour point where the reach lies between theirs; a pair of rows that can
-// not hold the reach between them is not looked at.
+// hold against the surface. Two rows' crossings at one of the sample's depths
+// give a contour point where the reach lies between theirs; a pair of rows
+// that can not hold the reach between them is not looked at. The depths go
+// through the pairs four at a time, and the best is the first greatest angle
+// by depth, then pair.
 std::optional<SamplePush> push_of_sample(const HipSurface& surface, const Vec3& sample, float reach,
                                          float offset, float thickness, float gap, float side) {
     // The pairs of rows (r - 1, r) that can hold the reach between them.
     std::array<std::size_t, kHipRows> pairs;
     std::size_t pair_count = 0;
+    std::array<bool, kHipRows> row_used{};
     for (std::size_t r = 1; r < kHipRows; ++r)
-        if (reach >= surface.pair_nearest[r] && reach <= surface.pair_farthest[r])
+        if (reach >= surface.pair_nearest[r] && reach <= surface.pair_farthest[r]) {
             pairs[pair_count++] = r;
+            row_used[r - 1] = row_used[r] = true;
+        }
     std::optional<SamplePush> best;
     if (pair_count == 0)
         return best;
-    float most = kArmNotPushed;
-    std::array<float, kLevels + 1> margins;
-    margins.fill(std::numeric_limits<float>::quiet_NaN());
-    for (int level = -kLevels; level <= kLevels; ++level) {
-        const float shift = kLevelStep * static_cast<float>(level) * thickness;
-        const float depth = sample.y + shift;
-        // Each row's crossing at this depth, worked out once for both its pairs.
-        std::array<RowCrossing, kHipRows> crossings;
-        std::size_t crossed_up_to = 0; // rows below have their crossing
-        auto crossing_of = [&](std::size_t r) -> const RowCrossing& {
-            if (r >= crossed_up_to) {
-                crossings[r] = row_crossing(surface.rows[r], depth);
-                crossed_up_to = r + 1;
-            }
-            return crossings[r];
-        };
-        for (std::size_t c = 0; c < pair_count; ++c) {
-            const std::size_t r = pairs[c];
-            const RowCrossing& previous = crossing_of(r - 1);
-            if (!previous.found)
-                continue;
-            const RowCrossing& crossing = crossing_of(r);
-            if (!crossing.found)
-                continue;
-            const float r0 = radius(previous.x, previous.z);
-            const float r1 = radius(crossing.x, crossing.z);
-            if ((r1 - reach) * (r0 - reach) > 0)
-                continue;
-            const float u = std::fabs(r1 - r0) <= kFlatRun ? 0.0f : (reach - r0) / (r1 - r0);
-            const Vec3 contour{previous.x + u * (crossing.x - previous.x), 0,
-                               previous.z + u * (crossing.z - previous.z)};
-            float& margin = margins[static_cast<std::size_t>(std::abs(level))];
-            if (std::isnan(margin)) {
-                const float half_width = std::sqrt(thickness * thickness - shift * shift);
-                margin = fast_asin(std::clamp((half_width + gap) / reach, -1.0f, 1.0f)) *
-                         kDegreesPerRadian;
-            }
-            const float angle = arm_angle(contour, side) + margin - offset;
-            if (std::isfinite(angle) && angle > most) {
-                most = angle;
-                best = SamplePush{
-                    angle,
-                    (surface.rows[r - 1].y[kHipSidePoint] + surface.rows[r].y[kHipSidePoint]) / 2};
-            }
+    alignas(16) std::array<float, kDepthLanes> shifts{}, depths{};
+    for (std::size_t d = 0; d < kDepths; ++d) {
+        shifts[d] = kLevelStep * static_cast<float>(static_cast<int>(d) - kLevels) * thickness;
+        depths[d] = sample.y + shifts[d];
+    }
+    std::array<RowCrossings, kHipRows> crossings;
+    for (std::size_t r = 0; r < kHipRows; ++r) {
+        if (!row_used[r])
+            continue;
+        RowCrossings& row = crossings[r];
+        row.x.fill(0);
+        row.z.fill(0);
+        row.found.fill(0);
+        for (std::size_t d = 0; d < kDepths; ++d) {
+            const RowCrossing crossing = row_crossing(surface.rows[r], depths[d]);
+            row.x[d] = crossing.x;
+            row.z[d] = crossing.z;
+            row.found[d] = std::bit_cast<float>(crossing.found ? ~0u : 0u);
         }
     }
+    // The margin each depth's half width and the gap ask for, worked out for
+    // the first four; the last depth's is the first's, as it lies as far the
+    // other way.
+    static_assert(kDepths == 5);
+    const Lanes shift = _mm_load_ps(shifts.data());
+    const Lanes clearance = (sqrt_of(Lanes(thickness) * thickness - shift * shift) + gap) / reach;
+    const Lanes first_margins =
+        asin_of(pick(clearance > 1.0f, 1.0f, pick(Lanes(-1.0f) > clearance, -1.0f, clearance))) *
+        kDegreesPerRadian;
+    // Each pair's angle at each depth; none where it meets nothing.
+    std::array<std::array<float, kDepthLanes>, kHipRows> angles;
+    for (std::size_t half = 0; half < kDepthLanes; half += 4) {
+        const auto lanes = [half](const std::array<float, kDepthLanes>& values) {
+            return Lanes(_mm_load_ps(values.data() + half));
+        };
+        const Lanes margin =
+            half == 0 ? first_margins : _mm_shuffle_ps(first_margins.v, first_margins.v, 0);
+        for (std::size_t c = 0; c < pair_count; ++c) {
+            const RowCrossings& previous = crossings[pairs[c] - 1];
+            const RowCrossings& crossing = crossings[pairs[c]];
+            const Lanes x0 = lanes(previous.x), z0 = lanes(previous.z);
+            const Lanes x1 = lanes(crossing.x), z1 = lanes(crossing.z);
+            const Lanes r0 = sqrt_of(x0 * x0 + z0 * z0);
+            const Lanes r1 = sqrt_of(x1 * x1 + z1 * z1);
+            const Lanes run = r1 - r0;
+            const Lanes u = pick(abs_of(run) <= kFlatRun, 0.0f, (reach - r0) / run);
+            const Lanes contour_x = x0 + u * (x1 - x0);
+            const Lanes contour_z = z0 + u * (z1 - z0);
+            const Lanes angle =
+                atan2_of(contour_x, side * contour_z) * kDegreesPerRadian + margin - offset;
+            const LaneMask meets =
+                LaneMask{lanes(previous.found).v} & LaneMask{lanes(crossing.found).v} &
+                not_greater((r1 - reach) * (r0 - reach), 0.0f) & is_finite(angle);
+            _mm_store_ps(angles[c].data() + half,
+                         pick(meets, angle, -std::numeric_limits<float>::infinity()).v);
+        }
+    }
+    float most = kArmNotPushed;
+    std::size_t best_pair = 0;
+    for (std::size_t d = 0; d < kDepths; ++d)
+        for (std::size_t c = 0; c < pair_count; ++c)
+            if (angles[c][d] > most) {
+                most = angles[c][d];
+                best_pair = pairs[c];
+            }
+    if (best_pair != 0)
+        best = SamplePush{most, (surface.rows[best_pair - 1].y[kHipSidePoint] +
+                                 surface.rows[best_pair].y[kHipSidePoint]) /
+                                    2};
     return best;
 }
 
@@ -173,20 +214,33 @@ float side_target(const FitRecord& record, const ArmPushSide& side, const SideBo
         fast_acos(std::clamp(dot(upper, lower) / (upper_length * lower_length), -1.0f, 1.0f)) *
         kDegreesPerRadian;
 
-    // The surface is skinned for the first sample far enough from the
-    // shoulder's axis; an arm along it is not looked at further.
-    HipSurface surface;
-    bool skinned = false;
+    // The samples far enough from the shoulder's axis; an arm along it is
+    // not looked at further. The surface is skinned as far as the farthest
+    // of them reaches.
+    std::array<Vec3, kSamples> samples;
+    std::array<float, kSamples> reaches;
+    float farthest_reach = 0;
+    bool any = false;
+    for (int g = 0; g < kSamples; ++g) {
+        const std::size_t at = static_cast<std::size_t>(g);
+        samples[at] = upper + lower * (kFirstSample + kSampleStep * static_cast<float>(g));
+        reaches[at] = radius(samples[at].x, samples[at].z);
+        if (reaches[at] > kNearestSample) {
+            farthest_reach = std::max(farthest_reach, reaches[at]);
+            any = true;
+        }
+    }
     float target = kArmNotPushed;
+    if (!any)
+        return target;
+    HipSurface surface;
+    skin_hip_surface(side, posed.hip, frame, surface, farthest_reach);
     for (int g = 0; g < kSamples; ++g) {
         const float along = kFirstSample + kSampleStep * static_cast<float>(g);
-        const Vec3 sample = upper + lower * along;
-        const float reach = radius(sample.x, sample.z);
+        const Vec3& sample = samples[static_cast<std::size_t>(g)];
+        const float reach = reaches[static_cast<std::size_t>(g)];
         if (!(reach > kNearestSample))
             continue;
-        if (!skinned)
-            skin_hip_surface(side, posed.hip, frame, surface);
-        skinned = true;
         const float thickness = kArmRadius - std::min(along, 1.0f) * kArmTaper;
         const std::optional<SamplePush> push =
             push_of_sample(surface, sample, reach, arm_angle(sample, sign) - angle, thickness,

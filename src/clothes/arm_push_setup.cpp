@@ -3,6 +3,8 @@
 #include "clothes/hip_points.h"
 #include "clothes/rest_model.h"
 
+#include <algorithm>
+
 namespace ampleform {
 namespace {
 
@@ -34,6 +36,55 @@ void clear(ArmPushSide& side) {
     side.hip_terms.fill(HipTerm{{0, 0, 0}, 0});
     side.hip_term_bones.fill(0);
     side.hip_term_counts.fill(0);
+    side.hip_box_starts.fill(0);
+}
+
+// The offsets a hip bone carries of some rows, bounded on each axis.
+struct OffsetBounds {
+    Vec3 low{0, 0, 0}, high{0, 0, 0};
+    bool used = false;
+    void add(const Vec3& at) {
+        low = used ? Vec3{std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z)} : at;
+        high = used ? Vec3{std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z)}
+                    : at;
+        used = true;
+    }
+};
+
+// The boxes of each row from the second on, with the rows below it, gathered
+// from the last row up; none when they do not all fit.
+void box_rows(ArmPushSide& side) {
+    std::array<std::size_t, kHipRows + 1> first_term{};
+    for (std::size_t r = 0; r < kHipRows; ++r) {
+        first_term[r + 1] = first_term[r];
+        for (std::size_t i = 0; i < kHipRowPoints; ++i)
+            first_term[r + 1] += side.hip_term_counts[kHipRowPoints * r + i];
+    }
+    std::array<std::array<OffsetBounds, kHipBones>, kHipRows> below{};
+    for (std::size_t r = kHipRows; r-- > 1;) {
+        if (r + 1 < kHipRows)
+            below[r] = below[r + 1];
+        for (std::size_t t = first_term[r]; t < first_term[r + 1]; ++t)
+            below[r][side.hip_term_bones[t]].add(side.hip_terms[t].offset);
+    }
+    std::size_t box = 0;
+    for (std::size_t r = 1; r < kHipRows; ++r) {
+        side.hip_box_starts[r] = static_cast<std::uint8_t>(box);
+        for (std::size_t j = 0; j < kHipBones; ++j) {
+            const OffsetBounds& bounds = below[r][j];
+            if (!bounds.used)
+                continue;
+            if (box == kMaxHipBoxes) {
+                side.hip_box_starts.fill(0);
+                return;
+            }
+            const Vec3 centre = (bounds.low + bounds.high) * 0.5f;
+            const Vec3 half = (bounds.high - bounds.low) * 0.5f;
+            side.hip_boxes[box] = {{centre.x, centre.y, centre.z, 0}, {half.x, half.y, half.z, 0}};
+            side.hip_box_bones[box++] = static_cast<std::uint8_t>(j);
+        }
+    }
+    side.hip_box_starts[kHipRows] = static_cast<std::uint8_t>(box);
 }
 
 void set_up_side(FitSkeleton& skeleton, ArmPushSide& side, BodySide body_side,
@@ -72,6 +123,7 @@ void set_up_side(FitSkeleton& skeleton, ArmPushSide& side, BodySide body_side,
             ++term;
         }
     }
+    box_rows(side);
     side.valid = true;
 }
 

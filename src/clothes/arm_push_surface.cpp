@@ -1,14 +1,18 @@
 #include "clothes/arm_push_surface.h"
 
+#include "clothes/arm_push_lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include <limits>
 #include <xmmintrin.h>
 
 namespace ampleform {
 namespace {
 
 constexpr float kSlack = 1e-4f; // metres, for bounds worked out another way
+constexpr float kBoxesWider = 0.03f;
 
 // A hip bone as posed, seen from the clavicle's frame: its scaled axes and its
 // joint, a register each, so that a point's offset is carried by three
@@ -16,16 +20,6 @@ constexpr float kSlack = 1e-4f; // metres, for bounds worked out another way
 struct BoneFrame {
     __m128 axes[3];
     __m128 at;
-};
-
-// Four floats in a register, with float's arithmetic lane by lane.
-struct Lanes {
-    __m128 v;
-    Lanes(__m128 lanes) : v(lanes) {}
-    Lanes(float value) : v(_mm_set1_ps(value)) {}
-    friend Lanes operator+(Lanes a, Lanes b) { return _mm_add_ps(a.v, b.v); }
-    friend Lanes operator-(Lanes a, Lanes b) { return _mm_sub_ps(a.v, b.v); }
-    friend Lanes operator*(Lanes a, Lanes b) { return _mm_mul_ps(a.v, b.v); }
 };
 
 // The columns of the unit rotation q, as a 3x3 matrix.
@@ -119,9 +113,6 @@ float highest(__m128 v) {
     v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
     return _mm_cvtss_f32(_mm_max_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
 }
-__m128 pick(__m128 mask, __m128 yes, __m128 no) {
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-}
 
 // The squared distance from the axis to each segment from (ax, az) to (bx, bz).
 __m128 nearest_on_segments_squared(__m128 ax, __m128 az, __m128 bx, __m128 bz) {
@@ -155,42 +146,99 @@ void bound_row(HipRow& row) {
     row.farthest = std::sqrt(highest(_mm_max_ps(far_low, far_high)));
     const __m128 near_low = nearest_on_segments_squared(x.from_low, z.from_low, x.to_low, z.to_low);
     const __m128 near_high =
-        pick(segment_lanes(),
-             nearest_on_segments_squared(x.from_high, z.from_high, x.to_high, z.to_high), near_low);
+        pick(LaneMask{segment_lanes()},
+             nearest_on_segments_squared(x.from_high, z.from_high, x.to_high, z.to_high), near_low)
+            .v;
     // The first point too, as a segment's end may come out a rounding further.
     row.nearest = std::sqrt(lowest(_mm_min_ps(_mm_min_ss(near_low, far_low), near_high)));
 }
 
+// A register's four floats, each in all four lanes.
+struct Spread {
+    __m128 x, y, z, w;
+};
+Spread spread(__m128 v) {
+    const __m128i bits = _mm_castps_si128(v);
+    return {_mm_castsi128_ps(_mm_shuffle_epi32(bits, _MM_SHUFFLE(0, 0, 0, 0))),
+            _mm_castsi128_ps(_mm_shuffle_epi32(bits, _MM_SHUFFLE(1, 1, 1, 1))),
+            _mm_castsi128_ps(_mm_shuffle_epi32(bits, _MM_SHUFFLE(2, 2, 2, 2))),
+            _mm_castsi128_ps(_mm_shuffle_epi32(bits, _MM_SHUFFLE(3, 3, 3, 3)))};
+}
+
+// The three axes weighed by x, y and z, summed in that order.
+__m128 combined(const __m128 (&axes)[3], const Spread& by) {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(axes[0], by.x), _mm_mul_ps(axes[1], by.y)),
+                      _mm_mul_ps(axes[2], by.z));
+}
+
+// Whether every point of row r and the rows below lies further than reach
+// from the axis, and each row's nearest bound with it: a point is its bones'
+// carried offsets weighed by shares that add up to one, so it lies in the box
+// around each bone's box as posed. The boxes are not rounded as the points
+// are: within kRoundingSafe metres of everything the roundings of both are
+// far below kBoxSlack.
+bool beyond_reach(const ArmPushSide& side, const std::array<BoneFrame, kHipBones + 3>& bones,
+                  std::size_t r, float reach) {
+    constexpr float kRoundingSafe = 100.0f;
+    constexpr float kBoxSlack = 1e-3f;
+    const std::size_t first = side.hip_box_starts[r];
+    const std::size_t end = side.hip_box_starts[r + 1];
+    if (first == end)
+        return false;
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    __m128 size = _mm_setzero_ps();
+    // Each of min, max keeps its second operand when the first is NaN: a bone
+    // NaN in a lane is left out there, its points being NaN there, which
+    // meet nothing.
+    for (std::size_t b = first; b < end; ++b) {
+        const BoneFrame& bone = bones[side.hip_box_bones[b]];
+        const __m128 centre = _mm_load_ps(side.hip_boxes[b].centre.data());
+        const __m128 half = _mm_load_ps(side.hip_boxes[b].half.data());
+        const __m128 at = _mm_add_ps(combined(bone.axes, spread(centre)), bone.at);
+        const __m128 spans[3] = {_mm_andnot_ps(sign, bone.axes[0]),
+                                 _mm_andnot_ps(sign, bone.axes[1]),
+                                 _mm_andnot_ps(sign, bone.axes[2])};
+        const __m128 extent = combined(spans, spread(half));
+        low = _mm_min_ps(_mm_sub_ps(at, extent), low);
+        high = _mm_max_ps(_mm_add_ps(at, extent), high);
+        const __m128 farthest =
+            combined(spans, spread(_mm_add_ps(_mm_andnot_ps(sign, centre), half)));
+        size = _mm_max_ps(_mm_add_ps(farthest, _mm_andnot_ps(sign, bone.at)), size);
+    }
+    // The box's nearest to the axis (y) in x and z.
+    alignas(16) std::array<float, 4> outside;
+    _mm_store_ps(outside.data(),
+                 _mm_max_ps(_mm_max_ps(low, _mm_xor_ps(high, sign)), _mm_setzero_ps()));
+    const float nearest = std::sqrt(outside[0] * outside[0] + outside[2] * outside[2]);
+    return highest(size) <= kRoundingSafe && nearest > reach + kSlack + kBoxSlack;
+}
+
 } // namespace
 
-void skin_hip_surface(const ArmPushSide& side,
-                      const std::array<const GameTransform*, kHipBones>& hip_bones,
-                      const ClavicleFrame& frame, HipSurface& surface) {
+std::size_t skin_hip_surface(const ArmPushSide& side,
+                             const std::array<const GameTransform*, kHipBones>& hip_bones,
+                             const ClavicleFrame& frame, HipSurface& surface,
+                             float farthest_reach) {
     std::array<BoneFrame, kHipBones + 3> bones;
     for (std::size_t j = 0; j < kHipBones; j += 4)
         bone_frames(hip_bones, j, frame, bones);
     const HipTerm* term = side.hip_terms.data();
     const std::uint8_t* term_bone = side.hip_term_bones.data();
-    for (std::size_t r = 0; r < kHipRows; ++r) {
-        HipRow& row = surface.rows[r];
+    std::size_t skinned = 0;
+    while (skinned < kHipRows) {
+        HipRow& row = surface.rows[skinned];
         __m128 points[kHipRowPoints];
         for (std::size_t i = 0; i < kHipRowPoints; ++i) {
             __m128 sum = _mm_setzero_ps();
-            const HipTerm* end = term + side.hip_term_counts[kHipRowPoints * r + i];
+            const HipTerm* end = term + side.hip_term_counts[kHipRowPoints * skinned + i];
             for (; term != end; ++term, ++term_bone) {
                 const BoneFrame& bone = bones[*term_bone];
-                // The offset's three and the share, each in all four lanes.
-                const __m128i read = _mm_load_si128(reinterpret_cast<const __m128i*>(term));
-                const __m128 x = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(0, 0, 0, 0)));
-                const __m128 y = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(1, 1, 1, 1)));
-                const __m128 z = _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(2, 2, 2, 2)));
-                const __m128 share =
-                    _mm_castsi128_ps(_mm_shuffle_epi32(read, _MM_SHUFFLE(3, 3, 3, 3)));
-                const __m128 carried = _mm_add_ps(
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(bone.axes[0], x), _mm_mul_ps(bone.axes[1], y)),
-                               _mm_mul_ps(bone.axes[2], z)),
-                    bone.at);
-                sum = _mm_add_ps(sum, _mm_mul_ps(share, carried));
+                // The offset's three and the share.
+                const Spread read = spread(_mm_load_ps(&term->offset.x));
+                sum = _mm_add_ps(
+                    sum, _mm_mul_ps(read.w, _mm_add_ps(combined(bone.axes, read), bone.at)));
             }
             points[i] = sum;
         }
@@ -204,13 +252,26 @@ void skin_hip_surface(const ArmPushSide& side,
             _mm_store_ps(row.z.data() + half, c);
         }
         bound_row(row);
+        ++skinned;
+        // A pair of rows is looked at for a reach no nearer than the nearer
+        // row's bound: once this row and all below are further, no pair below
+        // is. The boxes are some centimetres wider than the rows they bound,
+        // so the rows below are not looked at before a row that far out.
+        if (skinned < kHipRows && row.nearest - kSlack > farthest_reach + kBoxesWider &&
+            beyond_reach(side, bones, skinned, farthest_reach))
+            break;
     }
-    for (std::size_t r = 1; r < kHipRows; ++r) {
+    for (std::size_t r = 1; r < skinned; ++r) {
         const HipRow& before = surface.rows[r - 1];
         const HipRow& row = surface.rows[r];
         surface.pair_nearest[r] = std::min(before.nearest, row.nearest) - kSlack;
         surface.pair_farthest[r] = std::max(before.farthest, row.farthest) + kSlack;
     }
+    for (std::size_t r = skinned; r < kHipRows; ++r) {
+        surface.pair_nearest[r] = std::numeric_limits<float>::infinity();
+        surface.pair_farthest[r] = -std::numeric_limits<float>::infinity();
+    }
+    return skinned;
 }
 
 } // namespace ampleform

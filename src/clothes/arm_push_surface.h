@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <xmmintrin.h>
 
 namespace ampleform {
@@ -45,10 +46,14 @@ struct HipSurface {
 };
 
 // hip_bones: the side's hip bones as posed, null for one the points do not
-// use.
-void skin_hip_surface(const ArmPushSide& side,
-                      const std::array<const GameTransform*, kHipBones>& hip_bones,
-                      const ClavicleFrame& frame, HipSurface& surface);
+// use. The rows are skinned from the first on, and those below a row that
+// they and it are all provably further from the axis than farthest_reach are
+// left out, with their pairs holding no reach at all. Gives the count of
+// rows skinned.
+std::size_t skin_hip_surface(const ArmPushSide& side,
+                             const std::array<const GameTransform*, kHipBones>& hip_bones,
+                             const ClavicleFrame& frame, HipSurface& surface,
+                             float farthest_reach = std::numeric_limits<float>::infinity());
 
 struct RowCrossing {
     float x, z;

@@ -13,8 +13,6 @@
 
 namespace ampleform {
 
-inline constexpr std::size_t kHipRows = 9;
-inline constexpr std::size_t kHipRowPoints = 8;
 static_assert(kHipRows * kHipRowPoints == kHipPoints);
 // The point of each row at the side of the body, where the row is widest.
 inline constexpr std::size_t kHipSidePoint = 3;

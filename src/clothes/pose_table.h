@@ -94,6 +94,9 @@ struct HipPoint {
 static_assert(sizeof(HipPoint) == 16);
 
 inline constexpr std::size_t kHipPoints = 72;
+// The points in rows, each a loop at one height.
+inline constexpr std::size_t kHipRows = 9;
+inline constexpr std::size_t kHipRowPoints = 8;
 inline constexpr std::size_t kHipBones = 22;
 inline constexpr std::size_t kHipPointWeights = 5;
 
@@ -108,6 +111,16 @@ struct alignas(16) HipTerm {
     float share;
 };
 
+// A box in a hip bone's frame around the offsets it carries of some points:
+// its centre and half its extent on each axis.
+struct HipBox {
+    alignas(16) std::array<float, 4> centre;
+    alignas(16) std::array<float, 4> half;
+};
+// Room for every row's boxes with the rows below it: each character's points
+// need 95, their lower rows weighed on fewer bones.
+inline constexpr std::size_t kMaxHipBoxes = 96;
+
 // One arm's bones and the hip points it keeps off, as the rebuild found them.
 struct ArmPushSide {
     std::array<std::int32_t, kArmBones> arm_bones;
@@ -120,6 +133,13 @@ struct ArmPushSide {
     std::array<HipTerm, kHipPoints * kHipPointWeights> hip_terms;
     std::array<std::uint8_t, kHipPoints * kHipPointWeights> hip_term_bones;
     std::array<std::uint8_t, kHipPoints> hip_term_counts;
+    // For each row from the second on, a box for each hip bone around all it
+    // carries of that row and the rows below, and beside each its bone: row
+    // r's from hip_box_starts[r] to hip_box_starts[r + 1]; none at all when
+    // they do not fit.
+    std::array<HipBox, kMaxHipBoxes> hip_boxes;
+    std::array<std::uint8_t, kMaxHipBoxes> hip_box_bones;
+    std::array<std::uint8_t, kHipRows + 1> hip_box_starts;
 
     std::int32_t bone(ArmBone which) const { return arm_bones[static_cast<std::size_t>(which)]; }
 };

@@ -127,6 +127,89 @@ TEST(HipSurface, EveryPointIsCarriedByItsBonesAndEveryRowBoundedAsAPlainReferenc
     }
 }
 
+// The body's hip bones as it rests, each then turned, moved and scaled a
+// little, and in one pose of two one of them lifted up to 40 cm towards the
+// shoulder and turned any way, so that rows below may come nearer than rows
+// above; seen from the left clavicle.
+struct NearRestPose {
+    std::array<const GameTransform*, kHipBones> posed{};
+    ClavicleFrame frame;
+
+    NearRestPose(HipScene& scene, const ArmPushSide& side, std::mt19937& random) {
+        std::uniform_real_distribution<float> uniform(-1, 1);
+        scene.pose_as({});
+        const PoseView view = scene.pose.view();
+        for (std::size_t j = 0; j < kHipBones; ++j) {
+            GameTransform& bone = scene.pose.model(side.hip_bones[j]);
+            const Quat turn =
+                testing::about(Vec3{uniform(random), uniform(random), uniform(random)},
+                               15 * uniform(random)) *
+                rotation_of(bone);
+            const float norm = std::sqrt(norm_squared(turn));
+            set_rotation(bone, {turn.x / norm, turn.y / norm, turn.z / norm, turn.w / norm});
+            set_translation(bone,
+                            translation_of(bone) +
+                                Vec3{uniform(random), uniform(random), uniform(random)} * 0.04f);
+            set_scale(bone, {1 + uniform(random) * 0.3f, 1 + uniform(random) * 0.3f,
+                             1 + uniform(random) * 0.3f});
+            posed[j] = view.model(side.hip_bones[j]);
+        }
+        if (uniform(random) > 0) {
+            const std::size_t lifted =
+                std::uniform_int_distribution<std::size_t>(0, kHipBones - 1)(random);
+            GameTransform& bone = scene.pose.model(side.hip_bones[lifted]);
+            set_translation(bone, translation_of(bone) + Vec3{0, 0, 0.2f + 0.2f * uniform(random)});
+            set_rotation(bone,
+                         testing::about(Vec3{uniform(random), uniform(random), uniform(random)},
+                                        90 * uniform(random)) *
+                             rotation_of(bone));
+        }
+        frame = {rotation_of(*view.model(side.bone(ArmBone::clavicle))),
+                 translation_of(*view.model(side.bone(ArmBone::upper_arm)))};
+    }
+};
+
+TEST(HipSurface, RowsAreLeftOutOnlyBelowWhereNoPairOfTheWholeSurfaceHoldsTheFarthestReach) {
+    std::mt19937 random(13);
+    for (const Character character : kCharacters) {
+        SCOPED_TRACE(character_name(character));
+        Side side(character);
+        int shortened = 0;
+        for (int n = 0; n < kPoses; ++n) {
+            const NearRestPose pose(side.scene, side.left(), random);
+            HipSurface whole;
+            ASSERT_EQ(skin_hip_surface(side.left(), pose.posed, pose.frame, whole), kHipRows);
+            const float reach = std::uniform_real_distribution<float>(0.3f, 1.0f)(random);
+            HipSurface part;
+            const std::size_t rows =
+                skin_hip_surface(side.left(), pose.posed, pose.frame, part, reach);
+            ASSERT_GE(rows, 1u);
+            shortened += rows < kHipRows;
+            for (std::size_t r = 0; r < rows; ++r) {
+                EXPECT_EQ(part.rows[r].x, whole.rows[r].x);
+                EXPECT_EQ(part.rows[r].y, whole.rows[r].y);
+                EXPECT_EQ(part.rows[r].z, whole.rows[r].z);
+                EXPECT_EQ(part.rows[r].nearest, whole.rows[r].nearest);
+                EXPECT_EQ(part.rows[r].farthest, whole.rows[r].farthest);
+            }
+            for (std::size_t r = 1; r < kHipRows; ++r) {
+                SCOPED_TRACE(r);
+                if (r < rows) {
+                    EXPECT_EQ(part.pair_nearest[r], whole.pair_nearest[r]);
+                    EXPECT_EQ(part.pair_farthest[r], whole.pair_farthest[r]);
+                } else {
+                    // No reach at all in the part, none up to the farthest in
+                    // the whole.
+                    EXPECT_GT(part.pair_nearest[r], 1e30f);
+                    EXPECT_GT(whole.pair_nearest[r], reach);
+                }
+            }
+        }
+        // A hanging arm reaches to about the fifth row of the nine.
+        EXPECT_GT(shortened, kPoses / 4);
+    }
+}
+
 // Every segment from the front that reaches the depth, the furthest out kept
 // and the first of equals; none at all, or none further out than 9 m inward,
 // is no crossing.
