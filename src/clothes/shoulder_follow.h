@@ -75,8 +75,4 @@ class ShoulderFollows {
     std::size_t replaced_next_ = 0;
 };
 
-inline Vec3 shoulder_follow(const FitRecord& record, const FitEntry& entry, const PoseView& pose) {
-    return ShoulderFollows(record, pose).of(entry);
-}
-
 } // namespace ampleform

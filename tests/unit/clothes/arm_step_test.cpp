@@ -212,7 +212,7 @@ TEST(ShoulderFollow, MovesAlongTheClavicleInTheParentsFrame) {
         entry.follow = c.follow;
         entry.follow_parent = 0;
         entry.follow_clavicle = 1;
-        const Vec3 offset = shoulder_follow(record, entry, pose.view());
+        const Vec3 offset = ShoulderFollows(record, pose.view()).of(entry);
         EXPECT_NEAR(offset.x, c.offset.x, 1e-6f);
         EXPECT_NEAR(offset.y, c.offset.y, 1e-6f);
         EXPECT_NEAR(offset.z, c.offset.z, 1e-6f);
@@ -265,12 +265,12 @@ TEST(ShoulderFollow, AFollowerLeftAloneByTheGameDoesNotDrift) {
     set_translation(local, {0.1f, 0, 0});
     PoseMoves moves;
     for (int frame = 0; frame < 3; ++frame)
-        ASSERT_TRUE(move_step(entry, local, moves, shoulder_follow(record, entry, pose.view())));
+        ASSERT_TRUE(move_step(entry, local, moves, ShoulderFollows(record, pose.view()).of(entry)));
     EXPECT_NEAR(translation_of(local).y, 0.03f, 1e-6f);
     EXPECT_NEAR(translation_of(local).x, 0.1f, 1e-6f);
     // A bone missing from the pose follows nothing.
     pose.drop(1);
-    EXPECT_EQ(shoulder_follow(record, entry, pose.view()), (Vec3{0, 0, 0}));
+    EXPECT_EQ(ShoulderFollows(record, pose.view()).of(entry), (Vec3{0, 0, 0}));
 }
 
 } // namespace
