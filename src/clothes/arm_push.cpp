@@ -111,27 +111,32 @@ struct RowCrossings {
 // by depth, then pair.
 std::optional<SamplePush> push_of_sample(const HipSurface& surface, const Vec3& sample, float reach,
                                          float offset, float thickness, float gap, float side) {
-    // The pairs of rows (r - 1, r) that can hold the reach between them.
+    // The pairs of rows (r - 1, r) that can hold the reach between them, a
+    // bit each at r, four bounds at a time, and the rows they use.
+    static_assert(kHipRows == 9, "the pairs' bounds are two registers");
+    const __m128 at = _mm_set1_ps(reach);
+    const auto holding = [&](std::size_t r) {
+        const __m128 holds =
+            _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(surface.pair_nearest.data() + r), at),
+                       _mm_cmple_ps(at, _mm_loadu_ps(surface.pair_farthest.data() + r)));
+        return static_cast<unsigned>(_mm_movemask_ps(holds)) << r;
+    };
+    const unsigned held = holding(1) | holding(5);
+    std::optional<SamplePush> best;
+    if (held == 0)
+        return best;
     std::array<std::size_t, kHipRows> pairs;
     std::size_t pair_count = 0;
-    std::array<bool, kHipRows> row_used{};
-    for (std::size_t r = 1; r < kHipRows; ++r)
-        if (reach >= surface.pair_nearest[r] && reach <= surface.pair_farthest[r]) {
-            pairs[pair_count++] = r;
-            row_used[r - 1] = row_used[r] = true;
-        }
-    std::optional<SamplePush> best;
-    if (pair_count == 0)
-        return best;
+    for (unsigned left = held; left != 0; left &= left - 1)
+        pairs[pair_count++] = static_cast<std::size_t>(std::countr_zero(left));
     alignas(16) std::array<float, kDepthLanes> shifts{}, depths{};
     for (std::size_t d = 0; d < kDepths; ++d) {
         shifts[d] = kLevelStep * static_cast<float>(static_cast<int>(d) - kLevels) * thickness;
         depths[d] = sample.y + shifts[d];
     }
     std::array<RowCrossings, kHipRows> crossings;
-    for (std::size_t r = 0; r < kHipRows; ++r) {
-        if (!row_used[r])
-            continue;
+    for (unsigned used = held | held >> 1; used != 0; used &= used - 1) {
+        const std::size_t r = static_cast<std::size_t>(std::countr_zero(used));
         RowCrossings& row = crossings[r];
         row.x.fill(0);
         row.z.fill(0);

@@ -4,6 +4,7 @@
 #include "clothes/rest_model.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ampleform {
 namespace {
@@ -37,6 +38,7 @@ void clear(ArmPushSide& side) {
     side.hip_term_bones.fill(0);
     side.hip_term_counts.fill(0);
     side.hip_box_starts.fill(0);
+    side.hip_box_axes = {};
 }
 
 // The offsets a hip bone carries of some rows, bounded on each axis.
@@ -64,8 +66,21 @@ void box_rows(ArmPushSide& side) {
     for (std::size_t r = kHipRows; r-- > 1;) {
         if (r + 1 < kHipRows)
             below[r] = below[r + 1];
-        for (std::size_t t = first_term[r]; t < first_term[r + 1]; ++t)
-            below[r][side.hip_term_bones[t]].add(side.hip_terms[t].offset);
+        for (std::size_t t = first_term[r]; t < first_term[r + 1]; ++t) {
+            const std::size_t bone = side.hip_term_bones[t];
+            const Vec3& offset = side.hip_terms[t].offset;
+            const auto along = [&](std::size_t axis) {
+                const std::array<float, 4>& a = side.hip_box_axes[bone][axis];
+                return a[0] * offset.x + a[1] * offset.y + a[2] * offset.z;
+            };
+            const Vec3 at{along(0), along(1), along(2)};
+            // A rest rotation of no length gives no axes to bound along.
+            if (!(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))) {
+                side.hip_box_starts.fill(0);
+                return;
+            }
+            below[r][bone].add(at);
+        }
     }
     std::size_t box = 0;
     for (std::size_t r = 1; r < kHipRows; ++r) {
@@ -104,6 +119,16 @@ void set_up_side(FitSkeleton& skeleton, ArmPushSide& side, BodySide body_side,
             return;
         side.hip_bones[j] = bone;
         rests[j] = *rest;
+        // From a unit rotation, so that the axes are square to each other
+        // and an offset is the sum of its lengths along them.
+        const Quat& q = rest->rotation;
+        const float norm = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        const Quat unit{q.x / norm, q.y / norm, q.z / norm, q.w / norm};
+        constexpr std::array<Vec3, 3> kModelAxes = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+        for (std::size_t a = 0; a < kModelAxes.size(); ++a) {
+            const Vec3 axis = unrotate(unit, kModelAxes[a]);
+            side.hip_box_axes[j][a] = {axis.x, axis.y, axis.z, 0};
+        }
     }
     const float mirror = body_side == BodySide::left ? 1.0f : -1.0f;
     std::size_t term = 0;

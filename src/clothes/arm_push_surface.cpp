@@ -12,7 +12,7 @@ namespace ampleform {
 namespace {
 
 constexpr float kSlack = 1e-4f; // metres, for bounds worked out another way
-constexpr float kBoxesWider = 0.03f;
+constexpr float kBoxesWider = 0.005f;
 
 // A hip bone as posed, seen from the clavicle's frame: its scaled axes and its
 // joint, a register each, so that a point's offset is carried by three
@@ -193,13 +193,18 @@ bool beyond_reach(const ArmPushSide& side, const std::array<BoneFrame, kHipBones
     // NaN in a lane is left out there, its points being NaN there, which
     // meet nothing.
     for (std::size_t b = first; b < end; ++b) {
-        const BoneFrame& bone = bones[side.hip_box_bones[b]];
+        const std::size_t j = side.hip_box_bones[b];
+        const BoneFrame& bone = bones[j];
+        // The box's axes as posed.
+        const __m128 axes[3] = {
+            combined(bone.axes, spread(_mm_loadu_ps(side.hip_box_axes[j][0].data()))),
+            combined(bone.axes, spread(_mm_loadu_ps(side.hip_box_axes[j][1].data()))),
+            combined(bone.axes, spread(_mm_loadu_ps(side.hip_box_axes[j][2].data())))};
         const __m128 centre = _mm_load_ps(side.hip_boxes[b].centre.data());
         const __m128 half = _mm_load_ps(side.hip_boxes[b].half.data());
-        const __m128 at = _mm_add_ps(combined(bone.axes, spread(centre)), bone.at);
-        const __m128 spans[3] = {_mm_andnot_ps(sign, bone.axes[0]),
-                                 _mm_andnot_ps(sign, bone.axes[1]),
-                                 _mm_andnot_ps(sign, bone.axes[2])};
+        const __m128 at = _mm_add_ps(combined(axes, spread(centre)), bone.at);
+        const __m128 spans[3] = {_mm_andnot_ps(sign, axes[0]), _mm_andnot_ps(sign, axes[1]),
+                                 _mm_andnot_ps(sign, axes[2])};
         const __m128 extent = combined(spans, spread(half));
         low = _mm_min_ps(_mm_sub_ps(at, extent), low);
         high = _mm_max_ps(_mm_add_ps(at, extent), high);
@@ -255,8 +260,8 @@ std::size_t skin_hip_surface(const ArmPushSide& side,
         ++skinned;
         // A pair of rows is looked at for a reach no nearer than the nearer
         // row's bound: once this row and all below are further, no pair below
-        // is. The boxes are some centimetres wider than the rows they bound,
-        // so the rows below are not looked at before a row that far out.
+        // is. The boxes, along the body's axes, are a little wider than the
+        // rows they bound, so the rows below wait for a row that far out.
         if (skinned < kHipRows && row.nearest - kSlack > farthest_reach + kBoxesWider &&
             beyond_reach(side, bones, skinned, farthest_reach))
             break;

@@ -111,8 +111,9 @@ struct alignas(16) HipTerm {
     float share;
 };
 
-// A box in a hip bone's frame around the offsets it carries of some points:
-// its centre and half its extent on each axis.
+// A box around the offsets a hip bone carries of some points, on the rest
+// model's axes as seen from the bone's frame: its centre and half its extent
+// along each of them.
 struct HipBox {
     alignas(16) std::array<float, 4> centre;
     alignas(16) std::array<float, 4> half;
@@ -140,6 +141,9 @@ struct ArmPushSide {
     std::array<HipBox, kMaxHipBoxes> hip_boxes;
     std::array<std::uint8_t, kMaxHipBoxes> hip_box_bones;
     std::array<std::uint8_t, kHipRows + 1> hip_box_starts;
+    // The rest model's axes in each hip bone's frame, along which its boxes
+    // lie: at rest they turn with the body, not each bone, and stay tight.
+    std::array<std::array<std::array<float, 4>, 3>, kHipBones> hip_box_axes;
 
     std::int32_t bone(ArmBone which) const { return arm_bones[static_cast<std::size_t>(which)]; }
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -280,6 +281,60 @@ TEST(HipSurface, ARowIsCrossedWhereEverySegmentTriedInTurnFindsItFurthestOut) {
     EXPECT_FLOAT_EQ(at.x, row.x[0]);
     EXPECT_FALSE(row_crossing(row, row.y[0] + 1e-4f).found);
     expect_crossings_as_the_reference(surface, random);
+}
+
+// The arms and hips as they rest, the left side's bones looked up.
+struct RestPose {
+    std::array<const GameTransform*, kHipBones> posed{};
+    ClavicleFrame frame;
+    RestPose(HipScene& scene, const ArmPushSide& side) {
+        scene.pose_as({});
+        const PoseView view = scene.pose.view();
+        for (std::size_t j = 0; j < kHipBones; ++j)
+            posed[j] = view.model(side.hip_bones[j]);
+        frame = {rotation_of(*view.model(side.bone(ArmBone::clavicle))),
+                 translation_of(*view.model(side.bone(ArmBone::upper_arm)))};
+    }
+};
+
+TEST(HipSurface, AtRestTheRowsBelowAreLeftOutRightAfterTheFirstRowClearOfTheReach) {
+    // The hip bones rest turned each its own way; the boxes lie along the
+    // body's axes, so they stay about as tight as the rows.
+    constexpr float kClear = 0.02f;
+    for (const Character character : kCharacters) {
+        SCOPED_TRACE(character_name(character));
+        Side side(character);
+        const RestPose pose(side.scene, side.left());
+        HipSurface whole;
+        skin_hip_surface(side.left(), pose.posed, pose.frame, whole);
+        for (std::size_t r = 1; r + 1 < kHipRows; ++r) {
+            SCOPED_TRACE(r);
+            float nearest = std::numeric_limits<float>::infinity();
+            for (std::size_t below = r; below < kHipRows; ++below)
+                nearest = std::min(nearest, whole.rows[below].nearest);
+            HipSurface part;
+            EXPECT_LE(skin_hip_surface(side.left(), pose.posed, pose.frame, part, nearest - kClear),
+                      r + 1);
+        }
+    }
+}
+
+TEST(HipSurface, AHipBoneRestingWithoutATurnLeavesNoBoxesAndTheWholeSurfaceSkinned) {
+    testing::HipBody body = testing::hip_body();
+    for (testing::FakeBone& bone : body.bones)
+        if (bone.name == hip_bone_name(0, BodySide::left))
+            bone.rotation = {0, 0, 0, 0};
+    testing::FakeSkeleton skeleton({{body.bones}});
+    auto record = std::make_unique<FitRecord>();
+    record->begin(0x1000, 1, static_cast<std::int32_t>(skeleton.bone_count()));
+    setup_arm_push(skeleton, *record, 4, Character::jason);
+    const ArmPushSide& side = record->arm_push[0];
+    ASSERT_TRUE(side.valid);
+    EXPECT_EQ(side.hip_box_starts[kHipRows], 0);
+    std::mt19937 random(5);
+    const RandomPose pose(random);
+    HipSurface surface;
+    EXPECT_EQ(skin_hip_surface(side, pose.posed, pose.frame, surface, 0.01f), kHipRows);
 }
 
 } // namespace
